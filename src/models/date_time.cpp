@@ -1,0 +1,238 @@
+#include "date_time.h"
+
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+constexpr int64_t kMicrosPerSecond = 1'000'000;
+constexpr int64_t kSecondsPerDay = 86'400;
+
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Days since 1970-01-01 of a proleptic Gregorian date (any year).
+int64_t daysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = floorDiv(y, 400);
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = floorDiv(z, 146097);
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = yoe + era * 400;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y += m <= 2;
+}
+
+bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(int64_t y, int m) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : kDays[m - 1];
+}
+
+// Normalises month overflow into the year (month 13 -> January of the next year).
+void normaliseMonth(int64_t& year, int& month) {
+    const int64_t m0 = int64_t(month) - 1;
+    year += floorDiv(m0, 12);
+    month = int(m0 - floorDiv(m0, 12) * 12) + 1;
+}
+
+int64_t utcSecondsFromFields(int64_t year, int month, int day, int hour, int minute, int second) {
+    normaliseMonth(year, month);
+    const int64_t days = daysFromCivil(year, month, 1) + (day - 1);
+    return days * kSecondsPerDay + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+}
+
+// Local wall-clock fields -> seconds since the epoch, by the C library's zone rules.
+int64_t localSecondsFromFields(int64_t year, int month, int day, int hour, int minute, int second) {
+    normaliseMonth(year, month);
+    std::tm tm{};
+    tm.tm_year = int(year - 1900);
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t == std::time_t(-1) && !(tm.tm_year == 69 && tm.tm_mon == 11 && tm.tm_mday == 31)) {
+        // Outside what the zone database covers: treat the fields as UTC.
+        return utcSecondsFromFields(year, month, day, hour, minute, second);
+    }
+    return int64_t(t);
+}
+
+QString pad(int64_t value, int width) { return QString::number(value).rightJustified(width, u'0'); }
+
+}  // namespace
+
+DateTime DateTime::fromMicroseconds(int64_t microsecondsSinceEpoch, bool isUtc) {
+    DateTime dt;
+    dt.us_ = microsecondsSinceEpoch;
+    dt.utc_ = isUtc;
+    return dt;
+}
+
+DateTime DateTime::fromMilliseconds(int64_t millisecondsSinceEpoch, bool isUtc) {
+    return fromMicroseconds(millisecondsSinceEpoch * 1000, isUtc);
+}
+
+DateTime DateTime::nowUtc() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return fromMicroseconds(std::chrono::duration_cast<std::chrono::microseconds>(now).count(), true);
+}
+
+DateTime DateTime::nowLocal() { return nowUtc().toLocal(); }
+
+DateTime DateTime::local(int64_t year, int month, int day, int hour, int minute, int second, int microsecond) {
+    const int64_t extraSeconds = floorDiv(microsecond, kMicrosPerSecond);
+    const int64_t secs = localSecondsFromFields(year, month, day, hour, minute, second) + extraSeconds;
+    return fromMicroseconds(secs * kMicrosPerSecond + (microsecond - extraSeconds * kMicrosPerSecond), false);
+}
+
+DateTime DateTime::utc(int64_t year, int month, int day, int hour, int minute, int second, int microsecond) {
+    const int64_t secs = utcSecondsFromFields(year, month, day, hour, minute, second);
+    return fromMicroseconds(secs * kMicrosPerSecond + microsecond, true);
+}
+
+int64_t DateTime::millisecondsSinceEpoch() const { return floorDiv(us_, 1000); }
+
+DateTime::Fields DateTime::fields() const {
+    Fields f;
+    const int64_t secs = floorDiv(us_, kMicrosPerSecond);
+    f.microsecond = int(us_ - secs * kMicrosPerSecond);
+    int64_t wallSecs = secs;
+    if (!utc_) {
+        std::tm tm{};
+        const std::time_t t = std::time_t(secs);
+        if (localtime_r(&t, &tm) != nullptr) wallSecs = secs + tm.tm_gmtoff;
+    }
+    const int64_t days = floorDiv(wallSecs, kSecondsPerDay);
+    const int64_t secOfDay = wallSecs - days * kSecondsPerDay;
+    civilFromDays(days, f.year, f.month, f.day);
+    f.hour = int(secOfDay / 3600);
+    f.minute = int(secOfDay / 60 % 60);
+    f.second = int(secOfDay % 60);
+    // 1970-01-01 was a Thursday (4).
+    f.weekday = int(floorDiv(days + 3, 7) * -7 + days + 3) + 1;
+    return f;
+}
+
+QString DateTime::toText() const {
+    const Fields f = fields();
+    QString text;
+    text.reserve(32);
+    if (f.year >= 0 && f.year <= 9999) {
+        text += pad(f.year, 4);
+    } else {
+        text += f.year < 0 ? u'-' : u'+';
+        text += pad(f.year < 0 ? -f.year : f.year, 6);
+    }
+    text += u'-' + pad(f.month, 2) + u'-' + pad(f.day, 2) + u'T' + pad(f.hour, 2) + u':' + pad(f.minute, 2) +
+            u':' + pad(f.second, 2) + u'.' + pad(f.microsecond / 1000, 3);
+    if (f.microsecond % 1000 != 0) text += pad(f.microsecond % 1000, 3);
+    if (utc_) text += u'Z';
+    return text;
+}
+
+namespace {
+
+// A tiny cursor over the text; every reader returns false on a shape mismatch.
+struct Cursor {
+    const QString& s;
+    qsizetype i = 0;
+    bool atEnd() const { return i >= s.size(); }
+    bool peek(char16_t c) const { return !atEnd() && s[i] == c; }
+    bool take(char16_t c) {
+        if (!peek(c)) return false;
+        ++i;
+        return true;
+    }
+    bool digits(int count, int64_t& out) {
+        out = 0;
+        for (int k = 0; k < count; ++k) {
+            if (atEnd() || s[i] < u'0' || s[i] > u'9') return false;
+            out = out * 10 + (s[i].unicode() - u'0');
+            ++i;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+std::optional<DateTime> DateTime::tryParse(const QString& text) {
+    Cursor c{text};
+    int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int micro = 0;
+    if (c.peek(u'+') || c.peek(u'-')) {
+        const bool negative = c.peek(u'-');
+        ++c.i;
+        if (!c.digits(6, year)) return std::nullopt;
+        if (negative) year = -year;
+    } else if (!c.digits(4, year)) {
+        return std::nullopt;
+    }
+    if (!c.take(u'-') || !c.digits(2, month) || !c.take(u'-') || !c.digits(2, day)) return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, int(month))) return std::nullopt;
+
+    bool hasZone = false;
+    int64_t offsetSeconds = 0;
+    if (!c.atEnd()) {
+        if (!c.take(u'T') && !c.take(u' ')) return std::nullopt;
+        if (!c.digits(2, hour) || !c.take(u':') || !c.digits(2, minute)) return std::nullopt;
+        if (c.take(u':')) {
+            if (!c.digits(2, second)) return std::nullopt;
+            if (c.take(u'.')) {
+                int count = 0;
+                int64_t digit = 0;
+                while (!c.atEnd() && c.s[c.i] >= u'0' && c.s[c.i] <= u'9') {
+                    c.digits(1, digit);
+                    if (count < 6) micro = micro * 10 + int(digit);
+                    ++count;
+                }
+                if (count == 0) return std::nullopt;
+                for (int k = count; k < 6; ++k) micro *= 10;
+            }
+        }
+        if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+        if (c.take(u'Z')) {
+            hasZone = true;
+        } else if (c.peek(u'+') || c.peek(u'-')) {
+            const int sign = c.peek(u'-') ? -1 : 1;
+            ++c.i;
+            int64_t oh = 0, om = 0;
+            if (!c.digits(2, oh)) return std::nullopt;
+            if (!c.atEnd()) {
+                c.take(u':');
+                if (!c.digits(2, om)) return std::nullopt;
+            }
+            if (oh > 23 || om > 59) return std::nullopt;
+            hasZone = true;
+            offsetSeconds = sign * (oh * 3600 + om * 60);
+        }
+        if (!c.atEnd()) return std::nullopt;
+    }
+    if (hasZone) {
+        const int64_t secs = utcSecondsFromFields(year, int(month), int(day), int(hour), int(minute), int(second)) -
+                             offsetSeconds;
+        return fromMicroseconds(secs * kMicrosPerSecond + micro, true);
+    }
+    return local(year, int(month), int(day), int(hour), int(minute), int(second), micro);
+}
+
+DateTime DateTime::parse(const QString& text) {
+    if (auto parsed = tryParse(text)) return *parsed;
+    throw std::invalid_argument(("Invalid date format: " + text).toStdString());
+}

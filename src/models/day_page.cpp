@@ -1,0 +1,80 @@
+#include "day_page.h"
+
+#include "json_io.h"
+
+#include <stdexcept>
+
+TodoItem TodoItem::copyWith(const Changes& c) const {
+    TodoItem t = *this;
+    if (c.text) t.text = *c.text;
+    if (c.done) t.done = *c.done;
+    if (c.category) t.category = *c.category;
+    return t;
+}
+
+TimelineEntry TimelineEntry::copyWith(const Changes& c) const {
+    TimelineEntry e = *this;
+    if (c.title) e.title = *c.title;
+    if (c.note) e.note = *c.note;
+    if (c.gridX) e.gridX = *c.gridX;
+    if (c.gridY) e.gridY = *c.gridY;
+    if (c.gridWidth) e.gridWidth = *c.gridWidth;
+    if (c.gridHeight) e.gridHeight = *c.gridHeight;
+    return e;
+}
+
+DayPage DayPage::empty(const QString& date) {
+    static const QList<TimelineEntry> kNoEntries;
+    static const QList<TodoItem> kNoTodos;
+    DayPage page;
+    page.date = date;
+    page.timelineEntries = kNoEntries;
+    page.todos = kNoTodos;
+    return page;
+}
+
+DayPage DayPage::copyWith(const Changes& c) const {
+    DayPage p = *this;
+    if (c.notes) p.notes = *c.notes;
+    if (c.notesCategory) p.notesCategory = *c.notesCategory;
+    if (c.timelineEntries) p.timelineEntries = *c.timelineEntries;
+    if (c.todos) p.todos = *c.todos;
+    if (c.updatedAt) p.updatedAt = *c.updatedAt;
+    if (c.holidayName) p.holidayName = *c.holidayName;
+    return p;
+}
+
+QByteArray DayPage::toJsonText() const { return json_io::dump(json_io::toJson(*this)); }
+
+DayPage DayPage::fromJsonText(const QByteArray& json) { return json_io::dayPageFromJson(json_io::parse(json)); }
+
+QByteArray DayExportData::toJsonText() const { return json_io::dump(json_io::toJson(*this)); }
+
+DayExportData DayExportData::fromJsonText(const QByteArray& json) {
+    return json_io::exportDataFromJson(json_io::parse(json));
+}
+
+QString dateToKey(const DateTime& dateTime) {
+    const auto f = dateTime.fields();
+    const QString year = f.year < 0 ? u'-' + QString::number(-f.year).rightJustified(4, u'0')
+                                     : QString::number(f.year).rightJustified(4, u'0');
+    return year + u'-' + QString::number(f.month).rightJustified(2, u'0') + u'-' +
+           QString::number(f.day).rightJustified(2, u'0');
+}
+
+DateTime dayKeyToDate(const QString& key) {
+    const QStringList pieces = key.split(u'-');
+    if (pieces.size() < 3) throw std::invalid_argument(("Not a day key: " + key).toStdString());
+    int values[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        values[i] = pieces[i].toInt(&ok);
+        if (!ok) throw std::invalid_argument(("Not a day key: " + key).toStdString());
+    }
+    for (qsizetype i = 3; i < pieces.size(); ++i) {
+        bool ok = false;
+        pieces[i].toInt(&ok);
+        if (!ok) throw std::invalid_argument(("Not a day key: " + key).toStdString());
+    }
+    return DateTime::local(values[0], values[1], values[2]);
+}
