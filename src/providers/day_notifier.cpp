@@ -1,0 +1,416 @@
+#include "day_notifier.h"
+
+#include "api_service.h"
+#include "database_service.h"
+#include "japanese_holidays.h"
+#include "provider_scope.h"
+#include "selection_watcher.h"
+#include "settings_notifier.h"
+#include "sync_service.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QUuid>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// Waits the given time on the event loop.
+QCoro::Task<void> sleepFor(int ms) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(ms);
+    co_await timer;
+}
+}  // namespace
+
+DayNotifier::DayNotifier(ProviderScope& ref, QObject* parent) : QObject(parent), _ref(ref) {
+    state_.currentDay = DayPage::empty(dateToKey(DateTime::nowLocal()));
+
+    _syncTimer.setSingleShot(true);
+    _syncTimer.setTimerType(Qt::PreciseTimer);
+    _syncTimer.setInterval(kSyncDebounceMs);
+    connect(&_syncTimer, &QTimer::timeout, this, [this] { detach(syncNow(), "syncNow"); });
+    _notesTimer.setSingleShot(true);
+    _notesTimer.setTimerType(Qt::PreciseTimer);
+    _notesTimer.setInterval(kNotesDebounceMs);
+    connect(&_notesTimer, &QTimer::timeout, this, [this] { detach(flushPendingNotes(), "flushPendingNotes"); });
+
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, &DayNotifier::onApplicationStateChanged);
+    }
+    if (auto* app = QCoreApplication::instance()) {
+        // Typed notes are written before the application goes away.
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (_notesDirty) QCoro::waitFor(flushPendingNotes());
+        });
+    }
+
+    using Pair = std::pair<QString, QString>;
+    auto previous = std::make_shared<Pair>(_ref.settings().state().activeProfileId,
+                                           _ref.settings().state().activeProfile().dbName);
+    watchSelection(
+        &_ref.settings(), this,
+        [](const SettingsState& s) { return Pair{s.activeProfileId, s.activeProfile().dbName}; },
+        [this, previous](const Pair& next) {
+            const Pair before = std::exchange(*previous, next);
+            if (!alive() || before.first.isEmpty()) return;
+            if (before.first == next.first) invalidateFullSyncState(next.first);
+            detach(_handleProfileChanged(), "_handleProfileChanged");
+        });
+
+    detach(_bootstrap(), "_bootstrap");
+}
+
+DayNotifier::~DayNotifier() { dispose(); }
+
+void DayNotifier::dispose() {
+    if (disposed_) return;
+    _syncTimer.stop();
+    _notesTimer.stop();
+    disposed_ = true;
+    if (auto* app = QCoreApplication::instance()) disconnect(app, nullptr, this, nullptr);
+}
+
+void DayNotifier::assign(DayPageState next) {
+    if (!alive()) return;
+    state_ = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+void DayNotifier::detach(QCoro::Task<void> task, const char* what) {
+    // The task runs on by itself; this wrapper only keeps its failure from vanishing.
+    [](QCoro::Task<void> t, const char* name) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << name << "failed:" << e.what();
+        }
+    }(std::move(task), what);
+}
+
+void DayNotifier::onApplicationStateChanged(Qt::ApplicationState appState) {
+    if (!alive()) return;
+    if (appState == Qt::ApplicationActive) {
+        detach(syncOnResume(), "syncOnResume");
+    } else {
+        detach(flushPendingNotes(), "flushPendingNotes");
+    }
+}
+
+// ---- Editing ---------------------------------------------------------------------------
+
+DayPage DayNotifier::editedPage(DayPage::Changes changes) const {
+    changes.updatedAt = DateTime::nowLocal();
+    return state_.currentDay.copyWith(changes);
+}
+
+QCoro::Task<void> DayNotifier::_persistAndQueueSync(DayPage page) {
+    ++_editRevision;
+    _notesTimer.stop();
+    _notesDirty = false;
+    update({.currentDay = page, .syncStatus = SyncStatus::hasPending});
+
+    QPointer self(this);
+    DatabaseService& database = _ref.database();
+    co_await database.saveDayCache(page);
+    co_await database.addPendingChange(page.date, QString::fromUtf8(page.toJsonText()));
+    if (!self || !alive()) co_return;
+    _scheduleSync();
+}
+
+void DayNotifier::_scheduleSync() { _syncTimer.start(kSyncDebounceMs); }
+
+QCoro::Task<void> DayNotifier::addTodo(QString text, CategoryType category) {
+    auto todos = state_.currentDay.todos;
+    todos.push_back({newUuid(), text, false, category});
+    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayNotifier::toggleTodo(QString id) {
+    auto todos = state_.currentDay.todos;
+    for (auto& t : todos) {
+        if (t.id == id) t = t.copyWith({.done = !t.done});
+    }
+    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayNotifier::updateTodoText(QString id, QString text) {
+    auto todos = state_.currentDay.todos;
+    for (auto& t : todos) {
+        if (t.id == id) t = t.copyWith({.text = text});
+    }
+    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayNotifier::updateTodoCategory(QString id, CategoryType category) {
+    auto todos = state_.currentDay.todos;
+    for (auto& t : todos) {
+        if (t.id == id) t = t.copyWith({.category = category});
+    }
+    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayNotifier::deleteTodo(QString id) {
+    auto todos = state_.currentDay.todos;
+    todos.removeIf([&](const TodoItem& t) { return t.id == id; });
+    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayNotifier::addTimelineEntry(TimelineEntry entry) {
+    auto entries = state_.currentDay.timelineEntries;
+    entries.push_back(std::move(entry));
+    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+QCoro::Task<void> DayNotifier::updateTimelineEntry(TimelineEntry entry) {
+    auto entries = state_.currentDay.timelineEntries;
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == entry.id; });
+    if (it != entries.end()) entries.erase(it);
+    entries.push_back(std::move(entry));
+    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+QCoro::Task<void> DayNotifier::deleteTimelineEntry(QString id) {
+    auto entries = state_.currentDay.timelineEntries;
+    entries.removeIf([&](const TimelineEntry& e) { return e.id == id; });
+    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+QCoro::Task<void> DayNotifier::bringCardToFront(QString id) {
+    auto entries = state_.currentDay.timelineEntries;
+    const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
+                       entries.begin();
+    if (index >= entries.size() || index == entries.size() - 1) co_return;
+    entries.push_back(entries.takeAt(index));
+    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+QCoro::Task<void> DayNotifier::updateCardPosition(QString id, int gridX, int gridY) {
+    auto entries = state_.currentDay.timelineEntries;
+    const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
+                       entries.begin();
+    if (index >= entries.size()) co_return;
+    entries.push_back(entries.takeAt(index).copyWith({.gridX = gridX, .gridY = gridY}));
+    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+QCoro::Task<void> DayNotifier::updateCardSize(QString id, int gridWidth, int gridHeight) {
+    auto entries = state_.currentDay.timelineEntries;
+    const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
+                       entries.begin();
+    if (index >= entries.size()) co_return;
+    entries.push_back(entries.takeAt(index).copyWith({.gridWidth = gridWidth, .gridHeight = gridHeight}));
+    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+void DayNotifier::updateNotes(const QString& text) {
+    ++_editRevision;
+    update({.currentDay = editedPage({.notes = text}), .syncStatus = SyncStatus::hasPending});
+    _notesDirty = true;
+    _notesTimer.start(kNotesDebounceMs);
+}
+
+QCoro::Task<void> DayNotifier::flushPendingNotes() {
+    _notesTimer.stop();
+    if (!_notesDirty) co_return;
+    _notesDirty = false;
+    co_await _persistAndQueueSync(state_.currentDay);
+}
+
+QCoro::Task<void> DayNotifier::switchNotebook(QString profileId) {
+    if (profileId == _ref.settings().state().activeProfileId) co_return;
+    QPointer self(this);
+    co_await flushPendingNotes();
+    if (!self) co_return;
+    _syncTimer.stop();
+    co_await _ref.settings().switchProfile(profileId);
+}
+
+// ---- Start-up, dates and notebooks -------------------------------------------------------
+
+bool DayNotifier::_isActiveProfile(const QString& id) const {
+    return alive() && _ref.settings().state().activeProfile().id == id;
+}
+
+bool DayNotifier::_isSameSession(const QString& id, int counter) const {
+    return _isActiveProfile(id) && _session == counter;
+}
+
+QCoro::Task<void> DayNotifier::_bootstrap() {
+    QPointer self(this);
+    SettingsNotifier& settings = _ref.settings();
+    if (!settings.state().isLoaded) co_await settings.waitUntilLoaded();
+    if (!self || !alive()) co_return;
+    const NotebookProfile notebook = settings.state().activeProfile();
+    co_await _ref.database().init(notebook.dbName);
+    if (!self || !alive()) co_return;
+    try {
+        co_await changeDate(DateTime::nowLocal(), true);
+        if (self && _isActiveProfile(notebook.id) && _syncableActiveProfileOrNull()) co_await startUpActions();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Start-up failed:" << e.what();
+    }
+    if (!self) co_return;
+    bootstrapped_ = true;
+    Q_EMIT bootstrapped();
+}
+
+QCoro::Task<void> DayNotifier::_handleProfileChanged() {
+    QPointer self(this);
+    const int counter = ++_session;
+    co_await flushPendingNotes();
+    if (!self || !alive()) co_return;
+    _syncTimer.stop();
+
+    const SettingsState settings = _ref.settings().state();
+    DayPage fresh = DayPage::empty(state_.currentDay.date);
+    fresh.notesCategory = settings.defaultCategory;
+    fresh.holidayName = state_.currentDay.holidayName;
+    DayPageState next;
+    next.currentDay = fresh;
+    next.isLoading = true;
+    next.cacheRevision = state_.cacheRevision;
+    assign(next);
+
+    const NotebookProfile notebook = settings.activeProfile();
+    co_await _ref.database().switchDatabase(notebook.dbName);
+    if (!self || !alive()) co_return;
+    _holidaysYear.reset();
+    if (!_isSameSession(notebook.id, counter)) co_return;
+    co_await changeDate(dayKeyToDate(state_.currentDay.date));
+    if (!self || !_isSameSession(notebook.id, counter)) co_return;
+    co_await notebookChangeActions(counter);
+}
+
+QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkError) {
+    QPointer self(this);
+    co_await flushPendingNotes();
+    if (!self || !alive()) co_return;
+    const QString key = dateToKey(date);
+    const CategoryType defaultCategory = _ref.settings().state().defaultCategory;
+    DatabaseService& database = _ref.database();
+    const auto isShown = [&] { return self && alive() && state_.currentDay.date == key; };
+
+    const std::optional<QString> storedHoliday = co_await database.getHolidayName(key);
+    if (!self || !alive()) co_return;
+    DayPage empty = DayPage::empty(key);
+    empty.notesCategory = defaultCategory;
+    empty.holidayName = storedHoliday;
+    DayPageState fresh;
+    fresh.currentDay = empty;
+    fresh.isLoading = true;
+    fresh.syncStatus = state_.syncStatus;
+    fresh.cacheRevision = state_.cacheRevision;
+    assign(fresh);
+
+    detach(_ensureHolidaysForYear(int(date.fields().year), key), "_ensureHolidaysForYear");
+
+    try {
+        std::optional<DayPage> cached = co_await database.getDay(key);
+        if (!isShown()) co_return;
+        if (cached) {
+            if (storedHoliday) cached->holidayName = storedHoliday;
+            update({.currentDay = *cached});
+        }
+        const QList<PendingChange> queue = co_await database.getPendingChanges();
+        if (!isShown()) co_return;
+        if (std::any_of(queue.begin(), queue.end(), [&](const PendingChange& c) { return c.entityId == key; })) {
+            update({.isLoading = false, .syncStatus = SyncStatus::hasPending});
+            co_return;
+        }
+    } catch (const std::exception& e) {
+        // A damaged cache or queue row: show what there is instead of loading forever.
+        if (isShown()) update({.isLoading = false, .errorMessage = QString::fromUtf8(e.what())});
+        co_return;
+    }
+
+    const NotebookProfile notebook = _ref.settings().state().activeProfile();
+    const int counter = _session;
+    if (notebook.isLocal) {
+        update({.isLoading = false, .syncStatus = SyncStatus::synced});
+        co_return;
+    }
+    std::exception_ptr failure;
+    bool isApiError = false;
+    try {
+        co_await _fetchAndApplyDay(key, notebook, counter);
+        co_return;
+    } catch (const ApiException&) {
+        isApiError = true;
+        failure = std::current_exception();
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+
+    if (retryOnNetworkError && !isApiError && !notebook.serverUrl.isEmpty()) {
+        co_await sleepFor(kFetchRetryMs);
+        if (!self || !_isSameSession(notebook.id, counter) || !isShown()) co_return;
+        try {
+            co_await _fetchAndApplyDay(key, notebook, counter);
+            co_return;
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self || !_isSameSession(notebook.id, counter) || !isShown()) co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        _setDayFetchError(e, notebook);
+    }
+}
+
+QCoro::Task<void> DayNotifier::_ensureHolidaysForYear(int year, QString dateKey) {
+    if (_holidaysYear == year) co_return;
+    QPointer self(this);
+    DatabaseService& database = _ref.database();
+    const HolidaySet local = JapaneseHolidays::getHolidaysForYear(year);
+    co_await database.saveHolidays(local);
+    if (!self || !alive()) co_return;
+    if (state_.currentDay.date == dateKey && !state_.currentDay.holidayName) {
+        if (auto name = local.value(dateKey)) update({.currentDay = state_.currentDay.copyWith({.holidayName = *name})});
+    }
+    _holidaysYear = year;
+
+    try {
+        const auto api = _ref.api();
+        const QMap<QString, QString> remote = co_await api->getHolidays(year);
+        if (!self || !alive() || remote.isEmpty()) co_return;
+        HolidaySet set;
+        for (auto it = remote.begin(); it != remote.end(); ++it) set.insert(it.key(), it.value());
+        co_await database.saveHolidays(set);
+        if (!self || !alive()) co_return;
+        const auto name = remote.constFind(dateKey);
+        if (state_.currentDay.date == dateKey && name != remote.constEnd() && state_.currentDay.holidayName != *name) {
+            update({.currentDay = state_.currentDay.copyWith({.holidayName = *name})});
+        }
+    } catch (const std::exception&) {
+        // Holiday service failures are silent; the local names stand.
+    }
+}
+
+QCoro::Task<DayPage> DayNotifier::_withLocalHoliday(DayPage page) {
+    if (page.holidayName) co_return page;
+    if (state_.currentDay.date == page.date && state_.currentDay.holidayName) {
+        page.holidayName = state_.currentDay.holidayName;
+        co_return page;
+    }
+    std::optional<QString> name = co_await _ref.database().getHolidayName(page.date);
+    if (!name) {
+        try {
+            name = JapaneseHolidays::getHolidayName(dayKeyToDate(page.date));
+        } catch (const std::exception&) {
+            // A key that is no date has no holiday.
+        }
+    }
+    if (name) page.holidayName = name;
+    co_return page;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "day_page_state.h"
+#include "notebook_profile.h"
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class ProviderScope;
+struct SyncResult;
+
+// Controller of the shown day page: editing, the write path of an edit (state, local cache,
+// queue, then a delayed sync), date and notebook changes, and the sync with the notebook's
+// server. Every edit assigns its new state before its first wait, so edits made one after
+// the other always build on each other.
+class DayNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kSyncDebounceMs = 800;
+    static constexpr int kNotesDebounceMs = 4000;
+    static constexpr int kFetchRetryMs = 1500;
+    static constexpr int kResumeThrottleMs = 3000;
+
+    explicit DayNotifier(ProviderScope& ref, QObject* parent = nullptr);
+    ~DayNotifier() override;
+
+    const DayPageState& state() const { return state_; }
+
+    // Editing. Each returns when its writes are done; views do not wait for them.
+    QCoro::Task<void> addTodo(QString text, CategoryType category);
+    QCoro::Task<void> toggleTodo(QString id);
+    QCoro::Task<void> updateTodoText(QString id, QString text);
+    QCoro::Task<void> updateTodoCategory(QString id, CategoryType category);
+    QCoro::Task<void> deleteTodo(QString id);
+    QCoro::Task<void> addTimelineEntry(TimelineEntry entry);
+    QCoro::Task<void> updateTimelineEntry(TimelineEntry entry);
+    QCoro::Task<void> deleteTimelineEntry(QString id);
+    QCoro::Task<void> bringCardToFront(QString id);
+    QCoro::Task<void> updateCardPosition(QString id, int gridX, int gridY);
+    QCoro::Task<void> updateCardSize(QString id, int gridWidth, int gridHeight);
+    // Typed notes go to the state at once and to the store 4 s after the last keystroke.
+    void updateNotes(const QString& text);
+    QCoro::Task<void> flushPendingNotes();
+
+    QCoro::Task<void> switchNotebook(QString profileId);
+    QCoro::Task<void> changeDate(DateTime date, bool retryOnNetworkError = false);
+
+    // Sync with the active notebook's server.
+    QCoro::Task<void> syncNow(bool pullLatest = true);
+    QCoro::Task<void> initialFullSync();
+    void invalidateFullSyncState(const QString& profileId);
+    QCoro::Task<void> syncOnResume();
+
+    // Stops the timers and listeners; work still running finds the controller gone.
+    void dispose();
+
+    // Introspection for tests and views.
+    int editRevision() const { return _editRevision; }
+    bool notesDirty() const { return _notesDirty; }
+    bool isBootstrapped() const { return bootstrapped_; }
+    bool isSyncScheduled() const { return _syncTimer.isActive(); }
+
+Q_SIGNALS:
+    void stateChanged();
+    // Start-up has shown today (and, for a server notebook, run its first sync actions).
+    void bootstrapped();
+    // An upload pass finished (used by waiters of a follow-up pass).
+    void uploadPassFinished();
+
+private:
+    bool alive() const { return !disposed_; }
+    void assign(DayPageState next);
+    void update(const DayPageState::Changes& changes) { assign(state_.copyWith(changes)); }
+
+    QCoro::Task<void> _persistAndQueueSync(DayPage page);
+    void _scheduleSync();
+    DayPage editedPage(DayPage::Changes changes) const;
+
+    QCoro::Task<void> _bootstrap();
+    QCoro::Task<void> _handleProfileChanged();
+    QCoro::Task<void> _ensureHolidaysForYear(int year, QString dateKey);
+    QCoro::Task<DayPage> _withLocalHoliday(DayPage page);
+    void onApplicationStateChanged(Qt::ApplicationState state);
+
+    // Guards.
+    bool _isActiveProfile(const QString& id) const;
+    bool _isSameSession(const QString& id, int counter) const;
+    std::optional<NotebookProfile> _syncableActiveProfileOrNull() const;
+    QCoro::Task<bool> _hasLocalEditsSince(QString dateKey, int revision);
+
+    // Sync helpers.
+    QCoro::Task<void> _fetchAndApplyDay(QString dateKey, NotebookProfile notebook, int counter);
+    QCoro::Task<DayPage> _fetchDecryptedDay(QString dateKey, QString dbName, QString keyText);
+    QCoro::Task<SyncResult> runUploadPass();
+    QCoro::Task<void> startUpActions();
+    QCoro::Task<void> notebookChangeActions(int counter);
+    void _setSyncError(const QString& message, bool isUpdateRequired, bool isUnauthorized = false);
+    void _setSyncErrorFromException(const std::exception& error);
+    void _setDayFetchError(const std::exception& error, const NotebookProfile& notebook);
+    // Runs a task nobody waits for; its failures end up in the debug log.
+    void detach(QCoro::Task<void> task, const char* what);
+
+    ProviderScope& _ref;
+    DayPageState state_;
+    QTimer _syncTimer;
+    QTimer _notesTimer;
+    bool _notesDirty = false;
+    int _editRevision = 0;
+    int _session = 0;
+    std::optional<int> _holidaysYear;
+    QSet<QString> _fullySyncedProfileIds;
+    std::optional<DateTime> _lastSyncSuccessAt;
+    std::optional<DateTime> _lastResumeSyncAt;
+    bool disposed_ = false;
+    bool bootstrapped_ = false;
+
+    // Upload passes never overlap; a request during a pass asks for one follow-up pass.
+    bool passRunning_ = false;
+    bool followUpRequested_ = false;
+    quint64 passesStarted_ = 0;
+    quint64 passesFinished_ = 0;
+    std::shared_ptr<SyncResult> lastPassResult_;
+};

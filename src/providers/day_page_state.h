@@ -1,0 +1,45 @@
+#pragma once
+
+#include "day_page.h"
+
+#include <QString>
+#include <optional>
+
+// Where the shown page stands with respect to the server.
+enum class SyncStatus { synced, syncing, hasPending, error };
+
+// What the day screen shows. A new value is made for every change.
+struct DayPageState {
+    DayPage currentDay;
+    bool isLoading = false;
+    SyncStatus syncStatus = SyncStatus::synced;
+    std::optional<QString> errorMessage;
+    bool isUnauthorized = false;
+    bool isUpdateRequired = false;
+    int cacheRevision = 0;
+
+    struct Changes {
+        std::optional<DayPage> currentDay;
+        std::optional<bool> isLoading;
+        std::optional<SyncStatus> syncStatus;
+        std::optional<QString> errorMessage;
+        std::optional<bool> isUnauthorized;
+        std::optional<bool> isUpdateRequired;
+        std::optional<int> cacheRevision;
+    };
+    // Absent fields keep their value, except errorMessage: it is always taken from the
+    // changes, so every change that names no message clears the shown one.
+    DayPageState copyWith(const Changes& c) const {
+        DayPageState s = *this;
+        if (c.currentDay) s.currentDay = *c.currentDay;
+        if (c.isLoading) s.isLoading = *c.isLoading;
+        if (c.syncStatus) s.syncStatus = *c.syncStatus;
+        s.errorMessage = c.errorMessage;
+        if (c.isUnauthorized) s.isUnauthorized = *c.isUnauthorized;
+        if (c.isUpdateRequired) s.isUpdateRequired = *c.isUpdateRequired;
+        if (c.cacheRevision) s.cacheRevision = *c.cacheRevision;
+        return s;
+    }
+
+    bool operator==(const DayPageState&) const = default;
+};

@@ -1,0 +1,205 @@
+#include "api_service.h"
+
+#include "json_io.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
+#include <memory>
+
+namespace {
+
+const QString kGetDayFailed = QStringLiteral("Day取得に失敗しました");
+const QString kSaveDayFailed = QStringLiteral("Day保存に失敗しました");
+const QString kDeleteDayFailed = QStringLiteral("Day削除に失敗しました");
+const QString kExportFailed = QStringLiteral("エクスポートに失敗しました");
+
+Json parseObject(const QByteArray& body) {
+    Json json = json_io::parse(body);
+    if (!json.is_object()) throw json_io::TypeError("type error: the response is not a JSON object");
+    return json;
+}
+
+ServerExport readExport(const QByteArray& body) {
+    const Json json = parseObject(body);
+    ServerExport out;
+    out.data = json_io::exportDataFromJson(json);
+    auto days = json.find("days");
+    if (days != json.end() && days->is_array()) out.elementCount = qsizetype(days->size());
+    return out;
+}
+
+}  // namespace
+
+ApiService::ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network,
+                       QUrl holidayServiceUrl)
+    : baseUrl_(std::move(baseUrl)),
+      apiKey_(std::move(apiKey)),
+      dbName_(std::move(dbName)),
+      network_(network),
+      holidayServiceUrl_(std::move(holidayServiceUrl)) {}
+
+QUrl ApiService::_uri(const QString& path, const std::optional<QUrlQuery>& query) const {
+    QString base = baseUrl_;
+    if (base.endsWith(u'/')) base.chop(1);
+    QUrl url(base + path, QUrl::StrictMode);
+    if (query) url.setQuery(*query);
+    if (!url.isValid() || url.host().isEmpty()) {
+        throw NetworkException(QStringLiteral("No host specified in URI ") + base + path);
+    }
+    return url;
+}
+
+QList<QPair<QByteArray, QByteArray>> ApiService::_headers() const {
+    QList<QPair<QByteArray, QByteArray>> headers{
+        {"Content-Type", "application/json"},
+        {"X-DB-Name", dbName_.toUtf8()},
+        {"X-App-Version", kAppVersion},
+    };
+    if (!apiKey_.isEmpty()) headers.push_back({"X-API-Key", apiKey_.toUtf8()});
+    return headers;
+}
+
+QString ApiService::dayPath(const QString& dateKey) {
+    // The key is one path segment; anything else in it ("/", "?", "..") is escaped.
+    return QStringLiteral("/api/days/") + QString::fromLatin1(QUrl::toPercentEncoding(dateKey));
+}
+
+QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByteArray verb, QUrl url,
+                                           QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
+                                           int timeoutMs) {
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        body.isEmpty() && verb != "PUT" ? network->sendCustomRequest(request, verb)
+                                        : network->sendCustomRequest(request, verb, body),
+        [](QNetworkReply* r) { r->deleteLater(); });
+
+    // The limit covers the whole exchange, a server that trickles bytes included.
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QNetworkReply* raw = reply.get();
+    QObject::connect(&limit, &QTimer::timeout, raw, [raw, &timedOut] {
+        timedOut = true;
+        raw->abort();
+    });
+    limit.start(timeoutMs);
+    if (!raw->isFinished()) co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(timeoutMs + 5000));
+    limit.stop();
+
+    if (timedOut || !raw->isFinished()) {
+        throw NetworkException(QStringLiteral("Request to %1 timed out after %2 s")
+                                   .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
+                                   .arg(timeoutMs / 1000.0));
+    }
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw NetworkException(raw->errorString());
+    co_return HttpResponse{status.toInt(), raw->readAll()};
+}
+
+void ApiService::throwApiError(const HttpResponse& response, const QString& fallback) {
+    QString message = fallback + QStringLiteral(" (HTTP ") + QString::number(response.status) + u')';
+    const bool isUnauthorized = response.status == 401;
+    bool isUpdateRequired = response.status == 426;
+    try {
+        const Json body = parseObject(response.body);
+        auto error = body.find("error");
+        if (error != body.end() && error->is_string() && error->get<std::string>() == "UPDATE_REQUIRED") {
+            isUpdateRequired = true;
+            auto text = body.find("message");
+            if (text != body.end() && text->is_string()) message = json_io::qstr(text->get<std::string>());
+        }
+    } catch (const std::exception&) {
+        // An unreadable error body keeps what was settled from the status.
+    }
+    throw ApiException(message, isUnauthorized, isUpdateRequired);
+}
+
+QCoro::Task<DayPage> ApiService::getDay(QString dateKey) const {
+    auto network = network_;
+    const auto url = _uri(dayPath(dateKey));
+    const auto response = co_await send(network, "GET", url, _headers(), {}, kDayTimeoutMs);
+    if (response.status != 200) throwApiError(response, kGetDayFailed);
+    co_return json_io::dayPageFromJson(parseObject(response.body));
+}
+
+QCoro::Task<DayPage> ApiService::saveDay(DayPage page) const {
+    auto network = network_;
+    const auto url = _uri(dayPath(page.date));
+    const auto response = co_await send(network, "PUT", url, _headers(), page.toJsonText(), kDayTimeoutMs);
+    if (response.status != 200) throwApiError(response, kSaveDayFailed);
+    co_return json_io::dayPageFromJson(parseObject(response.body));
+}
+
+QCoro::Task<void> ApiService::deleteDay(QString dateKey) const {
+    auto network = network_;
+    const auto url = _uri(dayPath(dateKey));
+    const auto response = co_await send(network, "DELETE", url, _headers(), {}, kDayTimeoutMs);
+    if (response.status != 200 && response.status != 204) throwApiError(response, kDeleteDayFailed);
+}
+
+QCoro::Task<ServerExport> ApiService::exportAll() const {
+    auto network = network_;
+    const auto url = _uri(QStringLiteral("/api/export"));
+    const auto response = co_await send(network, "GET", url, _headers(), {}, kExportTimeoutMs);
+    if (response.status != 200) throwApiError(response, kExportFailed);
+    // A whole notebook is megabytes of JSON: read it off the UI thread.
+    co_return co_await QtConcurrent::run(readExport, response.body);
+}
+
+QCoro::Task<TestConnectionResult> ApiService::testConnection() const {
+    TestConnectionResult result;
+    try {
+        auto network = network_;
+        const auto url = _uri(QStringLiteral("/api/health"));
+        const auto response = co_await send(network, "GET", url, _headers(), {}, kHealthTimeoutMs);
+        if (response.status == 200) {
+            try {
+                parseObject(response.body);
+                result.success = true;
+            } catch (const std::exception&) {
+            }
+        } else if (response.status == 401) {
+            result.isUnauthorized = true;
+        } else if (response.status == 426) {
+            result.isUpdateRequired = true;
+        }
+    } catch (const std::exception&) {
+        // No connection: all three false.
+    }
+    co_return result;
+}
+
+QCoro::Task<QMap<QString, QString>> ApiService::getHolidays(int year) const {
+    QMap<QString, QString> holidays;
+    try {
+        if (!holidayServiceUrl_.isValid() || holidayServiceUrl_.host().isEmpty()) co_return holidays;
+        QUrl url = holidayServiceUrl_;
+        url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + QStringLiteral("/api/holidays"));
+        url.setQuery(QStringLiteral("year=") + QString::number(year));
+        const auto response =
+            co_await send(network_, "GET", url, {{"Accept", "application/json"}}, {}, kHolidayTimeoutMs);
+        if (response.status != 200) co_return holidays;
+        const Json body = parseObject(response.body);
+        auto list = body.find("holidays");
+        if (list == body.end() || list->is_null()) co_return holidays;
+        if (!list->is_object()) co_return holidays;
+        QMap<QString, QString> parsed;
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (!it.value().is_string()) co_return holidays;  // one bad value spoils the answer
+            parsed.insert(json_io::qstr(it.key()), json_io::qstr(it.value().get<std::string>()));
+        }
+        holidays = std::move(parsed);
+    } catch (const std::exception&) {
+        // The holiday service never fails the caller.
+    }
+    co_return holidays;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "day_page.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+#include <qcoro/qcorotask.h>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+// A request the server answered with a failure status.
+class ApiException : public std::runtime_error {
+public:
+    ApiException(const QString& message, bool isUnauthorized, bool isUpdateRequired)
+        : std::runtime_error(message.toStdString()),
+          message(message),
+          isUnauthorized(isUnauthorized),
+          isUpdateRequired(isUpdateRequired) {}
+    QString message;
+    bool isUnauthorized = false;
+    bool isUpdateRequired = false;
+};
+
+// No answer at all: refused connection, unknown host, time-out, a URL without a host.
+class NetworkException : public std::runtime_error {
+public:
+    explicit NetworkException(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+struct TestConnectionResult {
+    bool success = false;
+    bool isUnauthorized = false;
+    bool isUpdateRequired = false;
+    bool operator==(const TestConnectionResult&) const = default;
+};
+
+// The server's whole notebook, as read from "/api/export".
+struct ServerExport {
+    DayExportData data;
+    // Elements of the "days" list as sent (readable or not); -1 when "days" is not a list.
+    qsizetype elementCount = -1;
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+};
+
+// Client of one notebook's sync server (and of the holiday service). Holds no mutable state;
+// every operation copies what it needs before its first wait, so the object may go away while
+// a request is still running.
+class ApiService {
+public:
+    static constexpr const char* kAppVersion = "3.0.1";
+    static constexpr int kDayTimeoutMs = 10'000;
+    static constexpr int kExportTimeoutMs = 20'000;
+    static constexpr int kHealthTimeoutMs = 5'000;
+    static constexpr int kHolidayTimeoutMs = 10'000;
+
+    ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network,
+               QUrl holidayServiceUrl = {});
+
+    const QString& baseUrl() const { return baseUrl_; }
+    const QString& apiKey() const { return apiKey_; }
+    const QString& dbName() const { return dbName_; }
+
+    // The request URL of a path: one trailing "/" of the base is dropped, the path appended,
+    // and the query replaced when one is given. Throws NetworkException when there is no host.
+    QUrl _uri(const QString& path, const std::optional<QUrlQuery>& query = std::nullopt) const;
+    // Request headers in the order they are sent.
+    QList<QPair<QByteArray, QByteArray>> _headers() const;
+
+    QCoro::Task<DayPage> getDay(QString dateKey) const;
+    QCoro::Task<DayPage> saveDay(DayPage page) const;
+    QCoro::Task<void> deleteDay(QString dateKey) const;
+    QCoro::Task<ServerExport> exportAll() const;
+    QCoro::Task<TestConnectionResult> testConnection() const;
+    // The holiday service's names for a year; empty on any failure.
+    QCoro::Task<QMap<QString, QString>> getHolidays(int year) const;
+
+    // Throws the ApiException of a failed response.
+    [[noreturn]] static void throwApiError(const HttpResponse& response, const QString& fallback);
+
+    // One HTTP exchange with a limit on its whole duration. Network failures and the time
+    // limit throw NetworkException; any HTTP status is returned.
+    static QCoro::Task<HttpResponse> send(QNetworkAccessManager* network, QByteArray verb, QUrl url,
+                                          QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
+                                          int timeoutMs);
+
+private:
+    static QString dayPath(const QString& dateKey);
+
+    QString baseUrl_;
+    QString apiKey_;
+    QString dbName_;
+    QNetworkAccessManager* network_;
+    QUrl holidayServiceUrl_;
+};

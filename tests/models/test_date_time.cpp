@@ -1,0 +1,122 @@
+#include "date_time.h"
+#include "day_page.h"
+
+#include <QTest>
+#include <ctime>
+
+// Date-time text form, its parser and day keys.
+class TestDateTime : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        // Fixed zones so that local values mean the same on every machine.
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+    }
+
+    void writesText_data() {
+        QTest::addColumn<qint64>("micros");
+        QTest::addColumn<bool>("utc");
+        QTest::addColumn<QString>("text");
+        // 2024-05-03T14:05:09.123Z
+        const qint64 base = 1714745109123000;
+        QTest::newRow("utc millis") << base << true << "2024-05-03T14:05:09.123Z";
+        QTest::newRow("utc micros") << base + 456 << true << "2024-05-03T14:05:09.123456Z";
+        QTest::newRow("local is +9h, no zone") << base << false << "2024-05-03T23:05:09.123";
+        QTest::newRow("epoch local") << qint64(0) << false << "1970-01-01T09:00:00.000";
+        QTest::newRow("before epoch") << qint64(-1) << true << "1969-12-31T23:59:59.999999Z";
+        QTest::newRow("year 999") << qint64(DateTime::utc(999, 1, 2).microsecondsSinceEpoch()) << true
+                                  << "0999-01-02T00:00:00.000Z";
+        QTest::newRow("year 10000") << qint64(DateTime::utc(10000, 1, 1).microsecondsSinceEpoch()) << true
+                                    << "+010000-01-01T00:00:00.000Z";
+        QTest::newRow("year -1") << qint64(DateTime::utc(-1, 12, 31).microsecondsSinceEpoch()) << true
+                                 << "-000001-12-31T00:00:00.000Z";
+    }
+    void writesText() {
+        QFETCH(qint64, micros);
+        QFETCH(bool, utc);
+        QFETCH(QString, text);
+        const auto dt = DateTime::fromMicroseconds(micros, utc);
+        QCOMPARE(dt.toText(), text);
+        // Every written text reads back as the same value.
+        const auto back = DateTime::tryParse(text);
+        QVERIFY(back.has_value());
+        QCOMPARE(back->microsecondsSinceEpoch(), micros);
+        QCOMPARE(back->isUtc(), utc);
+    }
+
+    void parsesAcceptedShapes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utcText");  // the instant, written in UTC
+        QTest::addColumn<bool>("utc");
+        QTest::newRow("date only is local midnight") << "2024-03-05" << "2024-03-04T15:00:00.000Z" << false;
+        QTest::newRow("T and minutes") << "2024-03-05T10:30" << "2024-03-05T01:30:00.000Z" << false;
+        QTest::newRow("space separator") << "2024-03-05 10:30:15" << "2024-03-05T01:30:15.000Z" << false;
+        QTest::newRow("one fraction digit") << "2024-03-05T10:30:15.5Z" << "2024-03-05T10:30:15.500Z" << true;
+        QTest::newRow("nine digits truncate") << "2024-03-05T10:30:15.123456789Z" << "2024-03-05T10:30:15.123456Z"
+                                              << true;
+        QTest::newRow("offset with colon") << "2024-03-05T10:30:00+09:00" << "2024-03-05T01:30:00.000Z" << true;
+        QTest::newRow("offset compact") << "2024-03-05T10:30:00-0130" << "2024-03-05T12:00:00.000Z" << true;
+        QTest::newRow("offset hours only") << "2024-03-05T10:30+02" << "2024-03-05T08:30:00.000Z" << true;
+        QTest::newRow("six-digit year") << "+012345-06-07T00:00:00.000Z" << "+012345-06-07T00:00:00.000Z" << true;
+    }
+    void parsesAcceptedShapes() {
+        QFETCH(QString, text);
+        QFETCH(QString, utcText);
+        QFETCH(bool, utc);
+        const auto dt = DateTime::tryParse(text);
+        QVERIFY2(dt.has_value(), qPrintable(text));
+        QCOMPARE(dt->isUtc(), utc);
+        QCOMPARE(dt->toUtc().toText(), utcText);
+    }
+
+    void rejectsOtherShapes_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* bad :
+             {"", "2024", "2024-3-5", "24-03-05", "2024/03/05", "2024-03-05T", "2024-03-05T10", "2024-03-05T1:30",
+              "2024-03-05T10:30:", "2024-03-05T10:30:00.", "2024-03-05T10:30:00Zjunk", "2024-03-05x",
+              "2024-13-01", "2024-02-30", "2024-03-05T24:00", "2024-03-05T10:60", "12345-01-01", "+2024-01-01",
+              " 2024-03-05", "2024-03-05T10:30+9", "２０２４-03-05"}) {
+            QTest::newRow(bad) << QString::fromUtf8(bad);
+        }
+    }
+    void rejectsOtherShapes() {
+        QFETCH(QString, text);
+        QVERIFY(!DateTime::tryParse(text).has_value());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, DateTime::parse(text));
+    }
+
+    void dayKeys() {
+        QCOMPARE(dateToKey(DateTime::local(2024, 3, 5, 23, 59)), QStringLiteral("2024-03-05"));
+        QCOMPARE(dateToKey(DateTime::local(999, 7, 1)), QStringLiteral("0999-07-01"));
+        // A UTC value keys by its own (UTC) calendar date, not the local one.
+        QCOMPARE(dateToKey(DateTime::utc(2024, 3, 5, 20, 0)), QStringLiteral("2024-03-05"));
+        QCOMPARE(dateToKey(DateTime::utc(2024, 3, 5, 20, 0).toLocal()), QStringLiteral("2024-03-06"));
+
+        const auto midnight = DateTime::local(2024, 3, 5);
+        QCOMPARE(dayKeyToDate(QStringLiteral("2024-03-05")), midnight);
+        QCOMPARE(dayKeyToDate(QStringLiteral("2024-3-5")), midnight);
+        QVERIFY(!dayKeyToDate(QStringLiteral("2024-03-05")).isUtc());
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, dayKeyToDate(QStringLiteral("2024-03")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, dayKeyToDate(QStringLiteral("2024-ab-05")));
+    }
+
+    void localFieldsAcrossDaylightSaving() {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        // 2024-03-31 02:30 does not exist in Berlin; 2024-10-27 02:30 happens twice. Keys stay right.
+        QCOMPARE(dateToKey(DateTime::local(2024, 3, 31, 12)), QStringLiteral("2024-03-31"));
+        const auto summer = DateTime::local(2024, 7, 1, 12);
+        QCOMPARE(summer.toUtc().toText(), QStringLiteral("2024-07-01T10:00:00.000Z"));
+        QCOMPARE(summer.toText(), QStringLiteral("2024-07-01T12:00:00.000"));
+        QCOMPARE(DateTime::local(2024, 1, 1, 12).toUtc().toText(), QStringLiteral("2024-01-01T11:00:00.000Z"));
+        // Weekday: 2024-03-31 was a Sunday.
+        QCOMPARE(DateTime::local(2024, 3, 31, 12).fields().weekday, 7);
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDateTime)
+#include "test_date_time.moc"
