@@ -1,0 +1,40 @@
+#pragma once
+
+#include "sqlite_connection.h"
+
+#include <QString>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+// The open database of one notebook: the file "tarvik_cache_<name>.db" in the documents folder
+// with schema version 2. Lives on the store's worker thread.
+class DatabaseConnection : public SqliteConnection {
+public:
+    static constexpr int kSchemaVersion = 2;
+
+    // The file name for a notebook's dbName. Names that cannot leave the folder are used
+    // unchanged; any other name is written as ".." followed by its UTF-8 bytes with every
+    // byte outside [A-Za-z0-9_-] percent-encoded. No name kept unchanged contains "..", so
+    // two different names never share a file.
+    static QString fileName(const QString& dbName);
+    // True when dbName is used unchanged: no "/", "\", ":", "..", or control character.
+    static bool isPlainName(const QString& dbName);
+    // The absolute path of the file inside documentsDir (empty when documentsDir is empty).
+    static QString path(const QString& documentsDir, const QString& dbName);
+
+    // Creates the documents folder when missing, opens or creates the file, sets WAL and the
+    // pragmas, and creates or upgrades the schema in one transaction. Throws std::runtime_error.
+    static std::unique_ptr<DatabaseConnection> open(const QString& documentsDir, const QString& dbName);
+
+    // The created_at text for a queue write: the local now, but always later than the previous
+    // stamp of this connection, so that the order of writes survives equal clock readings and
+    // clock steps backwards.
+    QString nextQueueStamp();
+
+private:
+    explicit DatabaseConnection(const QString& path) : SqliteConnection(path) {}
+    void migrate();
+
+    std::int64_t lastQueueStampUs_ = std::numeric_limits<std::int64_t>::min();
+};

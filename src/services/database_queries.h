@@ -1,0 +1,40 @@
+#pragma once
+
+#include "category_type.h"
+#include "day_page.h"
+#include "holiday_set.h"
+#include "pending_change.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+class DatabaseConnection;
+
+// The table operations of a notebook database, run synchronously on the store's worker
+// thread. Every SQLite failure and every unreadable row that the caller must hear about
+// throws std::runtime_error.
+namespace database_queries {
+
+std::optional<DayPage> getDay(DatabaseConnection& db, const QString& dateKey);
+// Insert-or-replace of the page's row (compact JSON text, updatedAt text).
+void saveDayCacheTo(DatabaseConnection& db, const DayPage& page);
+// Overwrites the day's queue row (keeping its id) or adds one; created_at is the local now.
+void addPendingChangeTo(DatabaseConnection& db, const QString& dateKey, const QString& payloadJson);
+// Oldest write first; rows written within the same stamp keep the order of their ids.
+QList<PendingChange> getPendingChanges(DatabaseConnection& db);
+void deletePendingChange(DatabaseConnection& db, qint64 id);
+bool hasPendingChanges(DatabaseConnection& db);
+void clearCacheOnly(DatabaseConnection& db);
+void pruneCachedDaysExcept(DatabaseConnection& db, const QSet<QString>& keepKeys);
+void saveHolidays(DatabaseConnection& db, const HolidaySet& namesByDayKey);
+std::optional<QString> getHolidayName(DatabaseConnection& db, const QString& dateKey);
+QSet<QString> getDatesWithContentForMonth(DatabaseConnection& db, int year, int month);
+QMap<QString, QString> getHolidaysForMonth(DatabaseConnection& db, int year, int month);
+bool completeUpload(DatabaseConnection& db, qint64 id, const QString& sentPayload, const DayPage& plainPage);
+void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages);
+
+}  // namespace database_queries

@@ -1,0 +1,299 @@
+#include "database_service.h"
+
+#include "database_backup.h"
+#include "database_connection.h"
+#include "database_queries.h"
+#include "database_search.h"
+
+#include <QCoroFuture>
+#include <QDebug>
+#include <QException>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace {
+// The result of work that returns nothing.
+struct Done {};
+}  // namespace
+
+DatabaseService::DatabaseService(QString documentsDir, QObject* parent)
+    : QObject(parent), _documentsDir(std::move(documentsDir)) {
+    _pool.setMaxThreadCount(1);
+    _pool.setExpiryTimeout(-1);  // keep the one thread for the service's whole life
+}
+
+DatabaseService::~DatabaseService() {
+    ++*_switchGeneration;  // a running import stops before its next day
+    _pool.waitForDone();
+    if (_db) _db->close();
+}
+
+// --- worker plumbing ---
+
+template <typename Job>
+auto DatabaseService::_onWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job&>> {
+    using R = std::invoke_result_t<Job&>;
+    QFuture<R> future = QtConcurrent::run(&_pool, [job = std::move(job)]() mutable -> R {
+        try {
+            return job();
+        } catch (const std::runtime_error&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw std::runtime_error(e.what());
+        }
+    });
+    try {
+        if constexpr (std::is_void_v<R>) {
+            co_await future;
+        } else {
+            co_return co_await future;
+        }
+    } catch (const QUnhandledException& e) {
+        if (e.exception()) std::rethrow_exception(e.exception());
+        throw std::runtime_error("database failure");
+    }
+}
+
+template <typename R, typename Work>
+QCoro::Task<R> DatabaseService::_withDatabase(R empty, Work work) {
+    Database db = co_await _getDatabase();
+    if (!db) co_return empty;
+    co_return co_await _onWorker([db, empty, work = std::move(work)]() -> R {
+        // Closed by a switch that overtook this operation: as good as no database.
+        if (!db->isOpen()) return empty;
+        return work(*db);
+    });
+}
+
+// --- opening and switching ---
+
+QString DatabaseService::safeFileName(const QString& dbName) { return DatabaseConnection::fileName(dbName); }
+
+QString DatabaseService::databasePath(const QString& dbName) const {
+    return DatabaseConnection::path(_documentsDir, dbName);
+}
+
+quint64 DatabaseService::switchGeneration() const { return _switchGeneration->load(); }
+
+QString DatabaseService::currentDbName() const { return _dbName; }
+
+QFuture<void> DatabaseService::init(const QString& dbName) {
+    if (dbName == _dbName && _openFuture) return *_openFuture;
+    return switchDatabase(dbName);
+}
+
+QFuture<void> DatabaseService::switchDatabase(const QString& dbName) {
+    // Everything up to the start of the switch happens at once, before any waiting.
+    const quint64 generation = ++*_switchGeneration;
+    Database toClose = std::exchange(_db, nullptr);
+    _dbName = dbName;
+    std::optional<QFuture<void>> previous = _openFuture;
+    QPromise<void> done;
+    done.start();
+    QFuture<void> future = done.future();
+    _openFuture = future;
+    _runSwitch(std::move(previous), std::move(toClose), dbName, generation, std::move(done));
+    return future;
+}
+
+QCoro::Task<void> DatabaseService::_runSwitch(std::optional<QFuture<void>> previous, Database toClose,
+                                              QString dbName, quint64 generation, QPromise<void> done) {
+    QPointer<DatabaseService> self(this);
+    try {
+        if (previous) {
+            try {
+                co_await *previous;
+            } catch (...) {
+                // The previous switch's outcome does not matter here.
+            }
+        }
+        if (!self) {
+            // The worker is gone; nothing else can touch the connection any more.
+            if (toClose) toClose->close();
+            done.finish();
+            co_return;
+        }
+        if (toClose) co_await _onWorker([toClose] { toClose->close(); });
+        if (!self) {
+            done.finish();
+            co_return;
+        }
+        Database opened = co_await _open(dbName);
+        if (!self) {
+            if (opened) opened->close();
+        } else if (generation == _switchGeneration->load()) {
+            _db = std::move(opened);
+        } else if (opened) {
+            // A newer switch started meanwhile and will open its own file.
+            co_await _onWorker([opened] { opened->close(); });
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Local DB switch failed (" + dbName + "): " + QString::fromUtf8(e.what());
+    }
+    done.finish();
+}
+
+QCoro::Task<DatabaseService::Database> DatabaseService::_getDatabase() {
+    QPointer<DatabaseService> self(this);
+    while (_openFuture) {
+        const quint64 generation = _switchGeneration->load();
+        QFuture<void> latest = *_openFuture;
+        try {
+            co_await latest;
+        } catch (...) {
+            // A switch never fails; whatever it reports, _db tells the outcome.
+        }
+        if (!self) co_return Database();
+        if (_switchGeneration->load() == generation) break;  // no newer switch started meanwhile
+    }
+    co_return _db;
+}
+
+QCoro::Task<DatabaseService::Database> DatabaseService::_open(QString dbName) {
+    struct Outcome {
+        Database db;
+        QString error;
+    };
+    Outcome outcome = co_await _onWorker([dir = _documentsDir, dbName]() -> Outcome {
+        try {
+            return {Database(DatabaseConnection::open(dir, dbName)), {}};
+        } catch (const std::exception& e) {
+            return {nullptr, QString::fromUtf8(e.what())};
+        }
+    });
+    if (!outcome.db) qDebug().noquote() << "Local DB open failed (" + dbName + "): " + outcome.error;
+    co_return outcome.db;
+}
+
+void DatabaseService::_saveDayCacheTo(DatabaseConnection& database, const DayPage& page) {
+    database_queries::saveDayCacheTo(database, page);
+}
+
+void DatabaseService::_addPendingChangeTo(DatabaseConnection& database, const QString& dateKey,
+                                          const QString& payloadJson) {
+    database_queries::addPendingChangeTo(database, dateKey, payloadJson);
+}
+
+// --- table operations ---
+
+QCoro::Task<std::optional<DayPage>> DatabaseService::getDay(QString dateKey) {
+    co_return co_await _withDatabase(std::optional<DayPage>(), [dateKey](DatabaseConnection& db) {
+        return database_queries::getDay(db, dateKey);
+    });
+}
+
+QCoro::Task<void> DatabaseService::saveDayCache(DayPage page) {
+    co_await _withDatabase(Done{}, [page](DatabaseConnection& db) {
+        _saveDayCacheTo(db, page);
+        return Done{};
+    });
+}
+
+QCoro::Task<void> DatabaseService::addPendingChange(QString dateKey, QString payloadJson) {
+    co_await _withDatabase(Done{}, [dateKey, payloadJson](DatabaseConnection& db) {
+        _addPendingChangeTo(db, dateKey, payloadJson);
+        return Done{};
+    });
+}
+
+QCoro::Task<QList<PendingChange>> DatabaseService::getPendingChanges() {
+    co_return co_await _withDatabase(QList<PendingChange>(), [](DatabaseConnection& db) {
+        return database_queries::getPendingChanges(db);
+    });
+}
+
+QCoro::Task<void> DatabaseService::deletePendingChange(qint64 id) {
+    co_await _withDatabase(Done{}, [id](DatabaseConnection& db) {
+        database_queries::deletePendingChange(db, id);
+        return Done{};
+    });
+}
+
+QCoro::Task<bool> DatabaseService::hasPendingChanges() {
+    co_return co_await _withDatabase(false, [](DatabaseConnection& db) {
+        return database_queries::hasPendingChanges(db);
+    });
+}
+
+QCoro::Task<void> DatabaseService::clearCacheOnly() {
+    co_await _withDatabase(Done{}, [](DatabaseConnection& db) {
+        database_queries::clearCacheOnly(db);
+        return Done{};
+    });
+}
+
+QCoro::Task<void> DatabaseService::pruneCachedDaysExcept(QSet<QString> keepKeys) {
+    co_await _withDatabase(Done{}, [keepKeys](DatabaseConnection& db) {
+        database_queries::pruneCachedDaysExcept(db, keepKeys);
+        return Done{};
+    });
+}
+
+QCoro::Task<void> DatabaseService::saveHolidays(HolidaySet namesByDayKey) {
+    if (namesByDayKey.isEmpty()) co_return;
+    co_await _withDatabase(Done{}, [namesByDayKey](DatabaseConnection& db) {
+        database_queries::saveHolidays(db, namesByDayKey);
+        return Done{};
+    });
+}
+
+QCoro::Task<std::optional<QString>> DatabaseService::getHolidayName(QString dateKey) {
+    co_return co_await _withDatabase(std::optional<QString>(), [dateKey](DatabaseConnection& db) {
+        return database_queries::getHolidayName(db, dateKey);
+    });
+}
+
+QCoro::Task<QSet<QString>> DatabaseService::getDatesWithContentForMonth(int year, int month) {
+    co_return co_await _withDatabase(QSet<QString>(), [year, month](DatabaseConnection& db) {
+        return database_queries::getDatesWithContentForMonth(db, year, month);
+    });
+}
+
+QCoro::Task<QMap<QString, QString>> DatabaseService::getHolidaysForMonth(int year, int month) {
+    co_return co_await _withDatabase(QMap<QString, QString>(), [year, month](DatabaseConnection& db) {
+        return database_queries::getHolidaysForMonth(db, year, month);
+    });
+}
+
+QCoro::Task<QList<DayPage>> DatabaseService::searchDays(QString query, std::optional<CategoryType> categoryFilter,
+                                                        std::optional<QString> startKey,
+                                                        std::optional<QString> endKey) {
+    co_return co_await _withDatabase(
+        QList<DayPage>(), [query, categoryFilter, startKey, endKey](DatabaseConnection& db) {
+            return database_search::search(db, query, categoryFilter, startKey, endKey);
+        });
+}
+
+QCoro::Task<QByteArray> DatabaseService::exportAll(std::optional<QString> from, std::optional<QString> to) {
+    co_return co_await _withDatabase(database_backup::emptyExport(), [from, to](DatabaseConnection& db) {
+        return database_backup::exportAll(db, from, to);
+    });
+}
+
+QCoro::Task<void> DatabaseService::importAll(QByteArray jsonObjectText) {
+    QPointer<DatabaseService> self(this);
+    Database db = co_await _getDatabase();
+    if (!db || !self) co_return;
+    const quint64 startGeneration = _switchGeneration->load();
+    co_await _onWorker([db, jsonObjectText, generation = _switchGeneration, startGeneration] {
+        if (!db->isOpen()) return;
+        database_backup::importAll(*db, jsonObjectText, *generation, startGeneration);
+    });
+}
+
+QCoro::Task<bool> DatabaseService::completeUpload(qint64 id, QString sentPayload, DayPage plainPage) {
+    co_return co_await _withDatabase(false, [id, sentPayload, plainPage](DatabaseConnection& db) {
+        return database_queries::completeUpload(db, id, sentPayload, plainPage);
+    });
+}
+
+QCoro::Task<void> DatabaseService::saveDaysCacheUnlessQueued(QList<DayPage> pages) {
+    co_await _withDatabase(Done{}, [pages](DatabaseConnection& db) {
+        database_queries::saveDaysCacheUnlessQueued(db, pages);
+        return Done{};
+    });
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "category_type.h"
+#include "day_page.h"
+#include "holiday_set.h"
+#include "pending_change.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QPromise>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QCoroTask>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class DatabaseConnection;
+
+// The local store: one SQLite database per notebook ("tarvik_cache_<dbName>.db" in the
+// documents folder) with the day cache, the queue of pending changes and the holidays.
+//
+// At most one database is open. Switches run strictly one after the other; every operation
+// first waits for the latest switch and then works on its database. When no database is
+// open (nothing opened yet, or the last open failed) operations return their empty result.
+//
+// The connection is used only by one worker thread; every operation is a task that the UI
+// thread awaits. SQLite and read errors reach the awaiting caller as std::runtime_error.
+class DatabaseService : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DatabaseService(QString documentsDir, QObject* parent = nullptr);
+    ~DatabaseService() override;  // stops a running import, waits for the worker, closes the database
+
+    // The running or finished switch when dbName is the name of the latest one; otherwise a
+    // new switch.
+    QFuture<void> init(const QString& dbName);
+    // Closes the current database and opens dbName's; finishes when the file is open or its
+    // opening failed. Never fails.
+    QFuture<void> switchDatabase(const QString& dbName);
+    // Raised by one by every switch.
+    quint64 switchGeneration() const;
+    // The dbName of the latest switch ("app" before the first).
+    QString currentDbName() const;
+    // "tarvik_cache_" + x + ".db", where x is dbName itself when it cannot leave the folder
+    // (no "/", "\", ":", "..", control character) and otherwise ".." followed by its UTF-8
+    // bytes with every byte outside [A-Za-z0-9_-] percent-encoded.
+    static QString safeFileName(const QString& dbName);
+    QString databasePath(const QString& dbName) const;
+
+    QCoro::Task<std::optional<DayPage>> getDay(QString dateKey);
+    QCoro::Task<void> saveDayCache(DayPage page);
+    QCoro::Task<void> addPendingChange(QString dateKey, QString payloadJson);
+    QCoro::Task<QList<PendingChange>> getPendingChanges();
+    QCoro::Task<void> deletePendingChange(qint64 id);
+    QCoro::Task<bool> hasPendingChanges();
+    QCoro::Task<void> clearCacheOnly();
+    // Deletes the cached days outside keepKeys, except days with a queued change.
+    QCoro::Task<void> pruneCachedDaysExcept(QSet<QString> keepKeys);
+    QCoro::Task<void> saveHolidays(HolidaySet namesByDayKey);  // insert-or-replace, one batch
+    QCoro::Task<std::optional<QString>> getHolidayName(QString dateKey);
+    // Day keys of the month whose cached page has notes, cards or to-dos.
+    QCoro::Task<QSet<QString>> getDatesWithContentForMonth(int year, int month);
+    QCoro::Task<QMap<QString, QString>> getHolidaysForMonth(int year, int month);
+    // Days containing the trimmed query (case-insensitive), newest first; limited to
+    // [startKey, endKey] when both are given.
+    QCoro::Task<QList<DayPage>> searchDays(QString query, std::optional<CategoryType> categoryFilter,
+                                           std::optional<QString> startKey, std::optional<QString> endKey);
+    // The backup object as JSON text with two-space indentation (keys in the documented order).
+    QCoro::Task<QByteArray> exportAll(std::optional<QString> from, std::optional<QString> to);
+    // Takes the backup's text (a JSON object); a "days" that is not a list throws; broken
+    // elements are skipped one by one; stops when the store switches notebooks.
+    QCoro::Task<void> importAll(QByteArray jsonObjectText);
+
+    // In one transaction: when the queue row `id` still holds exactly `sentPayload`, deletes it
+    // and writes `plainPage` to the cache and returns true; otherwise changes nothing and
+    // returns false. Without a database: false.
+    QCoro::Task<bool> completeUpload(qint64 id, QString sentPayload, DayPage plainPage);
+    // Writes many pages to the cache in one transaction, skipping every page whose date has a
+    // queue row at the time of writing.
+    QCoro::Task<void> saveDaysCacheUnlessQueued(QList<DayPage> pages);
+
+private:
+    using Database = std::shared_ptr<DatabaseConnection>;
+
+    QCoro::Task<void> _runSwitch(std::optional<QFuture<void>> previous, Database toClose, QString dbName,
+                                 quint64 generation, QPromise<void> done);
+    QCoro::Task<Database> _getDatabase();
+    QCoro::Task<Database> _open(QString dbName);
+    static void _saveDayCacheTo(DatabaseConnection& database, const DayPage& page);
+    static void _addPendingChangeTo(DatabaseConnection& database, const QString& dateKey, const QString& payloadJson);
+
+    // Runs job on the worker thread and hands back its result or its error.
+    template <typename Job>
+    auto _onWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job&>>;
+    // Waits for the database; `empty` without one, otherwise work(database) on the worker.
+    template <typename R, typename Work>
+    QCoro::Task<R> _withDatabase(R empty, Work work);
+
+    const QString _documentsDir;
+    QThreadPool _pool;  // one thread: the only user of the connection
+    Database _db;
+    std::optional<QFuture<void>> _openFuture;
+    QString _dbName = QStringLiteral("app");
+    // Shared with the worker, which reads it between the days of an import.
+    std::shared_ptr<std::atomic<quint64>> _switchGeneration = std::make_shared<std::atomic<quint64>>(0);
+};
