@@ -3,6 +3,7 @@
 #include <QList>
 #include <QtConcurrent>
 #include <QtTest>
+#include <numeric>
 
 namespace {
 
