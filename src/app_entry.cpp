@@ -1,7 +1,6 @@
-#include <QApplication>
+#include "app_runner.h"
 
 // The library's entry, called by the VARNEL executable with UTF-8 arguments.
 extern "C" __attribute__((visibility("default"))) int app_main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    return runApplication(argc, argv);
 }

@@ -1,0 +1,26 @@
+#include "journal_colors.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int lerpChannel(int a, int b, double t) { return std::clamp(int(std::lround(a + (b - a) * t)), 0, 255); }
+
+QColor lerpColor(const QColor& a, const QColor& b, double t) {
+    return QColor(lerpChannel(a.red(), b.red(), t), lerpChannel(a.green(), b.green(), t),
+                  lerpChannel(a.blue(), b.blue(), t), lerpChannel(a.alpha(), b.alpha(), t));
+}
+
+}  // namespace
+
+JournalColors JournalColors::current() {
+    return {QColor::fromRgba(0xFFEAE7E1), QColor::fromRgba(0xFFF2EFEB), QColor::fromRgba(0xFFD9534F),
+            QColor::fromRgba(0xFF2B5B84)};
+}
+
+JournalColors JournalColors::lerp(const JournalColors* other, double t) const {
+    if (!other) return *this;
+    return {lerpColor(gridLine, other->gridLine, t), lerpColor(halfHourLine, other->halfHourLine, t),
+            lerpColor(accentRed, other->accentRed, t), lerpColor(accentBlue, other->accentBlue, t)};
+}

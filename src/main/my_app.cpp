@@ -1,0 +1,115 @@
+#include "my_app.h"
+
+#include "app_fonts.h"
+#include "app_locale.h"
+#include "app_runner.h"
+#include "app_strings.h"
+#include "provider_scope.h"
+#include "selection_watcher.h"
+#include "settings_notifier.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QLibraryInfo>
+#include <QStyleFactory>
+#include <QTranslator>
+
+MyApp::MyApp(ProviderScope& scope, QWidget* parent) : QMainWindow(parent), scope_(scope) {
+    registerAppFonts();
+    applyTheme();
+
+    SettingsNotifier& settings = scope_.settings();
+    applyLanguage(settings.state().appLanguage);
+    applyTextScale(settings.state().fontSizeScale);
+    watchSelection(
+        &settings, this, [](const SettingsState& s) { return s.appLanguage; },
+        [this](AppLanguage language) { applyLanguage(language); });
+    watchSelection(
+        &settings, this, [](const SettingsState& s) { return s.fontSizeScale; },
+        [this](FontSizeScale scale) { applyTextScale(scale); });
+
+    // Until the day screen exists the window shows an empty page on the themed background.
+    auto* home = new QWidget;
+    home->setObjectName(QStringLiteral("homePage"));
+    setHomePage(home);
+
+    resize(kWidth, kHeight);
+    retranslate();
+}
+
+MyApp::~MyApp() {
+    if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
+}
+
+void MyApp::setHomePage(QWidget* page) { setCentralWidget(page); }
+
+QWidget* MyApp::homePage() const { return centralWidget(); }
+
+void MyApp::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+void MyApp::retranslate() { setWindowTitle(AppStrings::of(locale_).appTitle()); }
+
+void MyApp::applyTheme() {
+    theme_ = buildTheme();
+    // One style everywhere, so that the palette and the style sheet look alike on every system.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QApplication::setPalette(theme_.palette);
+    qApp->setStyleSheet(theme_.styleSheet);
+}
+
+void MyApp::applyLanguage(AppLanguage language) {
+    const QLocale next = toLocale(language, scope_.options().systemLocale);
+    // "system" and the language it stands for give the same locale: nothing to re-text.
+    if (languageApplied_ && next == locale_) return;
+    languageApplied_ = true;
+    locale_ = next;
+    QLocale::setDefault(locale_);
+
+    // Qt's own controls and standard dialogs speak Japanese through Qt's translation.
+    const bool japanese = locale_.language() == QLocale::Japanese;
+    if (japanese && !qtTranslator_) {
+        auto translator = std::make_unique<QTranslator>();
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (translator->load(QStringLiteral("qtbase_ja"), folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            qtTranslator_ = std::move(translator);
+        } else {
+            qDebug().noquote() << "Qt's Japanese translation not found in" << folder;
+        }
+    } else if (!japanese && qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+        qtTranslator_.reset();
+    }
+
+    // Every open window, and through it every view in it, re-texts now.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &change);
+    }
+    retranslate();
+}
+
+namespace {
+
+// Parents first, so that each widget resolves its font from its parent's new one.
+void sendFontChange(QWidget* widget) {
+    QEvent change(QEvent::ApplicationFontChange);
+    QCoreApplication::sendEvent(widget, &change);
+    for (QObject* child : widget->children()) {
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) sendFontChange(w);
+    }
+}
+
+}  // namespace
+
+void MyApp::applyTextScale(FontSizeScale scale) {
+    AppFonts::setTextScale(FontSizeScales::factor(scale));
+    QApplication::setFont(AppFonts::font());
+    // Under an application style sheet Qt passes a new application font on to windows only,
+    // and their children keep the old size; every widget is told here, at once.
+    for (QWidget* window : QApplication::topLevelWidgets()) sendFontChange(window);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "notebook_profile.h"
+#include "theme.h"
+
+#include <QLocale>
+#include <QMainWindow>
+
+#include <memory>
+
+class ProviderScope;
+class QTranslator;
+
+// The root window. It installs the theme application-wide and follows two settings, each on
+// its own: the language (the locale of every screen, Qt's own texts, and a re-texting of all
+// open windows at once) and the text size (the application font, whose size is a fixed base
+// times the setting's factor, so it replaces the operating system's text scaling).
+class MyApp : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 720;
+
+    explicit MyApp(ProviderScope& scope, QWidget* parent = nullptr);
+    ~MyApp() override;
+
+    // The theme installed by this window.
+    const AppTheme& theme() const { return theme_; }
+
+    // The locale every screen runs in (also QLocale's default).
+    QLocale appLocale() const { return locale_; }
+
+    // The only page of the window (the day screen once it exists); the window owns it.
+    void setHomePage(QWidget* page);
+    QWidget* homePage() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyTheme();
+    void applyLanguage(AppLanguage language);
+    void applyTextScale(FontSizeScale scale);
+    void retranslate();
+
+    ProviderScope& scope_;
+    AppTheme theme_;
+    QLocale locale_;
+    bool languageApplied_ = false;
+    std::unique_ptr<QTranslator> qtTranslator_;
+};

@@ -1,0 +1,319 @@
+#include "settings_notifier.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDebug>
+#include <QPointer>
+#include <QSettings>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+namespace {
+
+QString statusText(QSettings::Status status) {
+    switch (status) {
+        case QSettings::AccessError: return QStringLiteral("access error");
+        case QSettings::FormatError: return QStringLiteral("format error");
+        case QSettings::NoError: break;
+    }
+    return QStringLiteral("no error");
+}
+
+// A stored boolean; nullopt when the value holds none. A store read back in a new process
+// hands booleans over as the texts "true" and "false".
+std::optional<bool> storedBool(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool) return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (text == u"true") return true;
+        if (text == u"false") return false;
+    }
+    return std::nullopt;
+}
+
+FontSizeScale fontSizeScaleFromName(const QString& name) {
+    if (name == u"medium") return FontSizeScale::medium;
+    if (name == u"large") return FontSizeScale::large;
+    return FontSizeScale::small;
+}
+
+AppLanguage appLanguageFromName(const QString& name) {
+    if (name == u"ja") return AppLanguage::ja;
+    if (name == u"en") return AppLanguage::en;
+    return AppLanguage::system;
+}
+
+bool isJapaneseSystem(const QLocale& locale) { return locale.language() == QLocale::Japanese; }
+
+// What a first run with an empty store loads: the first-run notebook, active, and holidays
+// shown exactly on a Japanese system.
+SettingsState firstRunState(const QLocale& systemLocale) {
+    SettingsState s;
+    s.showJapaneseHolidays = isJapaneseSystem(systemLocale);
+    s.profiles = {SettingsState::fallbackProfile()};
+    s.activeProfileId = s.profiles.first().id;
+    return s;
+}
+
+// The notebook made from the settings of an older version with a single server.
+NotebookProfile migratedProfile(const QSettings& store) {
+    NotebookProfile p;
+    p.id = QStringLiteral("default");
+    p.label = QStringLiteral("マイ手帳");
+    p.serverUrl = store.value(SettingsNotifier::kLegacyServerUrl, QString()).toString();
+    p.dbName = store.value(SettingsNotifier::kLegacyDbName, QStringLiteral("mynote_db")).toString();
+    p.apiKey = store.value(SettingsNotifier::kLegacyApiKey, QString()).toString();
+    p.isLocal = false;
+    return p;
+}
+
+}  // namespace
+
+SettingsState SettingsState::copyWith(const Changes& c) const {
+    SettingsState s = *this;
+    if (c.defaultCategory) s.defaultCategory = *c.defaultCategory;
+    if (c.isLoaded) s.isLoaded = *c.isLoaded;
+    if (c.fontSizeScale) s.fontSizeScale = *c.fontSizeScale;
+    if (c.profiles) s.profiles = *c.profiles;
+    if (c.activeProfileId) s.activeProfileId = *c.activeProfileId;
+    if (c.appLanguage) s.appLanguage = *c.appLanguage;
+    if (c.isGoogleCalendarEnabled) s.isGoogleCalendarEnabled = *c.isGoogleCalendarEnabled;
+    if (c.googleCalendarPresets) s.googleCalendarPresets = *c.googleCalendarPresets;
+    if (c.showJapaneseHolidays) s.showJapaneseHolidays = *c.showJapaneseHolidays;
+    return s;
+}
+
+NotebookProfile SettingsState::activeProfile() const {
+    if (profiles.isEmpty()) return fallbackProfile();
+    for (const auto& p : profiles) {
+        if (p.id == activeProfileId) return p;
+    }
+    return profiles.first();
+}
+
+NotebookProfile SettingsState::fallbackProfile() {
+    NotebookProfile p;
+    p.id = QStringLiteral("default");
+    p.label = QStringLiteral("VARNEL");
+    p.serverUrl = QString();
+    p.dbName = QStringLiteral("varnel_local");
+    p.apiKey = QString();
+    p.isLocal = true;
+    return p;
+}
+
+SettingsNotifier::SettingsNotifier(const QString& settingsFile, const QLocale& systemLocale, QObject* parent)
+    : QObject(parent),
+      store_(settingsFile.isEmpty()
+                 ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("varnel"),
+                                               QStringLiteral("varnel"))
+                 : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)),
+      systemLocale_(systemLocale) {
+    load();
+}
+
+SettingsNotifier::~SettingsNotifier() = default;
+
+void SettingsNotifier::load() {
+    SettingsState next;
+    if (store_->status() != QSettings::NoError) {
+        // Nothing is written back: a store that cannot be read is not overwritten at start.
+        qDebug().noquote() << "Preferences could not be read (" + statusText(store_->status()) + ", " +
+                                  store_->fileName() + "); continuing with first-run values";
+        next = firstRunState(systemLocale_);
+    } else {
+        try {
+            next = readState();
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("Preferences could not be loaded (%1); continuing with first-run values")
+                                      .arg(QString::fromUtf8(e.what()));
+            next = firstRunState(systemLocale_);
+        }
+    }
+    next.isLoaded = true;
+    assign(std::move(next));
+}
+
+SettingsState SettingsNotifier::readState() {
+    QSettings& store = *store_;
+    SettingsState s;
+    s.defaultCategory = CategoryTypes::fromString(store.value(kDefaultCategory).toString());
+    s.fontSizeScale = fontSizeScaleFromName(store.value(kFontSizeScale).toString());
+    s.appLanguage = appLanguageFromName(store.value(kAppLanguage).toString());
+    s.isGoogleCalendarEnabled = storedBool(store.value(kGoogleCalendarEnabled)).value_or(false);
+    // A first run follows the system language; afterwards the stored choice holds.
+    s.showJapaneseHolidays = store.contains(kShowJapaneseHolidays)
+                                 ? storedBool(store.value(kShowJapaneseHolidays)).value_or(true)
+                                 : isJapaneseSystem(systemLocale_);
+
+    const QVariant presets = store.value(kGoogleCalendarPresets);
+    if (presets.typeId() == QMetaType::QString) {
+        try {
+            s.googleCalendarPresets = calendarPresetsFromJsonText(presets.toString().toUtf8());
+        } catch (const std::exception&) {
+            qDebug() << "Stored calendar presets could not be read; starting with none";
+            s.googleCalendarPresets.clear();
+        }
+    }
+    const QVariant profiles = store.value(kNotebookProfiles);
+    if (profiles.typeId() == QMetaType::QString) {
+        try {
+            s.profiles = notebookProfilesFromJsonText(profiles.toString().toUtf8());
+        } catch (const std::exception&) {
+            // The text of the error is not logged: it can quote an access key.
+            qDebug() << "Stored notebooks could not be read; starting from a new notebook";
+            s.profiles.clear();
+        }
+    }
+    s.activeProfileId = store.value(kActiveProfileId, QString()).toString();
+
+    if (!s.profiles.isEmpty()) {
+        const bool known = std::any_of(s.profiles.cbegin(), s.profiles.cend(),
+                                       [&](const NotebookProfile& p) { return p.id == s.activeProfileId; });
+        if (!known) {
+            s.activeProfileId = s.profiles.first().id;
+            write(kActiveProfileId, s.activeProfileId);
+        }
+    } else {
+        const bool legacy = store.contains(kLegacyServerUrl) || store.contains(kLegacyApiKey) ||
+                            store.contains(kLegacyDbName);
+        s.profiles = {legacy ? migratedProfile(store) : SettingsState::fallbackProfile()};
+        saveProfiles(s.profiles);
+        s.activeProfileId = QStringLiteral("default");
+        write(kActiveProfileId, s.activeProfileId);
+    }
+    return s;
+}
+
+void SettingsNotifier::assign(SettingsState next) {
+    state_ = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+void SettingsNotifier::write(const char* key, const QVariant& value) {
+    store_->setValue(QLatin1String(key), value);
+    store_->sync();
+    // A format error stays reported after a successful write; only access errors mean the
+    // value did not reach the file. The change still holds for this run.
+    if (store_->status() == QSettings::AccessError) {
+        qDebug().noquote() << "Preferences could not be written (" + QLatin1String(key) + ", " + store_->fileName() +
+                                  ")";
+    }
+}
+
+void SettingsNotifier::saveProfiles(const QList<NotebookProfile>& profiles) {
+    write(kNotebookProfiles, QString::fromUtf8(notebookProfilesToJsonText(profiles)));
+}
+
+void SettingsNotifier::saveGoogleCalendarPresets(const QList<GoogleCalendarPreset>& presets) {
+    write(kGoogleCalendarPresets, QString::fromUtf8(calendarPresetsToJsonText(presets)));
+}
+
+QCoro::Task<void> SettingsNotifier::waitUntilLoaded() {
+    QPointer<SettingsNotifier> self(this);
+    using namespace std::chrono_literals;
+    while (self && !self->state_.isLoaded) {
+        co_await qCoro(self.data(), &SettingsNotifier::stateChanged, 1s);
+    }
+}
+
+QCoro::Task<void> SettingsNotifier::setDefaultCategory(CategoryType category) {
+    write(kDefaultCategory, CategoryTypes::name(category));
+    assign(state_.copyWith({.defaultCategory = category}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::updateFontSizeScale(FontSizeScale scale) {
+    write(kFontSizeScale, FontSizeScales::name(scale));
+    assign(state_.copyWith({.fontSizeScale = scale}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::updateAppLanguage(AppLanguage language) {
+    write(kAppLanguage, AppLanguages::name(language));
+    assign(state_.copyWith({.appLanguage = language}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::setGoogleCalendarEnabled(bool enabled) {
+    write(kGoogleCalendarEnabled, enabled);
+    assign(state_.copyWith({.isGoogleCalendarEnabled = enabled}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::setShowJapaneseHolidays(bool show) {
+    write(kShowJapaneseHolidays, show);
+    assign(state_.copyWith({.showJapaneseHolidays = show}));
+    co_return;
+}
+
+QCoro::Task<bool> SettingsNotifier::addProfile(NotebookProfile profile) {
+    if (state_.profiles.size() >= kMaxProfiles) co_return false;
+    QList<NotebookProfile> next = state_.profiles;
+    next.append(std::move(profile));
+    saveProfiles(next);
+    assign(state_.copyWith({.profiles = next}));
+    co_return true;
+}
+
+QCoro::Task<void> SettingsNotifier::updateProfile(NotebookProfile profile) {
+    QList<NotebookProfile> next = state_.profiles;
+    for (auto& p : next) {
+        if (p.id == profile.id) p = profile;
+    }
+    saveProfiles(next);
+    assign(state_.copyWith({.profiles = next}));
+    co_return;
+}
+
+QCoro::Task<bool> SettingsNotifier::deleteProfile(QString profileId) {
+    if (state_.profiles.size() <= 1) co_return false;
+    QList<NotebookProfile> next = state_.profiles;
+    next.removeIf([&](const NotebookProfile& p) { return p.id == profileId; });
+    // Every notebook having that id would leave none; the list never becomes empty.
+    if (next.isEmpty()) co_return false;
+    saveProfiles(next);
+    QString activeId = state_.activeProfileId;
+    if (activeId == profileId) {
+        activeId = next.first().id;
+        write(kActiveProfileId, activeId);
+    }
+    assign(state_.copyWith({.profiles = next, .activeProfileId = activeId}));
+    co_return true;
+}
+
+QCoro::Task<void> SettingsNotifier::switchProfile(QString profileId) {
+    const bool known = std::any_of(state_.profiles.cbegin(), state_.profiles.cend(),
+                                   [&](const NotebookProfile& p) { return p.id == profileId; });
+    if (!known) co_return;
+    write(kActiveProfileId, profileId);
+    assign(state_.copyWith({.activeProfileId = profileId}));
+}
+
+QCoro::Task<bool> SettingsNotifier::addGoogleCalendarPreset(GoogleCalendarPreset preset) {
+    if (state_.googleCalendarPresets.size() >= kMaxCalendarPresets) co_return false;
+    QList<GoogleCalendarPreset> next = state_.googleCalendarPresets;
+    next.append(std::move(preset));
+    saveGoogleCalendarPresets(next);
+    assign(state_.copyWith({.googleCalendarPresets = next}));
+    co_return true;
+}
+
+QCoro::Task<void> SettingsNotifier::updateGoogleCalendarPreset(GoogleCalendarPreset preset) {
+    QList<GoogleCalendarPreset> next = state_.googleCalendarPresets;
+    for (auto& p : next) {
+        if (p.id == preset.id) p = preset;
+    }
+    saveGoogleCalendarPresets(next);
+    assign(state_.copyWith({.googleCalendarPresets = next}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::deleteGoogleCalendarPreset(QString presetId) {
+    QList<GoogleCalendarPreset> next = state_.googleCalendarPresets;
+    next.removeIf([&](const GoogleCalendarPreset& p) { return p.id == presetId; });
+    saveGoogleCalendarPresets(next);
+    assign(state_.copyWith({.googleCalendarPresets = next}));
+    co_return;
+}

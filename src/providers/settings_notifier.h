@@ -1,0 +1,125 @@
+#pragma once
+
+#include "category_type.h"
+#include "notebook_profile.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+// The application's preferences, notebooks and calendar presets as one immutable value.
+// Default member values are the values seen before loading has finished.
+struct SettingsState {
+    CategoryType defaultCategory = CategoryType::private_;
+    bool isLoaded = false;
+    FontSizeScale fontSizeScale = FontSizeScale::small;
+    QList<NotebookProfile> profiles;  // in the user's order
+    QString activeProfileId;
+    AppLanguage appLanguage = AppLanguage::system;
+    bool isGoogleCalendarEnabled = false;
+    QList<GoogleCalendarPreset> googleCalendarPresets;
+    bool showJapaneseHolidays = true;
+
+    struct Changes {
+        std::optional<CategoryType> defaultCategory;
+        std::optional<bool> isLoaded;
+        std::optional<FontSizeScale> fontSizeScale;
+        std::optional<QList<NotebookProfile>> profiles;
+        std::optional<QString> activeProfileId;
+        std::optional<AppLanguage> appLanguage;
+        std::optional<bool> isGoogleCalendarEnabled;
+        std::optional<QList<GoogleCalendarPreset>> googleCalendarPresets;
+        std::optional<bool> showJapaneseHolidays;
+    };
+    // Absent fields keep their value.
+    SettingsState copyWith(const Changes& c) const;
+
+    // The notebook in use: the fallback notebook while the list is empty, otherwise the one
+    // whose id is activeProfileId, or the first notebook when none has that id.
+    NotebookProfile activeProfile() const;
+
+    // The local notebook "VARNEL" ("default", database "varnel_local") used while no
+    // notebook exists and made on a first run.
+    static NotebookProfile fallbackProfile();
+
+    bool operator==(const SettingsState&) const = default;
+};
+
+// Holds the settings, loads them from the preference store when made and writes every change
+// back. Each operation writes the store first and then assigns a whole new state.
+class SettingsNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxProfiles = 5;
+    static constexpr int kMaxCalendarPresets = 5;
+
+    // Preference keys.
+    static constexpr auto kDefaultCategory = "default_category";
+    static constexpr auto kFontSizeScale = "font_size_scale";
+    static constexpr auto kNotebookProfiles = "notebook_profiles";
+    static constexpr auto kActiveProfileId = "active_profile_id";
+    static constexpr auto kAppLanguage = "app_language";
+    static constexpr auto kGoogleCalendarEnabled = "google_calendar_enabled";
+    static constexpr auto kGoogleCalendarPresets = "google_calendar_presets";
+    static constexpr auto kShowJapaneseHolidays = "show_japanese_holidays";
+    // Keys of older versions that knew a single server; read once for migration, never removed.
+    static constexpr auto kLegacyServerUrl = "server_url";
+    static constexpr auto kLegacyApiKey = "api_key";
+    static constexpr auto kLegacyDbName = "db_name";
+
+    // settingsFile: an INI file to use as the store; empty for the platform's own location
+    // (organisation "varnel", application "varnel"). systemLocale decides, on a first run,
+    // whether holidays are shown. Loading runs before the constructor returns.
+    explicit SettingsNotifier(const QString& settingsFile = {}, const QLocale& systemLocale = QLocale::system(),
+                              QObject* parent = nullptr);
+    ~SettingsNotifier() override;
+
+    const SettingsState& state() const { return state_; }
+
+    // Completes once the state is loaded (at once when it already is).
+    QCoro::Task<void> waitUntilLoaded();
+
+    QCoro::Task<void> setDefaultCategory(CategoryType category);
+    QCoro::Task<void> updateFontSizeScale(FontSizeScale scale);
+    QCoro::Task<void> updateAppLanguage(AppLanguage language);
+    QCoro::Task<void> setGoogleCalendarEnabled(bool enabled);
+    QCoro::Task<void> setShowJapaneseHolidays(bool show);
+
+    // False, changing nothing, when kMaxProfiles notebooks exist. Ids are not checked.
+    QCoro::Task<bool> addProfile(NotebookProfile profile);
+    // Replaces every notebook with the same id, in place.
+    QCoro::Task<void> updateProfile(NotebookProfile profile);
+    // False, changing nothing, when one notebook or none is left. Removing the active notebook
+    // makes the first remaining one active. Database files and server data are left alone.
+    QCoro::Task<bool> deleteProfile(QString profileId);
+    // Makes the notebook with that id active; an unknown id changes and writes nothing.
+    QCoro::Task<void> switchProfile(QString profileId);
+
+    QCoro::Task<bool> addGoogleCalendarPreset(GoogleCalendarPreset preset);
+    QCoro::Task<void> updateGoogleCalendarPreset(GoogleCalendarPreset preset);
+    QCoro::Task<void> deleteGoogleCalendarPreset(QString presetId);
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void load();
+    SettingsState readState();
+    void assign(SettingsState next);
+
+    // Store writes; each is flushed to disk at once and a failure is logged.
+    void write(const char* key, const QVariant& value);
+    void saveProfiles(const QList<NotebookProfile>& profiles);
+    void saveGoogleCalendarPresets(const QList<GoogleCalendarPreset>& presets);
+
+    std::unique_ptr<QSettings> store_;
+    QLocale systemLocale_;
+    SettingsState state_;
+};
