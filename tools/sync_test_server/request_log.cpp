@@ -17,7 +17,7 @@ void RequestLog::add(const Entry& entry)
     }
     std::lock_guard lock(mutex_);
     const Json json = {
-        {"seq", entries_.size() + 1},
+        {"seq", nextSeq_++},
         {"method", entry.method},
         {"path", entry.path},
         {"query", entry.query},
@@ -26,12 +26,15 @@ void RequestLog::add(const Entry& entry)
     };
     // Bytes that are not UTF-8 are shown as U+FFFD rather than failing the request.
     entries_.push_back(json.dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (entries_.size() > kMaxEntries)
+        entries_.pop_front();
 }
 
 void RequestLog::clear()
 {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    nextSeq_ = 1;
 }
 
 std::string RequestLog::toJson()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -22,7 +24,11 @@ public:
     // from 1 since the last clear.
     std::string toJson();
 
+    // Only the newest entries are kept, so that a long benchmark cannot exhaust memory.
+    static constexpr size_t kMaxEntries = 100000;
+
 private:
     std::mutex mutex_;
-    std::vector<std::string> entries_;  // each entry's JSON text, made on arrival
+    std::deque<std::string> entries_;  // each entry's JSON text, made on arrival
+    size_t nextSeq_ = 1;
 };
