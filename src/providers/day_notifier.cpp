@@ -1,3 +1,4 @@
+#include "task_wait.h"
 #include "day_notifier.h"
 
 #include "api_service.h"
@@ -19,6 +20,9 @@
 
 namespace {
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The task of an edit that changes nothing.
+QCoro::Task<void> noWrite() { co_return; }
 
 // Waits the given time on the event loop.
 QCoro::Task<void> sleepFor(int ms) {
@@ -48,7 +52,7 @@ DayNotifier::DayNotifier(ProviderScope& ref, QObject* parent) : QObject(parent),
     if (auto* app = QCoreApplication::instance()) {
         // Typed notes are written before the application goes away.
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            if (_notesDirty) QCoro::waitFor(flushPendingNotes());
+            if (_notesDirty) waitForTask(flushPendingNotes());
         });
     }
 
@@ -129,8 +133,12 @@ void DayNotifier::_scheduleSync() { _syncTimer.start(kSyncDebounceMs); }
 
 QCoro::Task<void> DayNotifier::addTodo(QString text, CategoryType category) {
     auto todos = state_.currentDay.todos;
-    todos.push_back({newUuid(), text, false, category});
-    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+    TodoItem item;
+    item.id = newUuid();
+    item.text = text;
+    item.category = category;
+    todos.push_back(item);
+    return _persistAndQueueSync(editedPage({.todos = todos}));
 }
 
 QCoro::Task<void> DayNotifier::toggleTodo(QString id) {
@@ -138,7 +146,7 @@ QCoro::Task<void> DayNotifier::toggleTodo(QString id) {
     for (auto& t : todos) {
         if (t.id == id) t = t.copyWith({.done = !t.done});
     }
-    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+    return _persistAndQueueSync(editedPage({.todos = todos}));
 }
 
 QCoro::Task<void> DayNotifier::updateTodoText(QString id, QString text) {
@@ -146,7 +154,7 @@ QCoro::Task<void> DayNotifier::updateTodoText(QString id, QString text) {
     for (auto& t : todos) {
         if (t.id == id) t = t.copyWith({.text = text});
     }
-    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+    return _persistAndQueueSync(editedPage({.todos = todos}));
 }
 
 QCoro::Task<void> DayNotifier::updateTodoCategory(QString id, CategoryType category) {
@@ -154,19 +162,19 @@ QCoro::Task<void> DayNotifier::updateTodoCategory(QString id, CategoryType categ
     for (auto& t : todos) {
         if (t.id == id) t = t.copyWith({.category = category});
     }
-    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+    return _persistAndQueueSync(editedPage({.todos = todos}));
 }
 
 QCoro::Task<void> DayNotifier::deleteTodo(QString id) {
     auto todos = state_.currentDay.todos;
     todos.removeIf([&](const TodoItem& t) { return t.id == id; });
-    co_await _persistAndQueueSync(editedPage({.todos = todos}));
+    return _persistAndQueueSync(editedPage({.todos = todos}));
 }
 
 QCoro::Task<void> DayNotifier::addTimelineEntry(TimelineEntry entry) {
     auto entries = state_.currentDay.timelineEntries;
     entries.push_back(std::move(entry));
-    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+    return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
 }
 
 QCoro::Task<void> DayNotifier::updateTimelineEntry(TimelineEntry entry) {
@@ -174,40 +182,40 @@ QCoro::Task<void> DayNotifier::updateTimelineEntry(TimelineEntry entry) {
     const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == entry.id; });
     if (it != entries.end()) entries.erase(it);
     entries.push_back(std::move(entry));
-    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+    return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
 }
 
 QCoro::Task<void> DayNotifier::deleteTimelineEntry(QString id) {
     auto entries = state_.currentDay.timelineEntries;
     entries.removeIf([&](const TimelineEntry& e) { return e.id == id; });
-    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+    return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
 }
 
 QCoro::Task<void> DayNotifier::bringCardToFront(QString id) {
     auto entries = state_.currentDay.timelineEntries;
     const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
                        entries.begin();
-    if (index >= entries.size() || index == entries.size() - 1) co_return;
+    if (index >= entries.size() || index == entries.size() - 1) return noWrite();
     entries.push_back(entries.takeAt(index));
-    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+    return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
 }
 
 QCoro::Task<void> DayNotifier::updateCardPosition(QString id, int gridX, int gridY) {
     auto entries = state_.currentDay.timelineEntries;
     const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
                        entries.begin();
-    if (index >= entries.size()) co_return;
+    if (index >= entries.size()) return noWrite();
     entries.push_back(entries.takeAt(index).copyWith({.gridX = gridX, .gridY = gridY}));
-    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+    return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
 }
 
 QCoro::Task<void> DayNotifier::updateCardSize(QString id, int gridWidth, int gridHeight) {
     auto entries = state_.currentDay.timelineEntries;
     const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
                        entries.begin();
-    if (index >= entries.size()) co_return;
+    if (index >= entries.size()) return noWrite();
     entries.push_back(entries.takeAt(index).copyWith({.gridWidth = gridWidth, .gridHeight = gridHeight}));
-    co_await _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+    return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
 }
 
 void DayNotifier::updateNotes(const QString& text) {

@@ -64,6 +64,10 @@ public:
     bool isBootstrapped() const { return bootstrapped_; }
     bool isSyncScheduled() const { return _syncTimer.isActive(); }
 
+public Q_SLOTS:
+    // Leaving the foreground writes typed notes; coming back starts a (throttled) sync.
+    void onApplicationStateChanged(Qt::ApplicationState state);
+
 Q_SIGNALS:
     void stateChanged();
     // Start-up has shown today (and, for a server notebook, run its first sync actions).
@@ -84,7 +88,6 @@ private:
     QCoro::Task<void> _handleProfileChanged();
     QCoro::Task<void> _ensureHolidaysForYear(int year, QString dateKey);
     QCoro::Task<DayPage> _withLocalHoliday(DayPage page);
-    void onApplicationStateChanged(Qt::ApplicationState state);
 
     // Guards.
     bool _isActiveProfile(const QString& id) const;

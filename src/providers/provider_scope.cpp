@@ -1,6 +1,13 @@
 #include "provider_scope.h"
 
+#include "api_service.h"
+#include "database_service.h"
+#include "day_notifier.h"
+#include "encryption_service.h"
 #include "settings_notifier.h"
+#include "sync_service.h"
+
+#include <QNetworkAccessManager>
 
 #include <QStandardPaths>
 
@@ -13,9 +20,56 @@ ProviderScope::ProviderScope(Options options, QObject* parent) : QObject(parent)
     if (options_.holidayServiceUrl.isEmpty()) options_.holidayServiceUrl = QUrl(QString::fromLatin1(kHolidayServiceUrl));
 }
 
-ProviderScope::~ProviderScope() = default;
+ProviderScope::~ProviderScope() {
+    // The controller goes first: it still uses the services while it shuts down.
+    if (day_) day_->dispose();
+    day_.reset();
+    sync_.reset();
+    api_.reset();
+}
 
 SettingsNotifier& ProviderScope::settings() {
     if (!settings_) settings_ = std::make_unique<SettingsNotifier>(options_.settingsFile, options_.systemLocale);
     return *settings_;
+}
+
+DatabaseService& ProviderScope::database() {
+    if (!database_) database_ = std::make_unique<DatabaseService>(options_.documentsDir);
+    return *database_;
+}
+
+const EncryptionService& ProviderScope::encryption() {
+    if (!encryption_) encryption_ = std::make_unique<EncryptionService>();
+    return *encryption_;
+}
+
+QNetworkAccessManager& ProviderScope::network() {
+    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+    return *network_;
+}
+
+std::shared_ptr<const ApiService> ProviderScope::api() {
+    const NotebookProfile notebook = settings().state().activeProfile();
+    if (!api_ || api_->baseUrl() != notebook.serverUrl || api_->apiKey() != notebook.apiKey ||
+        api_->dbName() != notebook.dbName) {
+        api_ = std::make_shared<const ApiService>(notebook.serverUrl, notebook.apiKey, notebook.dbName, &network(),
+                                                  options_.holidayServiceUrl);
+    }
+    return api_;
+}
+
+std::shared_ptr<SyncService> ProviderScope::sync() {
+    const NotebookProfile notebook = settings().state().activeProfile();
+    auto currentApi = api();
+    if (!sync_ || &sync_->api() != currentApi.get() || sync_->keyText() != notebook.effectiveEncryptionKey() ||
+        sync_->isLocal() != notebook.isLocal) {
+        sync_ = std::make_shared<SyncService>(currentApi, &database(), &encryption(),
+                                              notebook.effectiveEncryptionKey(), notebook.dbName, notebook.isLocal);
+    }
+    return sync_;
+}
+
+DayNotifier& ProviderScope::day() {
+    if (!day_) day_ = std::make_unique<DayNotifier>(*this);
+    return *day_;
 }

@@ -7,7 +7,13 @@
 
 #include <memory>
 
+class ApiService;
+class DatabaseService;
+class DayNotifier;
+class EncryptionService;
+class QNetworkAccessManager;
 class SettingsNotifier;
+class SyncService;
 
 // Owns the application's controllers and services for the whole run and makes each on first
 // use. The application builds one with default options; a test builds its own with a
@@ -38,12 +44,22 @@ public:
     const Options& options() const { return options_; }
 
     SettingsNotifier& settings();
-
-    // Services and controllers that follow (database, server client, sync, day and search
-    // controllers) are added here the same way: a unique_ptr member made on first use; those
-    // bound to the active notebook are remade when it changes.
+    DatabaseService& database();
+    const EncryptionService& encryption();
+    QNetworkAccessManager& network();
+    // The server client and the sync service of the active notebook; remade whenever the
+    // active notebook's record changes. Holders of an old one may finish their work with it.
+    std::shared_ptr<const ApiService> api();
+    std::shared_ptr<SyncService> sync();
+    DayNotifier& day();
 
 private:
     Options options_;
     std::unique_ptr<SettingsNotifier> settings_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<EncryptionService> encryption_;
+    std::unique_ptr<DatabaseService> database_;
+    std::shared_ptr<const ApiService> api_;
+    std::shared_ptr<SyncService> sync_;
+    std::unique_ptr<DayNotifier> day_;
 };

@@ -185,8 +185,10 @@ QCoro::Task<QMap<QString, QString>> ApiService::getHolidays(int year) const {
         QUrl url = holidayServiceUrl_;
         url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + QStringLiteral("/api/holidays"));
         url.setQuery(QStringLiteral("year=") + QString::number(year));
-        const auto response =
-            co_await send(network_, "GET", url, {{"Accept", "application/json"}}, {}, kHolidayTimeoutMs);
+        // Built before the wait: g++ 12 cannot keep an initializer list alive across co_await.
+        QList<QPair<QByteArray, QByteArray>> headers;
+        headers.push_back({"Accept", "application/json"});
+        const auto response = co_await send(network_, "GET", url, headers, {}, kHolidayTimeoutMs);
         if (response.status != 200) co_return holidays;
         const Json body = parseObject(response.body);
         auto list = body.find("holidays");

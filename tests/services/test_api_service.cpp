@@ -1,0 +1,202 @@
+#include "task_wait.h"
+#include "api_service.h"
+#include "sync_test_server.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+// The server client against the loopback test server: URLs, headers, status rules, error
+// texts, time limits and the holiday lookup.
+class TestApiService : public QObject {
+    Q_OBJECT
+
+    SyncTestServer server;
+    QNetworkAccessManager network;
+
+    ApiService client(const QString& apiKey = QStringLiteral("secret-key"), const QString& base = {}) {
+        return ApiService(base.isNull() ? server.baseUrl() : base, apiKey, QStringLiteral("notebook_a"), &network,
+                          QUrl(server.baseUrl()));
+    }
+
+    template <typename T>
+    static std::exception_ptr failure(QCoro::Task<T> task) {
+        try {
+            waitForTask(std::move(task));
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(server.start(QStringLiteral("secret-key"))); }
+    void init() { server.reset(); }
+
+    void buildsUrlsAndHeaders() {
+        const auto a = client(QStringLiteral("k"), QStringLiteral("http://h.example/base"));
+        const auto b = client(QStringLiteral("k"), QStringLiteral("http://h.example/base/"));
+        const auto c = client(QStringLiteral("k"), QStringLiteral("http://h.example/base//"));
+        QCOMPARE(a._uri("/api/x").toString(), QStringLiteral("http://h.example/base/api/x"));
+        QCOMPARE(b._uri("/api/x").toString(), QStringLiteral("http://h.example/base/api/x"));
+        QCOMPARE(c._uri("/api/x").toString(), QStringLiteral("http://h.example/base//api/x"));
+        QUrlQuery q;
+        q.addQueryItem("year", "2025");
+        QCOMPARE(a._uri("/api/h", q).query(), QStringLiteral("year=2025"));
+        QVERIFY_THROWS_EXCEPTION(NetworkException, client(QStringLiteral("k"), QString(""))._uri("/api/x"));
+
+        using H = QList<QPair<QByteArray, QByteArray>>;
+        QCOMPARE(a._headers(), (H{{"Content-Type", "application/json"}, {"X-DB-Name", "notebook_a"},
+                                  {"X-App-Version", "3.0.1"}, {"X-API-Key", "k"}}));
+        QCOMPARE(client(QString())._headers().size(), 3);
+    }
+
+    void savesFetchesAndExports() {
+        const auto api = client();
+        DayPage page = DayPage::empty(QStringLiteral("2025-01-02"));
+        page.notes = QStringLiteral("メモ");
+        const DayPage echoed = waitForTask(api.saveDay(page));
+        QCOMPARE(echoed.notes, page.notes);
+        QCOMPARE(waitForTask(api.getDay(QStringLiteral("2025-01-02"))).notes, QStringLiteral("メモ"));
+        // A day the server does not have comes back empty.
+        QCOMPARE(waitForTask(api.getDay(QStringLiteral("2025-01-03"))).notes, QString());
+        const ServerExport all = waitForTask(api.exportAll());
+        QCOMPARE(all.elementCount, 1);
+        QCOMPARE(all.data.days.at(0).date, QStringLiteral("2025-01-02"));
+        waitForTask(api.deleteDay(QStringLiteral("2025-01-02")));
+
+        const auto log = server.requestLog();
+        QCOMPARE(log.at(0).value("method").toString(), QStringLiteral("PUT"));
+        QCOMPARE(log.at(0).value("path").toString(), QStringLiteral("/api/days/2025-01-02"));
+        const auto headers = log.at(0).value("headers").toObject();
+        QCOMPARE(headers.value("X-DB-Name").toString(), QStringLiteral("notebook_a"));
+        QCOMPARE(headers.value("X-App-Version").toString(), QStringLiteral("3.0.1"));
+        QCOMPARE(headers.value("Content-Type").toString(), QStringLiteral("application/json"));
+        // A key that is not a plain date cannot leave its path segment.
+        server.clearLog();
+        QVERIFY(failure(api.getDay(QStringLiteral("../export?x=1"))));
+        const auto sent = server.requestLog().at(0);
+        QCOMPARE(sent.value("path").toString(), QStringLiteral("/api/days/../export?x=1"));  // as decoded there
+        QCOMPARE(sent.value("query").toString(), QString());
+    }
+
+    void statusRules_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("unauthorized");
+        QTest::addColumn<bool>("updateRequired");
+        QTest::newRow("401 unreadable body") << QByteArray("{\"path\":\"/api/days/*\",\"status\":401,\"body\":\"nope\"}")
+                                             << "get" << "Day取得に失敗しました (HTTP 401)" << true << false;
+        QTest::newRow("500 on save") << QByteArray("{\"path\":\"/api/days/*\",\"status\":500}") << "save"
+                                     << "Day保存に失敗しました (HTTP 500)" << false << false;
+        QTest::newRow("201 on save fails") << QByteArray("{\"path\":\"/api/days/*\",\"status\":201,\"body\":\"{}\"}") << "save"
+                                           << "Day保存に失敗しました (HTTP 201)" << false << false;
+        QTest::newRow("426 any body") << QByteArray("{\"path\":\"/api/export\",\"status\":426,\"body\":\"x\"}") << "export"
+                                      << "エクスポートに失敗しました (HTTP 426)" << false << true;
+        QTest::newRow("UPDATE_REQUIRED with message")
+            << QByteArray("{\"path\":\"/api/days/*\",\"status\":400,\"body\":\"{\\\"error\\\":\\\"UPDATE_REQUIRED\\\",\\\"message\\\":\\\"更新してください\\\"}\"}")
+            << "get" << "更新してください" << false << true;
+        QTest::newRow("UPDATE_REQUIRED without text message")
+            << QByteArray("{\"path\":\"/api/days/*\",\"status\":400,\"body\":\"{\\\"error\\\":\\\"UPDATE_REQUIRED\\\",\\\"message\\\":5}\"}")
+            << "delete" << "Day削除に失敗しました (HTTP 400)" << false << true;
+    }
+    void statusRules() {
+        QFETCH(QByteArray, fault);
+        QFETCH(QString, op);
+        QFETCH(QString, message);
+        QFETCH(bool, unauthorized);
+        QFETCH(bool, updateRequired);
+        server.addFault(fault);
+        const auto api = client();
+        const QString key = QStringLiteral("2025-02-03");
+        std::exception_ptr error;
+        if (op == "get") error = failure(api.getDay(key));
+        if (op == "save") error = failure(api.saveDay(DayPage::empty(key)));
+        if (op == "delete") error = failure(api.deleteDay(key));
+        if (op == "export") error = failure(api.exportAll());
+        QVERIFY(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const ApiException& e) {
+            QCOMPARE(e.message, message);
+            QCOMPARE(QString::fromUtf8(e.what()), message);
+            QCOMPARE(e.isUnauthorized, unauthorized);
+            QCOMPARE(e.isUpdateRequired, updateRequired);
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+
+    void deleteAnswered204Succeeds() {
+        server.addFault("{\"method\":\"DELETE\",\"path\":\"/api/days/*\",\"status\":204,\"body\":\"\"}");
+        QVERIFY(!failure(client().deleteDay(QStringLiteral("2025-01-01"))));
+    }
+
+    void wrongKeyAndBadBodies() {
+        const auto wrong = client(QStringLiteral("wrong"));
+        QVERIFY(failure(wrong.getDay(QStringLiteral("2025-01-01"))));
+        QCOMPARE(waitForTask(wrong.testConnection()), (TestConnectionResult{false, true, false}));
+        QCOMPARE(waitForTask(client().testConnection()), (TestConnectionResult{true, false, false}));
+
+        server.addFault("{\"path\":\"/api/days/*\",\"garbage\":true}");
+        auto error = failure(client().getDay(QStringLiteral("2025-01-01")));
+        QVERIFY(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const ApiException&) {
+            QFAIL("a body that is not JSON is a parse failure, not a status failure");
+        } catch (const std::exception&) {
+        }
+        server.clearFaults();
+        server.addFault("{\"path\":\"/api/days/*\",\"status\":200,\"body\":\"\"}");
+        QVERIFY(failure(client().saveDay(DayPage::empty(QStringLiteral("2025-01-01")))));
+    }
+
+    void networkFailures() {
+        // A port nobody listens on.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        const auto refused = client(QStringLiteral("k"), QStringLiteral("http://127.0.0.1:%1").arg(closed));
+        QVERIFY_THROWS_EXCEPTION(NetworkException, waitForTask(refused.getDay(QStringLiteral("2025-01-01"))));
+        QCOMPARE(waitForTask(refused.testConnection()), TestConnectionResult{});
+
+        server.addFault("{\"path\":\"/api/days/*\",\"close\":true}");
+        QVERIFY_THROWS_EXCEPTION(NetworkException, waitForTask(client().getDay(QStringLiteral("2025-01-01"))));
+    }
+
+    void healthGivesUpAfterFiveSecondsEvenWhenTrickled() {
+        // The server answers slowly, a byte at a time: only a limit on the whole exchange ends it.
+        server.addFault("{\"path\":\"/api/health\",\"status\":200,\"body\":\"{\\\"status\\\":\\\"okokokokokokokok\\\"}\",\"trickleMs\":400}");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(waitForTask(client().testConnection()), TestConnectionResult{});
+        QVERIFY2(clock.elapsed() >= 4800, "gave up before the limit");
+    }
+
+    void holidays() {
+        server.setHolidays(2025, QJsonObject{{"2025-01-01", "元日"}, {"2025-01-13", "成人の日"}});
+        const auto map = waitForTask(client().getHolidays(2025));
+        QCOMPARE(map.size(), 2);
+        QCOMPARE(map.value("2025-01-13"), QStringLiteral("成人の日"));
+        const auto request = server.requestLog().last();
+        QCOMPARE(request.value("query").toString(), QStringLiteral("year=2025"));
+        QVERIFY(!request.value("headers").toObject().contains("X-API-Key"));
+        QCOMPARE(request.value("headers").toObject().value("Accept").toString(), QStringLiteral("application/json"));
+
+        for (const char* fault : {"{\"path\":\"/api/holidays\",\"status\":500}", "{\"path\":\"/api/holidays\",\"garbage\":true}",
+                                  "{\"path\":\"/api/holidays\",\"status\":200,\"body\":\"{\\\"holidays\\\":{\\\"2025-01-01\\\":1}}\"}",
+                                  "{\"path\":\"/api/holidays\",\"status\":200,\"body\":\"{\\\"other\\\":{}}\"}"}) {
+            server.clearFaults();
+            server.addFault(fault);
+            QVERIFY2(waitForTask(client().getHolidays(2025)).isEmpty(), fault);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiService)
+#include "test_api_service.moc"

@@ -1,0 +1,74 @@
+#include "scope_fixture.h"
+
+#include "day_notifier.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+ScopeFixture::ScopeFixture(const QString& folder, const QUrl& holidayServiceUrl)
+    : root_(folder), holidayServiceUrl_(holidayServiceUrl) {
+    makeScope();
+}
+
+ScopeFixture::ScopeFixture(const QList<NotebookProfile>& notebooks, const QUrl& holidayServiceUrl)
+    : temp_(std::make_unique<QTemporaryDir>()),
+      root_(temp_->path()),
+      holidayServiceUrl_(holidayServiceUrl.isEmpty() ? QUrl(QStringLiteral("http://127.0.0.1:9")) : holidayServiceUrl) {
+    if (!notebooks.isEmpty()) {
+        QSettings store(settingsFile(), QSettings::IniFormat);
+        store.setValue("notebook_profiles", QString::fromUtf8(notebookProfilesToJsonText(notebooks)));
+        store.setValue("active_profile_id", notebooks.first().id);
+        store.sync();
+    }
+    makeScope();
+}
+
+ScopeFixture::~ScopeFixture() = default;
+
+void ScopeFixture::makeScope() {
+    ProviderScope::Options options;
+    options.settingsFile = settingsFile();
+    options.documentsDir = documentsDir();
+    options.systemLocale = QLocale(QLocale::Japanese, QLocale::Japan);
+    options.holidayServiceUrl = holidayServiceUrl_;
+    scope_ = std::make_unique<ProviderScope>(options);
+}
+
+void ScopeFixture::restart() {
+    scope_.reset();
+    makeScope();
+}
+
+QString ScopeFixture::settingsFile() const { return root_ + QStringLiteral("/varnel.conf"); }
+QString ScopeFixture::documentsDir() const { return root_ + QStringLiteral("/Documents"); }
+
+DayNotifier& ScopeFixture::bootedDay(int timeoutMs) {
+    DayNotifier& day = scope_->day();
+    if (!day.isBootstrapped()) {
+        QSignalSpy spy(&day, &DayNotifier::bootstrapped);
+        if (!spy.wait(timeoutMs)) qFatal("day controller did not finish its start-up");
+    }
+    return day;
+}
+
+NotebookProfile ScopeFixture::localNotebook(const QString& id, const QString& dbName) {
+    NotebookProfile p;
+    p.id = id;
+    p.label = id;
+    p.dbName = dbName;
+    p.isLocal = true;
+    return p;
+}
+
+NotebookProfile ScopeFixture::serverNotebook(const QString& id, const QString& dbName, const QString& url,
+                                             const QString& apiKey, const QString& encryptionKey) {
+    NotebookProfile p;
+    p.id = id;
+    p.label = id;
+    p.dbName = dbName;
+    p.serverUrl = url;
+    p.apiKey = apiKey;
+    p.encryptionKey = encryptionKey;
+    return p;
+}
