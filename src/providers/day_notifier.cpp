@@ -89,14 +89,17 @@ void DayNotifier::assign(DayPageState next) {
 }
 
 void DayNotifier::detach(QCoro::Task<void> task, const char* what) {
-    // The task runs on by itself; this wrapper only keeps its failure from vanishing.
-    [](QCoro::Task<void> t, const char* name) -> QCoro::Task<void> {
+    // The task runs on by itself; this wrapper keeps its failure from vanishing and counts it
+    // so that the owner can let running work settle before the services go away.
+    ++inFlight_;
+    [](QCoro::Task<void> t, const char* name, QPointer<DayNotifier> owner) -> QCoro::Task<void> {
         try {
             co_await std::move(t);
         } catch (const std::exception& e) {
             qDebug().noquote() << name << "failed:" << e.what();
         }
-    }(std::move(task), what);
+        if (owner) --owner->inFlight_;
+    }(std::move(task), what, QPointer<DayNotifier>(this));
 }
 
 void DayNotifier::onApplicationStateChanged(Qt::ApplicationState appState) {
@@ -124,7 +127,9 @@ QCoro::Task<void> DayNotifier::_persistAndQueueSync(DayPage page) {
     QPointer self(this);
     DatabaseService& database = _ref.database();
     co_await database.saveDayCache(page);
-    co_await database.addPendingChange(page.date, QString::fromUtf8(page.toJsonText()));
+    if (!self) co_return;
+    const QString payload = QString::fromUtf8(page.toJsonText());
+    co_await database.addPendingChange(page.date, payload);
     if (!self || !alive()) co_return;
     _scheduleSync();
 }
@@ -229,7 +234,8 @@ QCoro::Task<void> DayNotifier::flushPendingNotes() {
     _notesTimer.stop();
     if (!_notesDirty) co_return;
     _notesDirty = false;
-    co_await _persistAndQueueSync(state_.currentDay);
+    const DayPage page = state_.currentDay;
+    co_await _persistAndQueueSync(page);
 }
 
 QCoro::Task<void> DayNotifier::switchNotebook(QString profileId) {
@@ -257,10 +263,12 @@ QCoro::Task<void> DayNotifier::_bootstrap() {
     if (!settings.state().isLoaded) co_await settings.waitUntilLoaded();
     if (!self || !alive()) co_return;
     const NotebookProfile notebook = settings.state().activeProfile();
-    co_await _ref.database().init(notebook.dbName);
+    auto opening = _ref.database().init(notebook.dbName);
+    co_await opening;
     if (!self || !alive()) co_return;
     try {
-        co_await changeDate(DateTime::nowLocal(), true);
+        const DateTime today = DateTime::nowLocal();
+        co_await changeDate(today, true);
         if (self && _isActiveProfile(notebook.id) && _syncableActiveProfileOrNull()) co_await startUpActions();
     } catch (const std::exception& e) {
         qDebug().noquote() << "Start-up failed:" << e.what();
@@ -288,7 +296,8 @@ QCoro::Task<void> DayNotifier::_handleProfileChanged() {
     assign(next);
 
     const NotebookProfile notebook = settings.activeProfile();
-    co_await _ref.database().switchDatabase(notebook.dbName);
+    auto switching = _ref.database().switchDatabase(notebook.dbName);
+    co_await switching;
     if (!self || !alive()) co_return;
     _holidaysYear.reset();
     if (!_isSameSession(notebook.id, counter)) co_return;

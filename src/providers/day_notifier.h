@@ -63,6 +63,8 @@ public:
     bool notesDirty() const { return _notesDirty; }
     bool isBootstrapped() const { return bootstrapped_; }
     bool isSyncScheduled() const { return _syncTimer.isActive(); }
+    // Operations started without waiting that have not finished yet.
+    int pendingWork() const { return inFlight_; }
 
 public Q_SLOTS:
     // Leaving the foreground writes typed notes; coming back starts a (throttled) sync.
@@ -119,6 +121,7 @@ private:
     std::optional<DateTime> _lastSyncSuccessAt;
     std::optional<DateTime> _lastResumeSyncAt;
     bool disposed_ = false;
+    int inFlight_ = 0;
     bool bootstrapped_ = false;
 
     // Upload passes never overlap; a request during a pass asks for one follow-up pass.

@@ -21,6 +21,14 @@ QSet<QString> queuedKeys(const QList<PendingChange>& queue) {
     for (const auto& c : queue) keys.insert(c.entityId);
     return keys;
 }
+
+QList<DayPage> decryptAll(const EncryptionService* encryption, const QList<DayPage>& days, const QString& keyText,
+                          const QString& dbName) {
+    QList<DayPage> out;
+    out.reserve(days.size());
+    for (const DayPage& day : days) out.push_back(encryption->decryptDayPage(day, keyText, dbName));
+    return out;
+}
 }  // namespace
 
 std::optional<NotebookProfile> DayNotifier::_syncableActiveProfileOrNull() const {
@@ -76,7 +84,8 @@ QCoro::Task<DayPage> DayNotifier::_fetchDecryptedDay(QString dateKey, QString db
 QCoro::Task<void> DayNotifier::_fetchAndApplyDay(QString dateKey, NotebookProfile notebook, int counter) {
     QPointer self(this);
     const int revision = _editRevision;
-    const DayPage fetched = co_await _fetchDecryptedDay(dateKey, notebook.dbName, notebook.effectiveEncryptionKey());
+    const QString keyText = notebook.effectiveEncryptionKey();
+    const DayPage fetched = co_await _fetchDecryptedDay(dateKey, notebook.dbName, keyText);
     if (!self || !_isSameSession(notebook.id, counter)) co_return;
     const bool edited = co_await _hasLocalEditsSince(dateKey, revision);
     if (!self || !_isSameSession(notebook.id, counter)) co_return;
@@ -109,7 +118,10 @@ QCoro::Task<SyncResult> DayNotifier::runUploadPass() {
         // change queued up to now.
         followUpRequested_ = true;
         const quint64 target = passesStarted_ + 1;
-        while (self && passesFinished_ < target) co_await qCoro(this, &DayNotifier::uploadPassFinished);
+        while (self && passesFinished_ < target) {
+            auto finished = qCoro(this, &DayNotifier::uploadPassFinished);
+            co_await finished;
+        }
         co_return self && lastPassResult_ ? *lastPassResult_ : SyncResult{};
     }
     passRunning_ = true;
@@ -160,8 +172,8 @@ QCoro::Task<void> DayNotifier::syncNow(bool pullLatest) {
 
     try {
         const int revision = _editRevision;
-        const DayPage fetched =
-            co_await _fetchDecryptedDay(shownKey, notebook.dbName, notebook.effectiveEncryptionKey());
+        const QString keyText = notebook.effectiveEncryptionKey();
+        const DayPage fetched = co_await _fetchDecryptedDay(shownKey, notebook.dbName, keyText);
         if (!self || !_isSameSession(notebook.id, counter)) co_return;
         const bool edited = co_await _hasLocalEditsSince(shownKey, revision);
         if (!self || !_isSameSession(notebook.id, counter)) co_return;
@@ -204,26 +216,24 @@ QCoro::Task<void> DayNotifier::initialFullSync() {
 
     try {
         const int startRevision = _editRevision;
-        const QSet<QString> startPending = queuedKeys(co_await database.getPendingChanges());
+        const QList<PendingChange> startQueue = co_await database.getPendingChanges();
+        const QSet<QString> startPending = queuedKeys(startQueue);
         if (!holds()) co_return;
 
         const auto api = _ref.api();
         ServerExport server = co_await api->exportAll();
         if (!holds()) co_return;
 
-        QSet<QString> currentPending = queuedKeys(co_await database.getPendingChanges());
+        const QList<PendingChange> currentQueue = co_await database.getPendingChanges();
+        QSet<QString> currentPending = queuedKeys(currentQueue);
         if (!holds()) co_return;
         int knownRevision = _editRevision;
 
         // Decrypting thousands of pages is done off the UI thread.
         const QString keyText = notebook.effectiveEncryptionKey();
         const QString dbName = notebook.dbName;
-        QList<DayPage> pages = co_await QtConcurrent::run([encryption, keyText, dbName, days = server.data.days] {
-            QList<DayPage> out;
-            out.reserve(days.size());
-            for (const DayPage& day : days) out.push_back(encryption->decryptDayPage(day, keyText, dbName));
-            return out;
-        });
+        auto decrypting = QtConcurrent::run(&decryptAll, encryption, server.data.days, keyText, dbName);
+        QList<DayPage> pages = co_await decrypting;
         if (!holds()) co_return;
 
         QSet<QString> serverKeys;
@@ -242,7 +252,8 @@ QCoro::Task<void> DayNotifier::initialFullSync() {
             // Re-read the queue while edits keep arriving.
             while (self && _editRevision != knownRevision) {
                 knownRevision = _editRevision;
-                currentPending = queuedKeys(co_await database.getPendingChanges());
+                const QList<PendingChange> latest = co_await database.getPendingChanges();
+                currentPending = queuedKeys(latest);
             }
             if (!holds()) co_return;
             if (!currentPending.contains(shownKey) && !_notesDirty) {
@@ -258,12 +269,14 @@ QCoro::Task<void> DayNotifier::initialFullSync() {
             // Re-read the queue while edits keep arriving.
             while (self && _editRevision != knownRevision) {
                 knownRevision = _editRevision;
-                currentPending = queuedKeys(co_await database.getPendingChanges());
+                const QList<PendingChange> latest = co_await database.getPendingChanges();
+                currentPending = queuedKeys(latest);
             }
             if (!holds()) co_return;
             if (_editRevision == startRevision && _editRevision == knownRevision && !_notesDirty &&
                 database.currentDbName() == dbName) {
-                co_await database.pruneCachedDaysExcept(serverKeys | startPending | currentPending);
+                const QSet<QString> keep = serverKeys | startPending | currentPending;
+                co_await database.pruneCachedDaysExcept(keep);
                 if (!holds()) co_return;
             }
         }

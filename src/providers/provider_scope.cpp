@@ -7,7 +7,10 @@
 #include "settings_notifier.h"
 #include "sync_service.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <QStandardPaths>
 
@@ -21,8 +24,19 @@ ProviderScope::ProviderScope(Options options, QObject* parent) : QObject(parent)
 }
 
 ProviderScope::~ProviderScope() {
-    // The controller goes first: it still uses the services while it shuts down.
-    if (day_) day_->dispose();
+    // The controller stops first and its running work is let to settle (network requests are
+    // cut short) before the services it uses go away.
+    if (day_) {
+        day_->dispose();
+        QElapsedTimer clock;
+        clock.start();
+        while (day_->pendingWork() > 0 && clock.elapsed() < kShutdownGraceMs) {
+            if (network_) {
+                for (auto* reply : network_->findChildren<QNetworkReply*>()) reply->abort();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
     day_.reset();
     sync_.reset();
     api_.reset();

@@ -33,6 +33,8 @@ public:
         QUrl holidayServiceUrl;
     };
 
+    // How long running work may take to settle when the scope ends.
+    static constexpr int kShutdownGraceMs = 5000;
     static constexpr auto kHolidayServiceUrl = "https://holidays.varnel.app";
 
     // The application's scope: every option at its default.

@@ -92,7 +92,10 @@ QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByte
         raw->abort();
     });
     limit.start(timeoutMs);
-    if (!raw->isFinished()) co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(timeoutMs + 5000));
+    if (!raw->isFinished()) {
+        auto finished = qCoro(raw).waitForFinished(std::chrono::milliseconds(timeoutMs + 5000));
+        co_await std::move(finished);
+    }
     limit.stop();
 
     if (timedOut || !raw->isFinished()) {
@@ -126,7 +129,10 @@ void ApiService::throwApiError(const HttpResponse& response, const QString& fall
 QCoro::Task<DayPage> ApiService::getDay(QString dateKey) const {
     auto network = network_;
     const auto url = _uri(dayPath(dateKey));
-    const auto response = co_await send(network, "GET", url, _headers(), {}, kDayTimeoutMs);
+    const QByteArray verb = "GET";
+    const auto headers = _headers();
+    const QByteArray body = QByteArray();
+    const auto response = co_await send(network, verb, url, headers, body, kDayTimeoutMs);
     if (response.status != 200) throwApiError(response, kGetDayFailed);
     co_return json_io::dayPageFromJson(parseObject(response.body));
 }
@@ -134,7 +140,10 @@ QCoro::Task<DayPage> ApiService::getDay(QString dateKey) const {
 QCoro::Task<DayPage> ApiService::saveDay(DayPage page) const {
     auto network = network_;
     const auto url = _uri(dayPath(page.date));
-    const auto response = co_await send(network, "PUT", url, _headers(), page.toJsonText(), kDayTimeoutMs);
+    const QByteArray verb = "PUT";
+    const auto headers = _headers();
+    const QByteArray body = page.toJsonText();
+    const auto response = co_await send(network, verb, url, headers, body, kDayTimeoutMs);
     if (response.status != 200) throwApiError(response, kSaveDayFailed);
     co_return json_io::dayPageFromJson(parseObject(response.body));
 }
@@ -142,17 +151,24 @@ QCoro::Task<DayPage> ApiService::saveDay(DayPage page) const {
 QCoro::Task<void> ApiService::deleteDay(QString dateKey) const {
     auto network = network_;
     const auto url = _uri(dayPath(dateKey));
-    const auto response = co_await send(network, "DELETE", url, _headers(), {}, kDayTimeoutMs);
+    const QByteArray verb = "DELETE";
+    const auto headers = _headers();
+    const QByteArray body = QByteArray();
+    const auto response = co_await send(network, verb, url, headers, body, kDayTimeoutMs);
     if (response.status != 200 && response.status != 204) throwApiError(response, kDeleteDayFailed);
 }
 
 QCoro::Task<ServerExport> ApiService::exportAll() const {
     auto network = network_;
     const auto url = _uri(QStringLiteral("/api/export"));
-    const auto response = co_await send(network, "GET", url, _headers(), {}, kExportTimeoutMs);
+    const QByteArray verb = "GET";
+    const auto headers = _headers();
+    const QByteArray body = QByteArray();
+    const auto response = co_await send(network, verb, url, headers, body, kExportTimeoutMs);
     if (response.status != 200) throwApiError(response, kExportFailed);
     // A whole notebook is megabytes of JSON: read it off the UI thread.
-    co_return co_await QtConcurrent::run(readExport, response.body);
+    auto reading = QtConcurrent::run(readExport, response.body);
+    co_return co_await reading;
 }
 
 QCoro::Task<TestConnectionResult> ApiService::testConnection() const {
@@ -160,7 +176,10 @@ QCoro::Task<TestConnectionResult> ApiService::testConnection() const {
     try {
         auto network = network_;
         const auto url = _uri(QStringLiteral("/api/health"));
-        const auto response = co_await send(network, "GET", url, _headers(), {}, kHealthTimeoutMs);
+        const QByteArray verb = "GET";
+    const auto headers = _headers();
+    const QByteArray body = QByteArray();
+    const auto response = co_await send(network, verb, url, headers, body, kHealthTimeoutMs);
         if (response.status == 200) {
             try {
                 parseObject(response.body);
@@ -188,7 +207,9 @@ QCoro::Task<QMap<QString, QString>> ApiService::getHolidays(int year) const {
         // Built before the wait: g++ 12 cannot keep an initializer list alive across co_await.
         QList<QPair<QByteArray, QByteArray>> headers;
         headers.push_back({"Accept", "application/json"});
-        const auto response = co_await send(network_, "GET", url, headers, {}, kHolidayTimeoutMs);
+        const QByteArray verb = "GET";
+        const QByteArray noBody;
+        const auto response = co_await send(network_, verb, url, headers, noBody, kHolidayTimeoutMs);
         if (response.status != 200) co_return holidays;
         const Json body = parseObject(response.body);
         auto list = body.find("holidays");

@@ -134,7 +134,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("updateRequired");
         QTest::newRow("401 wrong key") << QByteArray() << "wrong" << false << "Day保存に失敗しました (HTTP 401)" << true
                                        << false;
-        QTest::newRow("426") << QByteArray(R"({"method":"PUT","path":"/api/days/2030-02-01","status":426})")
+        QTest::newRow("426") << QByteArray(R"({"method":"PUT","path":"/api/days/2030-02-01","status":426,"body":"x"})")
                              << kApiKey << false << "Day保存に失敗しました (HTTP 426)" << false << true;
         QTest::newRow("UPDATE_REQUIRED body")
             << QByteArray("{\"method\":\"PUT\",\"path\":\"/api/days/2030-02-01\",\"status\":400,"
@@ -379,7 +379,8 @@ private Q_SLOTS:
         waitForTask(day.changeDate(DateTime::local(2030, 6, 1)));
         QCOMPARE(day.state().syncStatus, SyncStatus::synced);
         QVERIFY(!day.state().isLoading);
-        QVERIFY(server.requestLog().isEmpty());
+        // Only the holiday service was asked (for the new year); the notebook server never.
+        for (const auto& r : server.requestLog()) QCOMPARE(r.value("path").toString(), QStringLiteral("/api/holidays"));
     }
 
     void aKilledProcessSendsItsDayAgain() {
