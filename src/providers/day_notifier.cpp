@@ -52,7 +52,12 @@ DayNotifier::DayNotifier(ProviderScope& ref, QObject* parent) : QObject(parent),
     if (auto* app = QCoreApplication::instance()) {
         // Typed notes are written before the application goes away.
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            if (_notesDirty) waitForTask(flushPendingNotes());
+            if (!_notesDirty) return;
+            try {
+                waitForTask(flushPendingNotes());
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "Notes could not be saved at exit:" << e.what();
+            }
         });
     }
 
