@@ -33,6 +33,9 @@ int runApplication(int& argc, char** argv) {
     registerAppFonts();
 
     ProviderScope scope;
+    // The day controller starts with the window: it opens the active notebook's database,
+    // shows today and, for a server notebook, catches up with the server.
+    scope.day();
     MyApp window(scope);
     window.show();
     return app.exec();
