@@ -54,23 +54,22 @@ int64_t utcSecondsFromFields(int64_t year, int month, int day, int hour, int min
     return days * kSecondsPerDay + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
 }
 
-// Local wall-clock fields -> seconds since the epoch, by the C library's zone rules.
-int64_t localSecondsFromFields(int64_t year, int month, int day, int hour, int minute, int second) {
-    normaliseMonth(year, month);
+// The local zone's offset from UTC at an instant, by the C library's zone rules (0 where they
+// do not reach).
+int64_t localOffsetAt(int64_t utcSeconds) {
     std::tm tm{};
-    tm.tm_year = int(year - 1900);
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    if (t == std::time_t(-1) && !(tm.tm_year == 69 && tm.tm_mon == 11 && tm.tm_mday == 31)) {
-        // Outside what the zone database covers: treat the fields as UTC.
-        return utcSecondsFromFields(year, month, day, hour, minute, second);
-    }
-    return int64_t(t);
+    const std::time_t t = std::time_t(utcSeconds);
+    return localtime_r(&t, &tm) != nullptr ? int64_t(tm.tm_gmtoff) : 0;
+}
+
+// Local wall-clock fields -> seconds since the epoch. The offset is looked up at the wall
+// time read as UTC and corrected once; a wall time that falls into a gap moves forward by the
+// gap, one that occurs twice takes its later instant.
+int64_t localSecondsFromFields(int64_t year, int month, int day, int hour, int minute, int second) {
+    const int64_t wall = utcSecondsFromFields(year, month, day, hour, minute, second);
+    const int64_t first = localOffsetAt(wall);
+    const int64_t second_ = localOffsetAt(wall - first);
+    return wall - second_;
 }
 
 QString pad(int64_t value, int width) { return QString::number(value).rightJustified(width, u'0'); }
@@ -112,12 +111,7 @@ DateTime::Fields DateTime::fields() const {
     Fields f;
     const int64_t secs = floorDiv(us_, kMicrosPerSecond);
     f.microsecond = int(us_ - secs * kMicrosPerSecond);
-    int64_t wallSecs = secs;
-    if (!utc_) {
-        std::tm tm{};
-        const std::time_t t = std::time_t(secs);
-        if (localtime_r(&t, &tm) != nullptr) wallSecs = secs + tm.tm_gmtoff;
-    }
+    const int64_t wallSecs = utc_ ? secs : secs + localOffsetAt(secs);
     const int64_t days = floorDiv(wallSecs, kSecondsPerDay);
     const int64_t secOfDay = wallSecs - days * kSecondsPerDay;
     civilFromDays(days, f.year, f.month, f.day);

@@ -111,6 +111,13 @@ private Q_SLOTS:
         QCOMPARE(summer.toUtc().toText(), QStringLiteral("2024-07-01T10:00:00.000Z"));
         QCOMPARE(summer.toText(), QStringLiteral("2024-07-01T12:00:00.000"));
         QCOMPARE(DateTime::local(2024, 1, 1, 12).toUtc().toText(), QStringLiteral("2024-01-01T11:00:00.000Z"));
+        // A wall time in the spring gap moves forward by the gap; one that occurs twice in
+        // autumn takes its later instant.
+        QCOMPARE(DateTime::local(2024, 3, 31, 2, 30).toUtc().toText(), QStringLiteral("2024-03-31T01:30:00.000Z"));
+        QCOMPARE(DateTime::local(2024, 3, 31, 2, 30).toText(), QStringLiteral("2024-03-31T03:30:00.000"));
+        QCOMPARE(DateTime::local(2024, 10, 27, 2, 30).toUtc().toText(), QStringLiteral("2024-10-27T01:30:00.000Z"));
+        QCOMPARE(DateTime::tryParse(QStringLiteral("2024-10-27T01:59:59"))->toUtc().toText(),
+                 QStringLiteral("2024-10-26T23:59:59.000Z"));
         // Weekday: 2024-03-31 was a Sunday.
         QCOMPARE(DateTime::local(2024, 3, 31, 12).fields().weekday, 7);
         qputenv("TZ", "Asia/Tokyo");
