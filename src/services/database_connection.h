@@ -2,6 +2,7 @@
 
 #include "sqlite_connection.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <limits>
@@ -32,9 +33,21 @@ public:
     // clock steps backwards.
     QString nextQueueStamp();
 
+    // The id of each day's queue row ("day" rows, the first by id), kept so that queueing a
+    // day need not read the whole queue (the table has no index on the day). Only a hint:
+    // its users confirm every hit against the table and rebuild it when another connection
+    // has written to the file (PRAGMA data_version).
+    struct QueueIndex {
+        QHash<QString, std::int64_t> idByDay;
+        std::int64_t dataVersion = -1;
+        bool built = false;
+    };
+    QueueIndex& queueIndex() { return queueIndex_; }
+
 private:
     explicit DatabaseConnection(const QString& path) : SqliteConnection(path) {}
     void migrate();
 
     std::int64_t lastQueueStampUs_ = std::numeric_limits<std::int64_t>::min();
+    QueueIndex queueIndex_;
 };

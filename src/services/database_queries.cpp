@@ -21,9 +21,21 @@ QVariant columnValue(const SqliteStatement& stmt, int column) {
     }
 }
 
-// "2026-03%": the year in plain decimal, the month in two digits.
-QString monthPattern(int year, int month) {
-    return QString::number(year) + u'-' + QString::number(month).rightJustified(2, u'0') + u'%';
+// "2026-03": the year in plain decimal, the month in two digits.
+QString monthPrefix(int year, int month) {
+    return QString::number(year) + u'-' + QString::number(month).rightJustified(2, u'0');
+}
+
+// The month's rows: "date LIKE 'YYYY-MM%'". The range in front selects the same keys through
+// the date index (every text beginning with the prefix sorts between the prefix and the
+// prefix with its last character raised), so that the other days are never read.
+SqliteStatement monthQuery(DatabaseConnection& db, const char* sql, int year, int month) {
+    const QString prefix = monthPrefix(year, month);
+    QString upper = prefix;
+    upper[upper.size() - 1] = QChar(upper.back().unicode() + 1);
+    SqliteStatement stmt = db.cached(sql);
+    stmt.bind(1, prefix).bind(2, upper).bind(3, prefix + u'%');
+    return stmt;
 }
 
 }  // namespace
@@ -36,21 +48,58 @@ std::optional<DayPage> getDay(DatabaseConnection& db, const QString& dateKey) {
     return DayPage::fromJsonText(stmt.utf8(0));
 }
 
-void saveDayCacheTo(DatabaseConnection& db, const DayPage& page) {
+void saveDayCacheTo(DatabaseConnection& db, const DayPage& page) { saveDayCacheTo(db, page, page.toJsonText()); }
+
+void saveDayCacheTo(DatabaseConnection& db, const DayPage& page, const QByteArray& pageJson) {
     SqliteStatement stmt =
         db.cached("INSERT OR REPLACE INTO cached_days (date, data_json, updated_at) VALUES (?1, ?2, ?3)");
-    stmt.bind(1, page.date).bind(2, page.toJsonText()).bind(3, page.updatedAt.toText());
+    stmt.bind(1, page.date).bind(2, pageJson).bind(3, page.updatedAt.toText());
     stmt.run();
 }
 
-void addPendingChangeTo(DatabaseConnection& db, const QString& dateKey, const QString& payloadJson) {
-    std::optional<qint64> existing;
-    {
-        SqliteStatement find =
-            db.cached("SELECT id FROM pending_changes WHERE entity_type = 'day' AND entity_id = ?1 LIMIT 1");
-        find.bind(1, dateKey);
-        if (find.step()) existing = find.integer(0);
+namespace {
+
+// Changes whenever another connection commits to the file.
+std::int64_t dataVersion(DatabaseConnection& db) {
+    SqliteStatement version = db.cached("PRAGMA data_version");
+    return version.step() ? version.integer(0) : -1;
+}
+
+void rebuildQueueIndex(DatabaseConnection& db) {
+    auto& index = db.queueIndex();
+    index.idByDay.clear();
+    index.built = false;
+    index.dataVersion = dataVersion(db);
+    SqliteStatement rows = db.cached("SELECT id, entity_id FROM pending_changes WHERE entity_type = 'day' ORDER BY id");
+    while (rows.step()) {
+        if (!rows.isText(1)) continue;  // "entity_id = ?" with a text never matches it either
+        index.idByDay.insert(rows.text(1), rows.integer(0));  // keeps the first id of a day
     }
+    index.built = true;
+}
+
+// The answer of "SELECT id FROM pending_changes WHERE entity_type = 'day' AND entity_id = ?
+// LIMIT 1", from the connection's queue index.
+std::optional<qint64> findQueuedDay(DatabaseConnection& db, const QString& dateKey) {
+    auto& index = db.queueIndex();
+    if (!index.built || index.dataVersion != dataVersion(db)) rebuildQueueIndex(db);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto it = index.idByDay.constFind(dateKey);
+        if (it == index.idByDay.constEnd()) return std::nullopt;
+        SqliteStatement check = db.cached(
+            "SELECT 1 FROM pending_changes WHERE id = ?1 AND entity_type = 'day' AND entity_id = ?2");
+        check.bind(1, *it).bind(2, dateKey);
+        if (check.step()) return *it;
+        // Deleted, or its insert rolled back: learn the queue afresh.
+        rebuildQueueIndex(db);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void addPendingChangeTo(DatabaseConnection& db, const QString& dateKey, const QString& payloadJson) {
+    const std::optional<qint64> existing = findQueuedDay(db, dateKey);
     const QString stamp = db.nextQueueStamp();
     if (existing) {
         SqliteStatement update = db.cached(
@@ -63,6 +112,7 @@ void addPendingChangeTo(DatabaseConnection& db, const QString& dateKey, const QS
                       "VALUES ('day', ?1, 'save', ?2, ?3)");
         insert.bind(1, dateKey).bind(2, payloadJson).bind(3, stamp);
         insert.run();
+        db.queueIndex().idByDay.insert(dateKey, sqlite3_last_insert_rowid(db.handle()));
     }
 }
 
@@ -140,8 +190,8 @@ std::optional<QString> getHolidayName(DatabaseConnection& db, const QString& dat
 }
 
 QSet<QString> getDatesWithContentForMonth(DatabaseConnection& db, int year, int month) {
-    SqliteStatement stmt = db.cached("SELECT date, data_json FROM cached_days WHERE date LIKE ?1");
-    stmt.bind(1, monthPattern(year, month));
+    SqliteStatement stmt = monthQuery(
+        db, "SELECT date, data_json FROM cached_days WHERE date >= ?1 AND date < ?2 AND date LIKE ?3", year, month);
     QSet<QString> out;
     while (stmt.step()) {
         if (!stmt.isText(1)) continue;
@@ -158,8 +208,8 @@ QSet<QString> getDatesWithContentForMonth(DatabaseConnection& db, int year, int 
 }
 
 QMap<QString, QString> getHolidaysForMonth(DatabaseConnection& db, int year, int month) {
-    SqliteStatement stmt = db.cached("SELECT date, name FROM holidays WHERE date LIKE ?1");
-    stmt.bind(1, monthPattern(year, month));
+    SqliteStatement stmt =
+        monthQuery(db, "SELECT date, name FROM holidays WHERE date >= ?1 AND date < ?2 AND date LIKE ?3", year, month);
     QMap<QString, QString> out;
     while (stmt.step()) {
         if (!stmt.isText(0) || !stmt.isText(1)) continue;  // not a usable holiday row

@@ -22,6 +22,8 @@ namespace database_queries {
 std::optional<DayPage> getDay(DatabaseConnection& db, const QString& dateKey);
 // Insert-or-replace of the page's row (compact JSON text, updatedAt text).
 void saveDayCacheTo(DatabaseConnection& db, const DayPage& page);
+// The same with the page's JSON text already made (page.toJsonText()).
+void saveDayCacheTo(DatabaseConnection& db, const DayPage& page, const QByteArray& pageJson);
 // Overwrites the day's queue row (keeping its id) or adds one; created_at is the local now.
 void addPendingChangeTo(DatabaseConnection& db, const QString& dateKey, const QString& payloadJson);
 // Oldest write first; rows written within the same stamp keep the order of their ids.

@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -113,29 +112,88 @@ QByteArray anchorOf(const QString& needle) {
     return best;
 }
 
+namespace {
+
+// Rough share of a byte in page JSON, for picking the anchor byte to look for: rare letters
+// and UTF-8 continuation bytes make few false starts, spaces and lead bytes many.
+double byteCost(unsigned char b) {
+    // English letter frequencies in percent, a to z.
+    static constexpr double kLetters[26] = {8.2, 1.5, 2.8, 4.3, 12.7, 2.2, 2.0, 6.1, 7.0, 0.15, 0.8, 4.0, 2.4,
+                                            6.7, 7.5, 1.9, 0.1, 6.0, 6.3, 9.1, 2.8, 1.0, 2.4, 0.15, 2.0, 0.07};
+    if (b >= 'a' && b <= 'z') return 2 * kLetters[b - 'a'];  // two bytes to look for: both cases
+    if (b >= 0x80 && b < 0xC0) return 1.5;                    // continuation byte
+    if (b >= 0xC0) return 20;                                 // lead byte
+    if (b >= '0' && b <= '9') return 3;
+    return 15;                                                // space, punctuation
+}
+
+bool foldedEquals(const unsigned char* hay, const unsigned char* anchor, size_t size) {
+    for (size_t k = 0; k < size; ++k) {
+        if (fold(hay[k]) != anchor[k]) return false;
+    }
+    return true;
+}
+
+// The next position at or after `from` holding b, or, for a lower-case letter, its capital.
+class ByteFinder {
+public:
+    ByteFinder(const unsigned char* begin, const unsigned char* end, unsigned char b)
+        : end_(end), lower_(b), upper_((b >= 'a' && b <= 'z') ? b - 32 : b) {
+        nextLower_ = find(begin, lower_);
+        nextUpper_ = lower_ == upper_ ? end_ : find(begin, upper_);
+    }
+    // Returns end when there is none; the returned position is consumed.
+    const unsigned char* next() {
+        const unsigned char* hit = std::min(nextLower_, nextUpper_);
+        if (hit == end_) return end_;
+        if (hit == nextLower_) nextLower_ = find(hit + 1, lower_);
+        else nextUpper_ = find(hit + 1, upper_);
+        return hit;
+    }
+
+private:
+    const unsigned char* find(const unsigned char* from, unsigned char b) const {
+        if (from >= end_) return end_;
+        const void* hit = std::memchr(from, b, size_t(end_ - from));
+        return hit ? static_cast<const unsigned char*>(hit) : end_;
+    }
+    const unsigned char* end_;
+    unsigned char lower_, upper_;
+    const unsigned char* nextLower_;
+    const unsigned char* nextUpper_;
+};
+
+bool hasUnicodeEscape(const unsigned char* begin, const unsigned char* end) {
+    for (const unsigned char* p = begin; p < end;) {
+        const void* hit = std::memchr(p, '\\', size_t(end - p));
+        if (!hit) return false;
+        p = static_cast<const unsigned char*>(hit);
+        if (p + 1 < end && p[1] == 'u') return true;
+        p += 2;  // skip the escaped character, which may itself be a backslash
+    }
+    return false;
+}
+
+}  // namespace
+
 bool mayContain(std::string_view json, std::string_view anchor) {
     if (anchor.empty()) return true;
+    const auto* begin = reinterpret_cast<const unsigned char*>(json.data());
+    const auto* end = begin + json.size();
     // A row written with \u escapes may spell any character that way; keep it.
-    if (json.find("\\u") != std::string_view::npos) return true;
+    if (hasUnicodeEscape(begin, end)) return true;
     const size_t m = anchor.size();
-    const size_t n = json.size();
-    if (m > n) return false;
-    // Boyer-Moore-Horspool over bytes with A-Z folded to a-z (the anchor holds no capitals).
-    std::array<size_t, 256> shift;
-    shift.fill(m);
-    for (size_t i = 0; i + 1 < m; ++i) {
-        const auto b = static_cast<unsigned char>(anchor[i]);
-        shift[b] = m - 1 - i;
-        if (b >= 'a' && b <= 'z') shift[b - 32] = m - 1 - i;
+    if (m > json.size()) return false;
+    const auto* pattern = reinterpret_cast<const unsigned char*>(anchor.data());
+    size_t pivot = 0;
+    for (size_t k = 1; k < m; ++k) {
+        if (byteCost(pattern[k]) < byteCost(pattern[pivot])) pivot = k;
     }
-    const auto* hay = reinterpret_cast<const unsigned char*>(json.data());
-    const auto* pat = reinterpret_cast<const unsigned char*>(anchor.data());
-    size_t pos = m - 1;
-    while (pos < n) {
-        size_t k = 0;
-        while (k < m && fold(hay[pos - k]) == pat[m - 1 - k]) ++k;
-        if (k == m) return true;
-        pos += shift[hay[pos]];
+    // Look for the pivot byte only, then compare the whole anchor around it (A-Z as a-z).
+    ByteFinder finder(begin + pivot, end - (m - 1 - pivot), pattern[pivot]);
+    const unsigned char* limit = end - (m - 1 - pivot);
+    for (const unsigned char* hit = finder.next(); hit != limit; hit = finder.next()) {
+        if (foldedEquals(hit - pivot, pattern, m)) return true;
     }
     return false;
 }
@@ -167,11 +225,13 @@ QList<DayPage> search(SqliteConnection& db, const QString& query, std::optional<
     const char* sql = nullptr;
     if (ranged && filtered) {
         sql = "SELECT date, data_json FROM cached_days WHERE date >= ?1 AND date <= ?2 "
-              "AND varnel_may_contain(data_json, ?3) ORDER BY date DESC";
+              "AND varnel_may_contain(data_json, ?3) ORDER BY +date DESC";
     } else if (ranged) {
         sql = "SELECT date, data_json FROM cached_days WHERE date >= ?1 AND date <= ?2 ORDER BY date DESC";
     } else if (filtered) {
-        sql = "SELECT date, data_json FROM cached_days WHERE varnel_may_contain(data_json, ?3) ORDER BY date DESC";
+        // "+date": scan the table itself instead of visiting it through the date index; the
+        // few rows that pass are sorted afterwards.
+        sql = "SELECT date, data_json FROM cached_days WHERE varnel_may_contain(data_json, ?3) ORDER BY +date DESC";
     } else {
         sql = "SELECT date, data_json FROM cached_days ORDER BY date DESC";
     }

@@ -60,13 +60,16 @@ auto DatabaseService::_onWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job
 
 template <typename R, typename Work>
 QCoro::Task<R> DatabaseService::_withDatabase(R empty, Work work) {
-    Database db = co_await _getDatabase();
+    auto waiting = _getDatabase();
+    Database db = co_await waiting;
     if (!db) co_return empty;
-    co_return co_await _onWorker([db, empty, work = std::move(work)]() -> R {
+    auto job = [db, empty, work = std::move(work)]() -> R {
         // Closed by a switch that overtook this operation: as good as no database.
         if (!db->isOpen()) return empty;
         return work(*db);
-    });
+    };
+    auto task = _onWorker(std::move(job));
+    co_return co_await task;
 }
 
 // --- opening and switching ---
@@ -117,19 +120,24 @@ QCoro::Task<void> DatabaseService::_runSwitch(std::optional<QFuture<void>> previ
             done.finish();
             co_return;
         }
-        if (toClose) co_await _onWorker([toClose] { toClose->close(); });
+        if (toClose) {
+            auto closing = _onWorker([toClose] { toClose->close(); });
+            co_await closing;
+        }
         if (!self) {
             done.finish();
             co_return;
         }
-        Database opened = co_await _open(dbName);
+        auto opening = _open(dbName);
+        Database opened = co_await opening;
         if (!self) {
             if (opened) opened->close();
         } else if (generation == _switchGeneration->load()) {
             _db = std::move(opened);
         } else if (opened) {
             // A newer switch started meanwhile and will open its own file.
-            co_await _onWorker([opened] { opened->close(); });
+            auto closing = _onWorker([opened] { opened->close(); });
+            co_await closing;
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "Local DB switch failed (" + dbName + "): " + QString::fromUtf8(e.what());
@@ -150,7 +158,7 @@ QCoro::Task<DatabaseService::Database> DatabaseService::_getDatabase() {
         if (!self) co_return Database();
         if (_switchGeneration->load() == generation) break;  // no newer switch started meanwhile
     }
-    co_return _db;
+    co_return Database(_db);  // a copy: QCoro moves from what co_return names
 }
 
 QCoro::Task<DatabaseService::Database> DatabaseService::_open(QString dbName) {
@@ -158,13 +166,14 @@ QCoro::Task<DatabaseService::Database> DatabaseService::_open(QString dbName) {
         Database db;
         QString error;
     };
-    Outcome outcome = co_await _onWorker([dir = _documentsDir, dbName]() -> Outcome {
+    auto task = _onWorker([dir = _documentsDir, dbName]() -> Outcome {
         try {
             return {Database(DatabaseConnection::open(dir, dbName)), {}};
         } catch (const std::exception& e) {
             return {nullptr, QString::fromUtf8(e.what())};
         }
     });
+    Outcome outcome = co_await task;
     if (!outcome.db) qDebug().noquote() << "Local DB open failed (" + dbName + "): " + outcome.error;
     co_return outcome.db;
 }
@@ -181,119 +190,137 @@ void DatabaseService::_addPendingChangeTo(DatabaseConnection& database, const QS
 // --- table operations ---
 
 QCoro::Task<std::optional<DayPage>> DatabaseService::getDay(QString dateKey) {
-    co_return co_await _withDatabase(std::optional<DayPage>(), [dateKey](DatabaseConnection& db) {
+    auto task = _withDatabase(std::optional<DayPage>(), [dateKey](DatabaseConnection& db) {
         return database_queries::getDay(db, dateKey);
     });
+    co_return co_await task;
 }
 
 QCoro::Task<void> DatabaseService::saveDayCache(DayPage page) {
-    co_await _withDatabase(Done{}, [page](DatabaseConnection& db) {
+    auto task = _withDatabase(Done{}, [page](DatabaseConnection& db) {
         _saveDayCacheTo(db, page);
         return Done{};
     });
+    co_await task;
 }
 
 QCoro::Task<void> DatabaseService::addPendingChange(QString dateKey, QString payloadJson) {
-    co_await _withDatabase(Done{}, [dateKey, payloadJson](DatabaseConnection& db) {
+    auto task = _withDatabase(Done{}, [dateKey, payloadJson](DatabaseConnection& db) {
         _addPendingChangeTo(db, dateKey, payloadJson);
         return Done{};
     });
+    co_await task;
 }
 
 QCoro::Task<QList<PendingChange>> DatabaseService::getPendingChanges() {
-    co_return co_await _withDatabase(QList<PendingChange>(), [](DatabaseConnection& db) {
+    auto task = _withDatabase(QList<PendingChange>(), [](DatabaseConnection& db) {
         return database_queries::getPendingChanges(db);
     });
+    co_return co_await task;
 }
 
 QCoro::Task<void> DatabaseService::deletePendingChange(qint64 id) {
-    co_await _withDatabase(Done{}, [id](DatabaseConnection& db) {
+    auto task = _withDatabase(Done{}, [id](DatabaseConnection& db) {
         database_queries::deletePendingChange(db, id);
         return Done{};
     });
+    co_await task;
 }
 
 QCoro::Task<bool> DatabaseService::hasPendingChanges() {
-    co_return co_await _withDatabase(false, [](DatabaseConnection& db) {
+    auto task = _withDatabase(false, [](DatabaseConnection& db) {
         return database_queries::hasPendingChanges(db);
     });
+    co_return co_await task;
 }
 
 QCoro::Task<void> DatabaseService::clearCacheOnly() {
-    co_await _withDatabase(Done{}, [](DatabaseConnection& db) {
+    auto task = _withDatabase(Done{}, [](DatabaseConnection& db) {
         database_queries::clearCacheOnly(db);
         return Done{};
     });
+    co_await task;
 }
 
 QCoro::Task<void> DatabaseService::pruneCachedDaysExcept(QSet<QString> keepKeys) {
-    co_await _withDatabase(Done{}, [keepKeys](DatabaseConnection& db) {
+    auto task = _withDatabase(Done{}, [keepKeys](DatabaseConnection& db) {
         database_queries::pruneCachedDaysExcept(db, keepKeys);
         return Done{};
     });
+    co_await task;
 }
 
 QCoro::Task<void> DatabaseService::saveHolidays(HolidaySet namesByDayKey) {
     if (namesByDayKey.isEmpty()) co_return;
-    co_await _withDatabase(Done{}, [namesByDayKey](DatabaseConnection& db) {
+    auto task = _withDatabase(Done{}, [namesByDayKey](DatabaseConnection& db) {
         database_queries::saveHolidays(db, namesByDayKey);
         return Done{};
     });
+    co_await task;
 }
 
 QCoro::Task<std::optional<QString>> DatabaseService::getHolidayName(QString dateKey) {
-    co_return co_await _withDatabase(std::optional<QString>(), [dateKey](DatabaseConnection& db) {
+    auto task = _withDatabase(std::optional<QString>(), [dateKey](DatabaseConnection& db) {
         return database_queries::getHolidayName(db, dateKey);
     });
+    co_return co_await task;
 }
 
 QCoro::Task<QSet<QString>> DatabaseService::getDatesWithContentForMonth(int year, int month) {
-    co_return co_await _withDatabase(QSet<QString>(), [year, month](DatabaseConnection& db) {
+    auto task = _withDatabase(QSet<QString>(), [year, month](DatabaseConnection& db) {
         return database_queries::getDatesWithContentForMonth(db, year, month);
     });
+    co_return co_await task;
 }
 
 QCoro::Task<QMap<QString, QString>> DatabaseService::getHolidaysForMonth(int year, int month) {
-    co_return co_await _withDatabase(QMap<QString, QString>(), [year, month](DatabaseConnection& db) {
+    auto task = _withDatabase(QMap<QString, QString>(), [year, month](DatabaseConnection& db) {
         return database_queries::getHolidaysForMonth(db, year, month);
     });
+    co_return co_await task;
 }
 
 QCoro::Task<QList<DayPage>> DatabaseService::searchDays(QString query, std::optional<CategoryType> categoryFilter,
                                                         std::optional<QString> startKey,
                                                         std::optional<QString> endKey) {
-    co_return co_await _withDatabase(
+    auto task = _withDatabase(
         QList<DayPage>(), [query, categoryFilter, startKey, endKey](DatabaseConnection& db) {
             return database_search::search(db, query, categoryFilter, startKey, endKey);
         });
+    co_return co_await task;
 }
 
 QCoro::Task<QByteArray> DatabaseService::exportAll(std::optional<QString> from, std::optional<QString> to) {
-    co_return co_await _withDatabase(database_backup::emptyExport(), [from, to](DatabaseConnection& db) {
+    auto task = _withDatabase(database_backup::emptyExport(), [from, to](DatabaseConnection& db) {
         return database_backup::exportAll(db, from, to);
     });
+    co_return co_await task;
 }
 
 QCoro::Task<void> DatabaseService::importAll(QByteArray jsonObjectText) {
     QPointer<DatabaseService> self(this);
-    Database db = co_await _getDatabase();
+    auto waiting = _getDatabase();
+    Database db = co_await waiting;
     if (!db || !self) co_return;
     const quint64 startGeneration = _switchGeneration->load();
-    co_await _onWorker([db, jsonObjectText, generation = _switchGeneration, startGeneration] {
+    auto task = _onWorker([db, jsonObjectText, generation = _switchGeneration, startGeneration] {
         if (!db->isOpen()) return;
         database_backup::importAll(*db, jsonObjectText, *generation, startGeneration);
     });
+    co_await task;
 }
 
 QCoro::Task<bool> DatabaseService::completeUpload(qint64 id, QString sentPayload, DayPage plainPage) {
-    co_return co_await _withDatabase(false, [id, sentPayload, plainPage](DatabaseConnection& db) {
+    auto task = _withDatabase(false, [id, sentPayload, plainPage](DatabaseConnection& db) {
         return database_queries::completeUpload(db, id, sentPayload, plainPage);
     });
+    co_return co_await task;
 }
 
 QCoro::Task<void> DatabaseService::saveDaysCacheUnlessQueued(QList<DayPage> pages) {
-    co_await _withDatabase(Done{}, [pages](DatabaseConnection& db) {
+    auto task = _withDatabase(Done{}, [pages](DatabaseConnection& db) {
         database_queries::saveDaysCacheUnlessQueued(db, pages);
         return Done{};
     });
+    co_await task;
 }
