@@ -77,10 +77,11 @@ void DatabaseConnection::migrate() {
     transaction.commit();
 }
 
+std::int64_t DatabaseConnection::laterStamp(std::int64_t previous, std::int64_t now) {
+    return previous == std::numeric_limits<std::int64_t>::min() ? now : std::max(now, previous + 1);
+}
+
 QString DatabaseConnection::nextQueueStamp() {
-    const std::int64_t now = DateTime::nowLocal().microsecondsSinceEpoch();
-    lastQueueStampUs_ = lastQueueStampUs_ == std::numeric_limits<std::int64_t>::min()
-                            ? now
-                            : std::max(now, lastQueueStampUs_ + 1);
+    lastQueueStampUs_ = laterStamp(lastQueueStampUs_, DateTime::nowLocal().microsecondsSinceEpoch());
     return DateTime::fromMicroseconds(lastQueueStampUs_, false).toText();
 }

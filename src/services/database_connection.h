@@ -32,6 +32,9 @@ public:
     // stamp of this connection, so that the order of writes survives equal clock readings and
     // clock steps backwards.
     QString nextQueueStamp();
+    // The stamp after `previous` for a clock reading of `now` (microseconds): now, or one
+    // microsecond after previous when the clock has not moved past it.
+    static std::int64_t laterStamp(std::int64_t previous, std::int64_t now);
 
     // The id of each day's queue row ("day" rows, the first by id), kept so that queueing a
     // day need not read the whole queue (the table has no index on the day). Only a hint:

@@ -1,5 +1,6 @@
 // The local store's files, opening and switching, and its table operations.
 
+#include "database_connection.h"
 #include "database_service.h"
 #include "day_fixture.h"
 #include "database_test_helpers.h"
@@ -156,6 +157,14 @@ void TestDatabaseService::switchesRunInOrderAndOperationsUseTheLatest() {
     svc.switchDatabase(QStringLiteral("A"));
     QCOMPARE(await(svc.getDay(QStringLiteral("2024-02-01"))).has_value(), false);
     QVERIFY(!QFile::exists(path("C") + QStringLiteral("-wal")));
+
+    // An operation waiting for one switch also waits for a switch started while it waits.
+    svc.switchDatabase(QStringLiteral("B"));
+    auto late = svc.getDay(QStringLiteral("2024-02-01"));
+    svc.switchDatabase(QStringLiteral("C"));
+    const auto fromC = await(std::move(late));
+    QVERIFY(fromC.has_value());
+    QCOMPARE(fromC->notes, QStringLiteral("on C"));
 }
 
 void TestDatabaseService::initTwiceOpensOnce() {
@@ -389,6 +398,25 @@ void TestDatabaseService::queueKeepsTheOrderOfWrites() {
     }
     for (auto& task : burst) await(std::move(task));
     QCOMPARE(keys(await(svc.getPendingChanges())), QStringList({QStringLiteral("B"), QStringLiteral("A")}) + expected);
+
+    // Rows of other writers with equal stamps keep the order of their ids.
+    Raw(svc.databasePath(QStringLiteral("nb")))
+        .db.exec("DELETE FROM pending_changes; "
+                 "INSERT INTO pending_changes (entity_type, entity_id, action, payload_json, created_at) VALUES "
+                 "('day', 'Y', 'save', '{}', '2024-01-01T00:00:00.000'), "
+                 "('day', 'X', 'save', '{}', '2024-01-01T00:00:00.000')");
+    QCOMPARE(keys(await(svc.getPendingChanges())), (QStringList{QStringLiteral("Y"), QStringLiteral("X")}));
+
+    // Stamps always move forward: equal clock readings and a clock set back (for example at
+    // the end of summer time) still give later stamps.
+    struct Step {
+        qint64 now, expected;
+    };
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (const Step step : {Step{1000, 1000}, Step{1000, 1001}, Step{1001, 1002}, Step{10, 1003}, Step{5000, 5000}}) {
+        last = DatabaseConnection::laterStamp(last, step.now);
+        QCOMPARE(last, step.expected);
+    }
 }
 
 void TestDatabaseService::pruningNeverRemovesQueuedDays() {
