@@ -1,5 +1,7 @@
 #include "date_time.h"
 
+#include "civil_date.h"
+
 #include <chrono>
 #include <ctime>
 #include <stdexcept>
@@ -9,30 +11,9 @@ namespace {
 constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kSecondsPerDay = 86'400;
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-// Days since 1970-01-01 of a proleptic Gregorian date (any year).
-int64_t daysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = floorDiv(y, 400);
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = floorDiv(z, 146097);
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = yoe + era * 400;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y += m <= 2;
-}
+using civil::civilFromDays;
+using civil::daysFromCivil;
+using civil::floorDiv;
 
 bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -50,7 +31,7 @@ void normaliseMonth(int64_t& year, int& month) {
 
 int64_t utcSecondsFromFields(int64_t year, int month, int day, int hour, int minute, int second) {
     normaliseMonth(year, month);
-    const int64_t days = daysFromCivil(year, month, 1) + (day - 1);
+    const int64_t days = daysFromCivil(year, month, day);
     return days * kSecondsPerDay + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
 }
 
@@ -118,8 +99,7 @@ DateTime::Fields DateTime::fields() const {
     f.hour = int(secOfDay / 3600);
     f.minute = int(secOfDay / 60 % 60);
     f.second = int(secOfDay % 60);
-    // 1970-01-01 was a Thursday (4).
-    f.weekday = int(floorDiv(days + 3, 7) * -7 + days + 3) + 1;
+    f.weekday = civil::weekdayOfDays(days);
     return f;
 }
 
