@@ -126,45 +126,35 @@ void ApiService::throwApiError(const HttpResponse& response, const QString& fall
     throw ApiException(message, isUnauthorized, isUpdateRequired);
 }
 
+QCoro::Task<HttpResponse> ApiService::request(const char* verb, const QString& path, const QByteArray& body,
+                                              int timeoutMs) const {
+    // Not a coroutine: its temporaries end here, and send() keeps its own copies.
+    return send(network_, QByteArray(verb), _uri(path), _headers(), body, timeoutMs);
+}
+
 QCoro::Task<DayPage> ApiService::getDay(QString dateKey) const {
-    auto network = network_;
-    const auto url = _uri(dayPath(dateKey));
-    const QByteArray verb = "GET";
-    const auto headers = _headers();
-    const QByteArray body = QByteArray();
-    const auto response = co_await send(network, verb, url, headers, body, kDayTimeoutMs);
+    auto exchange = request("GET", dayPath(dateKey), {}, kDayTimeoutMs);
+    const HttpResponse response = co_await std::move(exchange);
     if (response.status != 200) throwApiError(response, kGetDayFailed);
     co_return json_io::dayPageFromJson(parseObject(response.body));
 }
 
 QCoro::Task<DayPage> ApiService::saveDay(DayPage page) const {
-    auto network = network_;
-    const auto url = _uri(dayPath(page.date));
-    const QByteArray verb = "PUT";
-    const auto headers = _headers();
-    const QByteArray body = page.toJsonText();
-    const auto response = co_await send(network, verb, url, headers, body, kDayTimeoutMs);
+    auto exchange = request("PUT", dayPath(page.date), page.toJsonText(), kDayTimeoutMs);
+    const HttpResponse response = co_await std::move(exchange);
     if (response.status != 200) throwApiError(response, kSaveDayFailed);
     co_return json_io::dayPageFromJson(parseObject(response.body));
 }
 
 QCoro::Task<void> ApiService::deleteDay(QString dateKey) const {
-    auto network = network_;
-    const auto url = _uri(dayPath(dateKey));
-    const QByteArray verb = "DELETE";
-    const auto headers = _headers();
-    const QByteArray body = QByteArray();
-    const auto response = co_await send(network, verb, url, headers, body, kDayTimeoutMs);
+    auto exchange = request("DELETE", dayPath(dateKey), {}, kDayTimeoutMs);
+    const HttpResponse response = co_await std::move(exchange);
     if (response.status != 200 && response.status != 204) throwApiError(response, kDeleteDayFailed);
 }
 
 QCoro::Task<ServerExport> ApiService::exportAll() const {
-    auto network = network_;
-    const auto url = _uri(QStringLiteral("/api/export"));
-    const QByteArray verb = "GET";
-    const auto headers = _headers();
-    const QByteArray body = QByteArray();
-    const auto response = co_await send(network, verb, url, headers, body, kExportTimeoutMs);
+    auto exchange = request("GET", QStringLiteral("/api/export"), {}, kExportTimeoutMs);
+    const HttpResponse response = co_await std::move(exchange);
     if (response.status != 200) throwApiError(response, kExportFailed);
     // A whole notebook is megabytes of JSON: read it off the UI thread.
     auto reading = QtConcurrent::run(readExport, response.body);
@@ -174,12 +164,8 @@ QCoro::Task<ServerExport> ApiService::exportAll() const {
 QCoro::Task<TestConnectionResult> ApiService::testConnection() const {
     TestConnectionResult result;
     try {
-        auto network = network_;
-        const auto url = _uri(QStringLiteral("/api/health"));
-        const QByteArray verb = "GET";
-    const auto headers = _headers();
-    const QByteArray body = QByteArray();
-    const auto response = co_await send(network, verb, url, headers, body, kHealthTimeoutMs);
+        auto exchange = request("GET", QStringLiteral("/api/health"), {}, kHealthTimeoutMs);
+        const HttpResponse response = co_await std::move(exchange);
         if (response.status == 200) {
             try {
                 parseObject(response.body);

@@ -95,6 +95,9 @@ public:
 
 private:
     static QString dayPath(const QString& dateKey);
+    // One request to this notebook's server with the standard headers.
+    QCoro::Task<HttpResponse> request(const char* verb, const QString& path, const QByteArray& body,
+                                      int timeoutMs) const;
 
     QString baseUrl_;
     QString apiKey_;
