@@ -151,28 +151,24 @@ QCoro::Task<void> DayNotifier::addTodo(QString text, CategoryType category) {
     return _persistAndQueueSync(editedPage({.todos = todos}));
 }
 
-QCoro::Task<void> DayNotifier::toggleTodo(QString id) {
+QCoro::Task<void> DayNotifier::changeTodos(const QString& id, const std::function<TodoItem(const TodoItem&)>& change) {
     auto todos = state_.currentDay.todos;
     for (auto& t : todos) {
-        if (t.id == id) t = t.copyWith({.done = !t.done});
+        if (t.id == id) t = change(t);
     }
     return _persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayNotifier::toggleTodo(QString id) {
+    return changeTodos(id, [](const TodoItem& t) { return t.copyWith({.done = !t.done}); });
 }
 
 QCoro::Task<void> DayNotifier::updateTodoText(QString id, QString text) {
-    auto todos = state_.currentDay.todos;
-    for (auto& t : todos) {
-        if (t.id == id) t = t.copyWith({.text = text});
-    }
-    return _persistAndQueueSync(editedPage({.todos = todos}));
+    return changeTodos(id, [&](const TodoItem& t) { return t.copyWith({.text = text}); });
 }
 
 QCoro::Task<void> DayNotifier::updateTodoCategory(QString id, CategoryType category) {
-    auto todos = state_.currentDay.todos;
-    for (auto& t : todos) {
-        if (t.id == id) t = t.copyWith({.category = category});
-    }
-    return _persistAndQueueSync(editedPage({.todos = todos}));
+    return changeTodos(id, [&](const TodoItem& t) { return t.copyWith({.category = category}); });
 }
 
 QCoro::Task<void> DayNotifier::deleteTodo(QString id) {
@@ -201,31 +197,25 @@ QCoro::Task<void> DayNotifier::deleteTimelineEntry(QString id) {
     return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
 }
 
-QCoro::Task<void> DayNotifier::bringCardToFront(QString id) {
+QCoro::Task<void> DayNotifier::moveCardToTop(const QString& id, const TimelineEntry::Changes& changes,
+                                             bool skipWhenOnTop) {
     auto entries = state_.currentDay.timelineEntries;
     const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
                        entries.begin();
-    if (index >= entries.size() || index == entries.size() - 1) return noWrite();
-    entries.push_back(entries.takeAt(index));
+    // An unknown card, or one already on top that only asked to come forward: nothing is written.
+    if (index >= entries.size() || (skipWhenOnTop && index == entries.size() - 1)) return noWrite();
+    entries.push_back(entries.takeAt(index).copyWith(changes));
     return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
 }
 
+QCoro::Task<void> DayNotifier::bringCardToFront(QString id) { return moveCardToTop(id, {}, true); }
+
 QCoro::Task<void> DayNotifier::updateCardPosition(QString id, int gridX, int gridY) {
-    auto entries = state_.currentDay.timelineEntries;
-    const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
-                       entries.begin();
-    if (index >= entries.size()) return noWrite();
-    entries.push_back(entries.takeAt(index).copyWith({.gridX = gridX, .gridY = gridY}));
-    return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+    return moveCardToTop(id, {.gridX = gridX, .gridY = gridY}, false);
 }
 
 QCoro::Task<void> DayNotifier::updateCardSize(QString id, int gridWidth, int gridHeight) {
-    auto entries = state_.currentDay.timelineEntries;
-    const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
-                       entries.begin();
-    if (index >= entries.size()) return noWrite();
-    entries.push_back(entries.takeAt(index).copyWith({.gridWidth = gridWidth, .gridHeight = gridHeight}));
-    return _persistAndQueueSync(editedPage({.timelineEntries = entries}));
+    return moveCardToTop(id, {.gridWidth = gridWidth, .gridHeight = gridHeight}, false);
 }
 
 void DayNotifier::updateNotes(const QString& text) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -85,6 +86,10 @@ private:
     QCoro::Task<void> _persistAndQueueSync(DayPage page);
     void _scheduleSync();
     DayPage editedPage(DayPage::Changes changes) const;
+    // Every to-do with that id changed; the page is written even when none matched.
+    QCoro::Task<void> changeTodos(const QString& id, const std::function<TodoItem(const TodoItem&)>& change);
+    // The card with that id, changed, moved to the top of the stack.
+    QCoro::Task<void> moveCardToTop(const QString& id, const TimelineEntry::Changes& changes, bool skipWhenOnTop);
 
     QCoro::Task<void> _bootstrap();
     QCoro::Task<void> _handleProfileChanged();

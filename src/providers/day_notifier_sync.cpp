@@ -160,6 +160,7 @@ QCoro::Task<void> DayNotifier::syncNow(bool pullLatest) {
     const QString shownKey = state_.currentDay.date;
     const bool shownQueued = queuedKeys(queue).contains(shownKey);
 
+    // The closing step: up to date, unless the shown day is still queued.
     const auto finish = [&] {
         _lastSyncSuccessAt = DateTime::nowLocal();
         update({.syncStatus = queuedKeys(queue).contains(state_.currentDay.date) ? SyncStatus::hasPending
@@ -185,9 +186,7 @@ QCoro::Task<void> DayNotifier::syncNow(bool pullLatest) {
         co_await database.saveDayCache(fetched);
         if (!self || !alive()) co_return;
         if (state_.currentDay.date != shownKey || fetched.updatedAt.isBefore(state_.currentDay.updatedAt)) {
-            _lastSyncSuccessAt = DateTime::nowLocal();
-            update({.syncStatus = queuedKeys(queue).contains(state_.currentDay.date) ? SyncStatus::hasPending
-                                                                                      : SyncStatus::synced});
+            finish();
             co_return;
         }
         const DayPage shown = co_await _withLocalHoliday(fetched);
