@@ -1,0 +1,78 @@
+#include "access_log.h"
+
+#include "sync_protocol.h"
+
+#include <httplib.h>
+
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+std::string utcNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+// Printable ASCII only, so that a request cannot forge or break log lines.
+std::string printable(const std::string& text, size_t limit = 200)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < limit; ++i)
+        out += text[i] > 0x20 && text[i] < 0x7f ? text[i] : '?';
+    if (text.size() > limit)
+        out += "...";
+    return out.empty() ? std::string("-") : out;
+}
+
+}  // namespace
+
+AccessLog::AccessLog(const std::string& target)
+{
+    if (target == "off")
+        return;
+    if (target == "-" || target.empty()) {
+        out_ = stderr;
+        return;
+    }
+    out_ = std::fopen(target.c_str(), "a");
+    if (!out_)
+        throw std::runtime_error("cannot open the access log " + target);
+    owned_ = true;
+}
+
+AccessLog::~AccessLog()
+{
+    if (owned_)
+        std::fclose(out_);
+}
+
+void AccessLog::request(const httplib::Request& req, const httplib::Response& res, double milliseconds)
+{
+    if (!out_)
+        return;
+    const std::string notebook = req.get_header_value("X-DB-Name");
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.1fms", milliseconds);
+    write(utcNow() + " " + printable(req.remote_addr) + " " + printable(req.method) + " " + printable(req.path) + " "
+          + std::to_string(res.status) + " " + std::to_string(res.body.size()) + " " + duration + " "
+          + (sync_protocol::isNotebookName(notebook) ? notebook : std::string("-")));
+}
+
+void AccessLog::refusal(int status, const std::string& remote)
+{
+    if (out_)
+        write(utcNow() + " " + printable(remote) + " - - " + std::to_string(status) + " 0 - -");
+}
+
+void AccessLog::write(const std::string& line)
+{
+    std::lock_guard lock(mutex_);
+    std::fputs((line + "\n").c_str(), out_);
+    std::fflush(out_);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace httplib {
+struct Request;
+struct Response;
+}
+
+// One line per answered request: time (UTC), client address, method, path, status, body bytes
+// sent, duration and notebook name. Never a key, a header value other than the notebook name,
+// a query or a body.
+class AccessLog {
+public:
+    // "-": standard error; "off": nothing; otherwise appended to that file.
+    explicit AccessLog(const std::string& target);
+    ~AccessLog();
+
+    void request(const httplib::Request& req, const httplib::Response& res, double milliseconds);
+    void refusal(int status, const std::string& remote);
+
+private:
+    void write(const std::string& line);
+
+    std::mutex mutex_;
+    std::FILE* out_ = nullptr;
+    bool owned_ = false;
+};

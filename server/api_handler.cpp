@@ -1,0 +1,218 @@
+#include "api_handler.h"
+
+#include "sync_protocol.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kDaysPrefix = "/api/days/";
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+void reply(httplib::Response& res, int status, const std::string& body)
+{
+    res.status = status;
+    res.set_content(body, kJsonType);
+}
+
+void fail(httplib::Response& res, int status, const std::string& code, const std::string& message)
+{
+    reply(res, status, sync_protocol::errorBody(code, message));
+}
+
+void wrongMethod(httplib::Response& res, const char* allowed)
+{
+    res.set_header("Allow", allowed);
+    fail(res, 405, "METHOD_NOT_ALLOWED", std::string("Use ") + allowed);
+}
+
+int64_t nowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string codeFor(int status)
+{
+    switch (status) {
+    case 400: return "BAD_REQUEST";
+    case 404: return "NOT_FOUND";
+    case 408: return "REQUEST_TIMEOUT";
+    case 413: return "PAYLOAD_TOO_LARGE";
+    case 414: return "URI_TOO_LONG";
+    case 416: return "RANGE_NOT_SATISFIABLE";
+    case 431: return "HEADERS_TOO_LARGE";
+    case 503: return "UNAVAILABLE";
+    default: return status >= 500 ? "INTERNAL_ERROR" : "BAD_REQUEST";
+    }
+}
+
+}  // namespace
+
+ApiHandler::ApiHandler(Storage& storage, Limits limits)
+    : storage_(storage)
+    , limits_(limits)
+    , decoyHash_(key_hash::hash(key_hash::newKey()))
+{
+}
+
+void ApiHandler::install(httplib::Server& http)
+{
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    const std::string any = ".*";
+    http.Get(any, handler);
+    http.Post(any, handler);
+    http.Put(any, handler);
+    http.Delete(any, handler);
+    http.Patch(any, handler);
+    http.Options(any, handler);
+    // Answers the HTTP layer makes on its own (unreadable requests, bodies over the limit)
+    // get the same error body as the others.
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        fail(res, res.status, codeFor(res.status), "HTTP " + std::to_string(res.status));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        fail(res, 500, "INTERNAL_ERROR", "The server could not answer");
+    });
+}
+
+void ApiHandler::handle(const httplib::Request& req, httplib::Response& res)
+{
+    try {
+        const std::string& path = req.path;
+        const std::string method = req.method == "HEAD" ? std::string("GET") : req.method;
+        if (path == "/api/holidays") {
+            if (method != "GET")
+                return wrongMethod(res, "GET");
+            const auto year = sync_protocol::parseYear(req.get_param_value("year"));
+            if (!year)
+                return fail(res, 400, "BAD_REQUEST", "Query parameter year must be a year from 1 to 9999");
+            return reply(res, 200, sync_protocol::holidaysAnswer(*year));
+        }
+        if (path == "/api/health")
+            return handleHealth(req, res);
+        const bool isDay = startsWith(path, kDaysPrefix);
+        if (!isDay && path != "/api/export" && path != "/api/bug-report")
+            return fail(res, 404, "NOT_FOUND", "No such endpoint");
+        std::string key;
+        if (isDay) {
+            key = path.substr(std::char_traits<char>::length(kDaysPrefix));
+            if (!sync_protocol::isDayKey(key))
+                return fail(res, 400, "INVALID_DAY_KEY", "The day key must be a date written YYYY-MM-DD");
+            if (method != "GET" && method != "PUT" && method != "DELETE")
+                return wrongMethod(res, "GET, PUT, DELETE");
+        } else if (path == "/api/export" && method != "GET") {
+            return wrongMethod(res, "GET");
+        } else if (path == "/api/bug-report" && method != "POST") {
+            return wrongMethod(res, "POST");
+        }
+        const std::string notebook = authorise(req, res);
+        if (notebook.empty())
+            return;
+        if (isDay)
+            return handleDay(req, res, notebook, key);
+        if (path == "/api/export")
+            return handleExport(res, notebook);
+        return handleReport(req, res, notebook);
+    } catch (const std::exception& e) {
+        // The cause goes to the server's own log; the client learns only that the server failed.
+        std::fprintf(stderr, "varnel-server: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+        fail(res, 503, "UNAVAILABLE", "The server could not reach its database");
+    }
+}
+
+std::string ApiHandler::authorise(const httplib::Request& req, httplib::Response& res)
+{
+    const std::string notebook = req.get_header_value("X-DB-Name");
+    if (notebook.empty()) {
+        fail(res, 400, "MISSING_DB_NAME", "The X-DB-Name header is required");
+        return {};
+    }
+    if (!sync_protocol::isNotebookName(notebook)) {
+        fail(res, 400, "INVALID_DB_NAME",
+             "X-DB-Name must be 1 to 64 letters, digits, \"_\", \"-\" or \".\", not starting with \".\"");
+        return {};
+    }
+    const std::string key = req.get_header_value("X-API-Key");
+    const std::optional<std::string> stored = storage_.keyHash(notebook);
+    const bool accepted = stored ? keyChecks_.accepted(notebook, key, *stored)
+                                 : (key_hash::matches(key, decoyHash_), false);
+    if (!accepted || key.empty()) {
+        fail(res, 401, "UNAUTHORIZED", "Unknown notebook or wrong access key");
+        return {};
+    }
+    return notebook;
+}
+
+void ApiHandler::handleDay(const httplib::Request& req, httplib::Response& res, const std::string& notebook,
+                           const std::string& key)
+{
+    const std::string method = req.method == "HEAD" ? std::string("GET") : req.method;
+    if (method == "GET") {
+        const std::optional<std::string> page = storage_.page(notebook, key);
+        return reply(res, 200, page ? *page : sync_protocol::emptyPage(key));
+    }
+    if (method == "PUT") {
+        if (const auto problem = sync_protocol::pageProblem(req.body, key))
+            return fail(res, 400, "INVALID_PAGE", *problem);
+        storage_.putPage(notebook, key, req.body);
+        return reply(res, 200, req.body);
+    }
+    storage_.removePage(notebook, key);
+    res.status = 204;
+}
+
+void ApiHandler::handleExport(httplib::Response& res, const std::string& notebook)
+{
+    // Stored pages are already JSON text: the export is put together without re-encoding them.
+    std::string body = R"({"schemaVersion":1,"days":[)";
+    bool first = true;
+    storage_.forEachPage(notebook, [&](std::string_view, std::string_view page) {
+        if (!first)
+            body += ',';
+        first = false;
+        body.append(page);
+    });
+    body += "]}";
+    reply(res, 200, body);
+}
+
+void ApiHandler::handleReport(const httplib::Request& req, httplib::Response& res, const std::string& notebook)
+{
+    if (req.body.size() > limits_.reportBytes)
+        return fail(res, 413, "PAYLOAD_TOO_LARGE", "A problem report may have at most "
+                    + std::to_string(limits_.reportBytes) + " bytes");
+    const auto json = nlohmann::ordered_json::parse(req.body, nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return fail(res, 400, "BAD_REQUEST", "The report must be a JSON object");
+    const auto message = json.find("message");
+    if (message == json.end() || !message->is_string())
+        return fail(res, 400, "BAD_REQUEST", "The report needs a \"message\" text");
+    storage_.addReport(notebook, nowSeconds(), req.body);
+    reply(res, 200, R"({"ok":true})");
+}
+
+void ApiHandler::handleHealth(const httplib::Request& req, httplib::Response& res)
+{
+    if ((req.method == "GET" || req.method == "HEAD") == false)
+        return wrongMethod(res, "GET");
+    // A probe without a notebook learns whether the database answers; a client naming its
+    // notebook learns whether its key is right.
+    if (req.has_header("X-DB-Name")) {
+        if (authorise(req, res).empty())
+            return;
+    } else {
+        storage_.ping();
+    }
+    reply(res, 200, R"({"status":"ok"})");
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "key_hash.h"
+#include "storage.h"
+
+#include <httplib.h>
+
+#include <string>
+
+// Answers the sync exchange: day pages, the full export, the health check, problem reports
+// and the holiday lookup. Every notebook request must name a known notebook in X-DB-Name
+// and carry its key in X-API-Key.
+class ApiHandler {
+public:
+    struct Limits {
+        size_t reportBytes = 64 * 1024;
+    };
+
+    ApiHandler(Storage& storage, Limits limits);
+
+    // Routes every method and path of `http` here and sets the JSON body of errors the HTTP
+    // layer answers by itself (413, 414, 400 for unreadable requests).
+    void install(httplib::Server& http);
+    void handle(const httplib::Request& req, httplib::Response& res);
+
+private:
+    // The notebook named by the request when its key is right; otherwise answers and
+    // returns an empty name.
+    std::string authorise(const httplib::Request& req, httplib::Response& res);
+    void handleDay(const httplib::Request& req, httplib::Response& res, const std::string& notebook,
+                   const std::string& key);
+    void handleExport(httplib::Response& res, const std::string& notebook);
+    void handleReport(const httplib::Request& req, httplib::Response& res, const std::string& notebook);
+    void handleHealth(const httplib::Request& req, httplib::Response& res);
+
+    Storage& storage_;
+    const Limits limits_;
+    KeyCheckCache keyChecks_;
+    const std::string decoyHash_;  // checked for unknown notebooks, so they take as long as wrong keys
+};
+
+// "application/json" exactly would make the HTTP library compress answers for clients that
+// accept it; with the charset parameter pages go out as stored.
+inline constexpr const char* kJsonType = "application/json; charset=utf-8";

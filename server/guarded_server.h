@@ -1,0 +1,59 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+// The HTTP front of the server: the HTTP library's request parsing and routing, over
+// connections that this class reads and writes itself so that every request is bounded:
+// - the request line and headers together at most `headerBytes` (else 431),
+// - the body at most `bodyBytes` (else 413, refused from its Content-Length before any of it
+//   is read),
+// - the whole request read within `requestTimeout` from its first byte (else 408), so that
+//   a client trickling bytes holds a worker for no longer than that,
+// - at most `maxConnections` connections served at once; more are answered 503 at once.
+// With TLS, the handshake runs within the same time limit.
+class GuardedServer : public httplib::Server {
+public:
+    struct Limits {
+        size_t headerBytes = 16 * 1024;
+        size_t bodyBytes = 2 * 1024 * 1024;
+        std::chrono::milliseconds requestTimeout{30'000};
+        std::chrono::milliseconds idleTimeout{15'000};  // a kept-alive connection with no request
+        size_t maxConnections = 256;
+    };
+    // Called for every answer the server gives without the HTTP library (refusals by the
+    // limits above): status and remote address.
+    using RefusalLogger = std::function<void(int status, const std::string& remote)>;
+
+    explicit GuardedServer(Limits limits);
+    ~GuardedServer() override;
+
+    // Serves HTTPS with this certificate chain and private key (PEM files). Throws
+    // std::runtime_error when they cannot be loaded.
+    void useTls(const std::string& certificateFile, const std::string& keyFile);
+    void setRefusalLogger(RefusalLogger logger) { refusalLogger_ = std::move(logger); }
+
+    // Stops accepting; requests under way are finished and answered with "Connection:
+    // close", idle connections are closed; listen_after_bind() returns once all are done.
+    void drain();
+
+    // When the request being handled on the calling thread started.
+    static std::chrono::steady_clock::time_point requestStart();
+    // Whether the request on the calling thread was refused by a limit (its answer is
+    // already sent, and logged through the refusal logger).
+    static bool requestRefused();
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+
+    const Limits limits_;
+    SSL_CTX* tls_ = nullptr;
+    RefusalLogger refusalLogger_;
+    std::atomic<bool> draining_{false};
+};

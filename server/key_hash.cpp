@@ -1,0 +1,152 @@
+#include "key_hash.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr size_t kSaltBytes = 16;
+constexpr size_t kHashBytes = 32;
+constexpr const char* kScheme = "pbkdf2-sha256";
+constexpr size_t kMaxCachedNotebooks = 100'000;
+
+std::string randomBytes(size_t n)
+{
+    std::string out(n, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), int(n)) != 1)
+        throw std::runtime_error("no random bytes available");
+    return out;
+}
+
+std::string base64(const std::string& bytes)
+{
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+    out.resize(size_t(n));
+    return out;
+}
+
+bool unbase64(const std::string& text, std::string& bytes)
+{
+    if (text.empty() || text.size() % 4 != 0)
+        return false;
+    bytes.assign(3 * text.size() / 4, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    if (n < 0)
+        return false;
+    // The decoder counts "=" padding as zero bytes.
+    size_t size = size_t(n);
+    for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
+        --size;
+    bytes.resize(size);
+    return true;
+}
+
+std::string derive(const std::string& key, const std::string& salt, int iterations)
+{
+    std::string out(kHashBytes, '\0');
+    if (PKCS5_PBKDF2_HMAC(key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                          int(salt.size()), iterations, EVP_sha256(), int(out.size()),
+                          reinterpret_cast<unsigned char*>(out.data()))
+        != 1)
+        throw std::runtime_error("key hashing failed");
+    return out;
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+}  // namespace
+
+namespace key_hash {
+
+std::string newKey()
+{
+    std::string key = base64(randomBytes(32));
+    for (char& c : key)
+        c = c == '+' ? '-' : c == '/' ? '_' : c;
+    while (!key.empty() && key.back() == '=')
+        key.pop_back();
+    return key;
+}
+
+std::string hash(const std::string& key, int iterations)
+{
+    const std::string salt = randomBytes(kSaltBytes);
+    return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + base64(salt) + "$"
+        + base64(derive(key, salt, iterations));
+}
+
+bool matches(const std::string& key, const std::string& stored)
+{
+    const std::vector<std::string> parts = split(stored, '$');
+    if (parts.size() != 4 || parts[0] != kScheme)
+        return false;
+    int iterations = 0;
+    try {
+        iterations = std::stoi(parts[1]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::string salt, expected;
+    if (iterations < 1 || iterations > 10'000'000 || !unbase64(parts[2], salt) || !unbase64(parts[3], expected)
+        || expected.size() != kHashBytes)
+        return false;
+    return sameBytes(derive(key, salt, iterations), expected);
+}
+
+bool sameBytes(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace key_hash
+
+KeyCheckCache::KeyCheckCache()
+    : secret_(randomBytes(32))
+{
+}
+
+std::string KeyCheckCache::fingerprint(const std::string& key, const std::string& storedHash) const
+{
+    const std::string message = storedHash + '\n' + key;
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), secret_.data(), int(secret_.size()), reinterpret_cast<const unsigned char*>(message.data()),
+         message.size(), out, &size);
+    return std::string(reinterpret_cast<const char*>(out), size);
+}
+
+bool KeyCheckCache::accepted(const std::string& notebook, const std::string& key, const std::string& storedHash)
+{
+    const std::string print = fingerprint(key, storedHash);
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = known_.find(notebook);
+        if (it != known_.end() && key_hash::sameBytes(it->second, print))
+            return true;
+    }
+    if (!key_hash::matches(key, storedHash))
+        return false;
+    std::lock_guard lock(mutex_);
+    if (known_.size() >= kMaxCachedNotebooks)
+        known_.clear();
+    known_[notebook] = print;
+    return true;
+}

@@ -1,0 +1,317 @@
+#include "limited_stream.h"
+
+#include "sync_protocol.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr auto kWriteTimeout = std::chrono::seconds(10);
+constexpr size_t kChunkFramingAllowance = 64 * 1024;
+
+const char* reason(int status)
+{
+    switch (status) {
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Bad Request";
+    }
+}
+
+const char* code(int status)
+{
+    switch (status) {
+    case 408: return "REQUEST_TIMEOUT";
+    case 413: return "PAYLOAD_TOO_LARGE";
+    case 431: return "HEADERS_TOO_LARGE";
+    case 503: return "UNAVAILABLE";
+    default: return "BAD_REQUEST";
+    }
+}
+
+const char* message(int status)
+{
+    switch (status) {
+    case 408: return "The request was not received in time";
+    case 413: return "The request body is too large";
+    case 431: return "The request headers are too large";
+    case 503: return "The server is busy; try again shortly";
+    default: return "The request could not be read";
+    }
+}
+
+void addressOf(const sockaddr_storage& address, std::string& ip, int& port)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(address);
+        inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+        port = ntohs(a.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
+        inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
+        port = ntohs(a.sin6_port);
+    }
+    ip = text;
+}
+
+// The value of a Content-Length header in a block of request headers, or -1.
+long long contentLength(const std::string& headers)
+{
+    std::string lower(headers.size(), '\0');
+    std::transform(headers.begin(), headers.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const size_t at = lower.find("\ncontent-length:");
+    if (at == std::string::npos)
+        return -1;
+    size_t i = at + 16;
+    while (i < lower.size() && (lower[i] == ' ' || lower[i] == '\t'))
+        ++i;
+    long long value = 0;
+    bool any = false;
+    for (; i < lower.size() && lower[i] >= '0' && lower[i] <= '9'; ++i) {
+        any = true;
+        value = value * 10 + (lower[i] - '0');
+        if (value > (1LL << 50))
+            break;
+    }
+    return any ? value : -1;
+}
+
+}  // namespace
+
+LimitedStream::LimitedStream(int fd, SSL* ssl, Limits limits)
+    : fd_(fd)
+    , ssl_(ssl)
+    , limits_(limits)
+    , deadline_(Clock::now() + limits.requestTimeout)
+{
+}
+
+LimitedStream::Wait LimitedStream::waitFor(short events, Clock::time_point until) const
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return Wait::timeout;
+        pollfd p{fd_, events, 0};
+        const int n = ::poll(&p, 1, int(std::min<long long>(left, 1000 * 1000)));
+        if (n > 0)
+            return (p.revents & (POLLERR | POLLNVAL)) != 0 ? Wait::closed : Wait::ready;
+        if (n < 0 && errno != EINTR)
+            return Wait::closed;
+    }
+}
+
+bool LimitedStream::handshake()
+{
+    if (!ssl_)
+        return true;
+    for (;;) {
+        const int rc = SSL_accept(ssl_);
+        if (rc == 1)
+            return true;
+        const int error = SSL_get_error(ssl_, rc);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+            ERR_clear_error();
+            failed_ = true;
+            return false;
+        }
+        if (waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline_) != Wait::ready) {
+            failed_ = true;
+            return false;
+        }
+    }
+}
+
+bool LimitedStream::waitForRequest(std::chrono::milliseconds idle, const std::function<bool()>& stop)
+{
+    if (failed_)
+        return false;
+    if (begin_ < end_ || (ssl_ && SSL_pending(ssl_) > 0))
+        return true;
+    const auto until = Clock::now() + idle;
+    while (!stop()) {
+        const auto slice = std::min(until, Clock::now() + std::chrono::milliseconds(100));
+        const Wait w = waitFor(POLLIN, slice);
+        if (w == Wait::ready) {
+            // A peer that closed is seen by the first read; peeking tells it apart here.
+            char probe;
+            if (!ssl_ && ::recv(fd_, &probe, 1, MSG_PEEK) <= 0)
+                return false;
+            return true;
+        }
+        if (w == Wait::closed || Clock::now() >= until)
+            return false;
+    }
+    return false;
+}
+
+void LimitedStream::startRequest()
+{
+    deadline_ = Clock::now() + limits_.requestTimeout;
+    inHeaders_ = true;
+    headers_.clear();
+    bodyBytes_ = 0;
+}
+
+void LimitedStream::refuse(int status)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    refusedStatus_ = status;
+    const std::string body = sync_protocol::errorBody(code(status), message(status));
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason(status)
+        + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+    rawWrite(answer.data(), answer.size(), Clock::now() + std::chrono::seconds(2));
+}
+
+bool LimitedStream::fill()
+{
+    for (;;) {
+        const ssize_t n = ssl_ ? SSL_read(ssl_, buffer_, sizeof buffer_) : ::recv(fd_, buffer_, sizeof buffer_, 0);
+        if (n > 0) {
+            begin_ = 0;
+            end_ = size_t(n);
+            return true;
+        }
+        short events = POLLIN;
+        if (ssl_) {
+            const int error = SSL_get_error(ssl_, int(n));
+            if (error == SSL_ERROR_WANT_WRITE)
+                events = POLLOUT;
+            else if (error != SSL_ERROR_WANT_READ) {
+                ERR_clear_error();
+                return false;
+            }
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            return false;
+        }
+        const Wait w = waitFor(events, deadline_);
+        if (w == Wait::timeout) {
+            refuse(408);
+            return false;
+        }
+        if (w == Wait::closed)
+            return false;
+    }
+}
+
+// Counts the bytes handed to the HTTP library against the request's limits.
+bool LimitedStream::account(const char* data, size_t size)
+{
+    size_t i = 0;
+    for (; inHeaders_ && i < size; ++i) {
+        headers_ += data[i];
+        if (headers_.size() > limits_.headerBytes) {
+            refuse(431);
+            return false;
+        }
+        if (headers_.size() >= 4 && headers_.compare(headers_.size() - 4, 4, "\r\n\r\n") == 0) {
+            inHeaders_ = false;
+            if (contentLength(headers_) > static_cast<long long>(limits_.bodyBytes)) {
+                refuse(413);
+                return false;
+            }
+        }
+    }
+    bodyBytes_ += size - i;
+    if (bodyBytes_ > limits_.bodyBytes + kChunkFramingAllowance) {
+        refuse(413);
+        return false;
+    }
+    return true;
+}
+
+ssize_t LimitedStream::read(char* ptr, size_t size)
+{
+    if (failed_)
+        return -1;
+    if (begin_ == end_ && !fill())
+        return -1;
+    const size_t n = std::min(size, end_ - begin_);
+    if (!account(buffer_ + begin_, n))
+        return -1;
+    std::memcpy(ptr, buffer_ + begin_, n);
+    begin_ += n;
+    return ssize_t(n);
+}
+
+ssize_t LimitedStream::rawWrite(const char* ptr, size_t size, Clock::time_point until)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ssl_ ? SSL_write(ssl_, ptr + done, int(std::min<size_t>(size - done, 1 << 20)))
+                               : ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        short events = POLLOUT;
+        if (ssl_) {
+            const int error = SSL_get_error(ssl_, int(n));
+            if (error == SSL_ERROR_WANT_READ)
+                events = POLLIN;
+            else if (error != SSL_ERROR_WANT_WRITE) {
+                ERR_clear_error();
+                return -1;
+            }
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return -1;
+        }
+        if (waitFor(events, until) != Wait::ready)
+            return -1;
+    }
+    return ssize_t(done);
+}
+
+ssize_t LimitedStream::write(const char* ptr, size_t size)
+{
+    if (failed_)
+        return -1;
+    // Each write may wait for the client to take bytes, but not forever.
+    const ssize_t n = rawWrite(ptr, size, Clock::now() + kWriteTimeout);
+    if (n < 0)
+        failed_ = true;
+    return n;
+}
+
+bool LimitedStream::is_readable() const
+{
+    return begin_ < end_ || (ssl_ && SSL_pending(ssl_) > 0) || waitFor(POLLIN, deadline_) == Wait::ready;
+}
+
+bool LimitedStream::is_writable() const
+{
+    return !failed_ && waitFor(POLLOUT, Clock::now() + kWriteTimeout) == Wait::ready;
+}
+
+void LimitedStream::get_remote_ip_and_port(std::string& ip, int& port) const
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        addressOf(address, ip, port);
+}
+
+void LimitedStream::get_local_ip_and_port(std::string& ip, int& port) const
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        addressOf(address, ip, port);
+}

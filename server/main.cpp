@@ -1,0 +1,191 @@
+// varnel-server: the notebook sync server.
+//
+//   varnel-server [options]                 serve (the default)
+//   varnel-server [options] COMMAND ...     administration (see admin_commands.h)
+//
+// Options: --config FILE, and --NAME VALUE for every setting of ServerConfig with "_"
+// written "-" (--database or --db, --listen, --port, --tls-certificate, --tls-key,
+// --max-body-bytes, ...). --watch-stdin ends the server when its standard input closes.
+
+#include "access_log.h"
+#include "admin_commands.h"
+#include "api_handler.h"
+#include "guarded_server.h"
+#include "server_config.h"
+#include "storage.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: varnel-server [--config FILE] [--db DATABASE] [--listen ADDRESS] [--port N]\n"
+    "                     [--tls-certificate FILE --tls-key FILE] [--SETTING VALUE ...] [COMMAND ...]\n"
+    "\n"
+    "DATABASE is a SQLite file (default pages.db) or a postgresql:// URI.\n"
+    "Settings: listen, port, database, database_connections, tls_certificate, tls_key,\n"
+    "  max_body_bytes, max_header_bytes, max_connections, request_timeout_seconds,\n"
+    "  idle_timeout_seconds, access_log; also read from VARNEL_SERVER_<SETTING>.\n"
+    "Commands:\n"
+    "  notebook add NAME            create a notebook and print its new access key once\n"
+    "  notebook list                list notebooks\n"
+    "  notebook rotate-key NAME     replace a notebook's key and print the new one once\n"
+    "  notebook remove NAME --yes   delete a notebook with all its pages\n"
+    "  reports [--notebook NAME] [--limit N]   list problem reports, one JSON object a line\n"
+    "  copy --to DATABASE           copy everything into another (empty) database\n";
+
+struct CommandLine {
+    ServerConfig config;
+    std::vector<std::string> command;
+    bool watchStdin = false;
+};
+
+CommandLine parse(int argc, char** argv)
+{
+    CommandLine line;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::string configFile;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0)
+            break;
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kHelp;
+            std::exit(0);
+        }
+        if (arg == "--watch-stdin") {
+            line.watchStdin = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            throw std::invalid_argument(arg + " needs a value");
+        std::string name = arg.substr(2);
+        for (char& c : name)
+            c = c == '-' ? '_' : c;
+        if (name == "db")
+            name = "database";
+        if (name == "config")
+            configFile = argv[++i];
+        else
+            settings.emplace_back(name, argv[++i]);
+    }
+    if (!configFile.empty())
+        line.config.loadFile(configFile);
+    line.config.loadEnvironment();
+    for (const auto& [name, value] : settings)
+        line.config.set(name, value);
+    line.command.assign(argv + i, argv + argc);
+    return line;
+}
+
+GuardedServer* g_server = nullptr;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine line;
+    try {
+        line = parse(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "varnel-server: " << e.what() << "\n" << kHelp;
+        return 2;
+    }
+    const ServerConfig& config = line.config;
+
+    std::unique_ptr<Storage> storage;
+    try {
+        storage = openStorage(config.database, line.command.empty() ? config.databaseConnections : 2);
+    } catch (const std::exception& e) {
+        std::cerr << "varnel-server: " << e.what() << "\n";
+        return 1;
+    }
+    if (!line.command.empty())
+        return runAdminCommand(*storage, line.command, std::cout, std::cerr);
+
+    // Writing to a connection the client has dropped must fail the write, not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
+    // SIGTERM and SIGINT are taken by one waiting thread; threads started from here on
+    // inherit the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    GuardedServer::Limits limits;
+    limits.headerBytes = size_t(config.maxHeaderBytes);
+    limits.bodyBytes = size_t(config.maxBodyBytes);
+    limits.requestTimeout = std::chrono::seconds(config.requestTimeoutSeconds);
+    limits.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
+    limits.maxConnections = size_t(config.maxConnections);
+    GuardedServer http(limits);
+    ApiHandler api(*storage, {});
+    api.install(http);
+    std::unique_ptr<AccessLog> log;
+    try {
+        log = std::make_unique<AccessLog>(config.accessLog);
+        if (!config.tlsCertificate.empty() || !config.tlsKey.empty())
+            http.useTls(config.tlsCertificate, config.tlsKey);
+    } catch (const std::exception& e) {
+        std::cerr << "varnel-server: " << e.what() << "\n";
+        return 1;
+    }
+    http.set_logger([&log](const httplib::Request& req, const httplib::Response& res) {
+        if (GuardedServer::requestRefused())
+            return;
+        const auto elapsed = std::chrono::steady_clock::now() - GuardedServer::requestStart();
+        log->request(req, res, std::chrono::duration<double, std::milli>(elapsed).count());
+    });
+    http.setRefusalLogger([&log](int status, const std::string& remote) { log->refusal(status, remote); });
+
+    int port = config.port;
+    if (port == 0)
+        port = http.bind_to_any_port(config.listen);
+    else if (!http.bind_to_port(config.listen, port))
+        port = -1;
+    if (port <= 0) {
+        std::cerr << "varnel-server: cannot listen on " << config.listen << ":" << config.port << ": "
+                  << std::strerror(errno) << "\n";
+        return 1;
+    }
+    g_server = &http;
+    std::thread([stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        g_server->drain();
+    }).detach();
+    if (line.watchStdin) {
+        std::thread([] {
+            char buffer[256];
+            for (;;) {
+                const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n == 0 || (n < 0 && errno != EINTR)) {
+                    g_server->drain();
+                    return;
+                }
+            }
+        }).detach();
+    }
+
+    std::fprintf(stderr, "varnel-server: serving %s on %s://%s:%d (%s, schema version %d)\n",
+                 storage->engine().c_str(), config.tlsCertificate.empty() ? "http" : "https", config.listen.c_str(),
+                 port, storage->engine() == "sqlite" ? config.database.c_str() : "postgresql",
+                 storage->schemaVersion());
+    std::printf("LISTENING %d\n", port);
+    std::fflush(stdout);
+
+    const bool ok = http.listen_after_bind();
+    // Every connection has finished: close the database before leaving.
+    storage.reset();
+    std::fprintf(stderr, "varnel-server: stopped\n");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "storage.h"
+
+#include <condition_variable>
+#include <mutex>
+
+// Storage in PostgreSQL through libpq, so that several server processes (on several
+// machines) share one database. A pool of connections serves the calls; each write is one
+// transaction, committed before the call returns. The schema is created and upgraded on
+// opening, under an advisory lock so that servers starting together do it once.
+class PgStorage : public Storage {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    PgStorage(const std::string& conninfo, int connections);
+    ~PgStorage() override;
+
+    std::string engine() const override { return "postgresql"; }
+    int schemaVersion() override;
+    void ping() override;
+    std::optional<std::string> keyHash(const std::string& notebook) override;
+    bool addNotebook(const std::string& name, const std::string& keyHash, int64_t createdAt) override;
+    bool setKeyHash(const std::string& name, const std::string& keyHash) override;
+    bool removeNotebook(const std::string& name) override;
+    std::vector<Notebook> notebooks() override;
+    std::optional<std::string> page(const std::string& notebook, const std::string& key) override;
+    void putPage(const std::string& notebook, const std::string& key, const std::string& body) override;
+    void putPages(const std::string& notebook, const std::vector<std::pair<std::string, std::string>>& pages) override;
+    void removePage(const std::string& notebook, const std::string& key) override;
+    void forEachPage(const std::string& notebook, const PageVisitor& visit) override;
+    void addReport(const std::string& notebook, int64_t receivedAt, const std::string& body) override;
+    std::vector<Report> reports(const std::string& notebook, int limit) override;
+
+    class Connection;
+
+private:
+    class Lease;
+    Lease lease();
+
+    std::mutex poolMutex_;
+    std::condition_variable poolFree_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};

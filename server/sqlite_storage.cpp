@@ -1,0 +1,325 @@
+#include "sqlite_storage.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+int64_t nowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+const char* const kSchemaV1[] = {
+    "CREATE TABLE notebooks(name TEXT PRIMARY KEY, key_hash TEXT NOT NULL, created_at INTEGER NOT NULL)",
+    "CREATE TABLE pages(notebook TEXT NOT NULL REFERENCES notebooks(name) ON DELETE CASCADE,"
+    " day_key TEXT NOT NULL, body TEXT NOT NULL, updated_at INTEGER NOT NULL,"
+    " PRIMARY KEY(notebook, day_key)) WITHOUT ROWID",
+    "CREATE TABLE reports(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " notebook TEXT NOT NULL REFERENCES notebooks(name) ON DELETE CASCADE,"
+    " received_at INTEGER NOT NULL, body TEXT NOT NULL)",
+    "CREATE INDEX reports_by_notebook ON reports(notebook, id)",
+};
+
+}  // namespace
+
+// One open handle with its prepared statements.
+class SqliteStorage::Connection {
+public:
+    explicit Connection(const std::string& file)
+    {
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error("cannot open " + file + ": " + why);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA foreign_keys=ON");
+    }
+    ~Connection()
+    {
+        for (auto& [sql, statement] : statements_)
+            sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+
+    void exec(const char* sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string why = error ? error : sqlite3_errmsg(db_);
+            sqlite3_free(error);
+            throw std::runtime_error(std::string("database: ") + why);
+        }
+    }
+
+    // A prepared statement, reset and with its parameters bound in order.
+    template <typename... Args>
+    sqlite3_stmt* statement(const char* sql, const Args&... args)
+    {
+        sqlite3_stmt*& s = statements_[sql];
+        if (!s && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            fail();
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        [[maybe_unused]] int index = 0;
+        (bind(s, ++index, args), ...);
+        return s;
+    }
+
+    // Runs a statement that returns no rows; gives the number of changed rows.
+    template <typename... Args>
+    int run(const char* sql, const Args&... args)
+    {
+        sqlite3_stmt* s = statement(sql, args...);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            fail();
+        return sqlite3_changes(db_);
+    }
+
+    bool step(sqlite3_stmt* s)
+    {
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW)
+            return true;
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            fail();
+        return false;
+    }
+
+    static std::string text(sqlite3_stmt* s, int column)
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        return data ? std::string(data, size_t(sqlite3_column_bytes(s, column))) : std::string();
+    }
+
+    [[noreturn]] void fail() { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_)); }
+
+private:
+    static void bind(sqlite3_stmt* s, int index, const std::string& value)
+    {
+        sqlite3_bind_text(s, index, value.data(), int(value.size()), SQLITE_STATIC);
+    }
+    static void bind(sqlite3_stmt* s, int index, int64_t value) { sqlite3_bind_int64(s, index, value); }
+    static void bind(sqlite3_stmt* s, int index, int value) { sqlite3_bind_int(s, index, value); }
+
+    sqlite3* db_ = nullptr;
+    std::map<const char*, sqlite3_stmt*> statements_;
+};
+
+// A connection taken from the pool for one call.
+class SqliteStorage::Lease {
+public:
+    Lease(SqliteStorage& owner, std::unique_ptr<Connection> c) : owner_(owner), c_(std::move(c)) {}
+    Lease(Lease&& other) noexcept : owner_(other.owner_), c_(std::move(other.c_)) {}
+    ~Lease()
+    {
+        if (!c_)
+            return;
+        std::lock_guard lock(owner_.poolMutex_);
+        owner_.idle_.push_back(std::move(c_));
+        owner_.poolFree_.notify_one();
+    }
+    Connection* operator->() { return c_.get(); }
+
+private:
+    SqliteStorage& owner_;
+    std::unique_ptr<Connection> c_;
+};
+
+SqliteStorage::SqliteStorage(const std::string& file, int connections)
+{
+    if (file.empty())
+        throw std::runtime_error("no database file given");
+    auto first = std::make_unique<Connection>(file);
+    // The schema is created and upgraded in one transaction, under the write lock.
+    first->exec("BEGIN IMMEDIATE");
+    try {
+        sqlite3_stmt* s = first->statement("PRAGMA user_version");
+        first->step(s);
+        const int version = sqlite3_column_int(s, 0);
+        sqlite3_reset(s);
+        if (version > kSchemaVersion)
+            throw std::runtime_error("the database was written by a newer server (schema version "
+                                     + std::to_string(version) + ")");
+        if (version < 1)
+            for (const char* sql : kSchemaV1)
+                first->exec(sql);
+        first->exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+        first->exec("COMMIT");
+    } catch (...) {
+        first->exec("ROLLBACK");
+        throw;
+    }
+    all_.push_back(std::move(first));
+    for (int i = 1; i < std::max(1, connections); ++i)
+        all_.push_back(std::make_unique<Connection>(file));
+    for (auto& c : all_)
+        idle_.push_back(std::move(c));
+    all_.clear();
+}
+
+SqliteStorage::~SqliteStorage()
+{
+    std::unique_lock lock(poolMutex_);
+    idle_.clear();
+}
+
+SqliteStorage::Lease SqliteStorage::lease()
+{
+    std::unique_lock lock(poolMutex_);
+    poolFree_.wait(lock, [this] { return !idle_.empty(); });
+    auto c = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease(*this, std::move(c));
+}
+
+int SqliteStorage::schemaVersion()
+{
+    auto c = lease();
+    sqlite3_stmt* s = c->statement("PRAGMA user_version");
+    c->step(s);
+    const int version = sqlite3_column_int(s, 0);
+    sqlite3_reset(s);
+    return version;
+}
+
+void SqliteStorage::ping()
+{
+    auto c = lease();
+    sqlite3_stmt* s = c->statement("SELECT 1");
+    c->step(s);
+    sqlite3_reset(s);
+}
+
+std::optional<std::string> SqliteStorage::keyHash(const std::string& notebook)
+{
+    auto c = lease();
+    sqlite3_stmt* s = c->statement("SELECT key_hash FROM notebooks WHERE name = ?", notebook);
+    if (!c->step(s))
+        return std::nullopt;
+    std::string hash = Connection::text(s, 0);
+    sqlite3_reset(s);
+    return hash;
+}
+
+bool SqliteStorage::addNotebook(const std::string& name, const std::string& keyHash, int64_t createdAt)
+{
+    std::lock_guard write(writeMutex_);
+    auto c = lease();
+    return c->run("INSERT INTO notebooks(name, key_hash, created_at) VALUES (?, ?, ?) ON CONFLICT(name) DO NOTHING",
+                  name, keyHash, createdAt)
+        == 1;
+}
+
+bool SqliteStorage::setKeyHash(const std::string& name, const std::string& keyHash)
+{
+    std::lock_guard write(writeMutex_);
+    auto c = lease();
+    return c->run("UPDATE notebooks SET key_hash = ? WHERE name = ?", keyHash, name) == 1;
+}
+
+bool SqliteStorage::removeNotebook(const std::string& name)
+{
+    std::lock_guard write(writeMutex_);
+    auto c = lease();
+    return c->run("DELETE FROM notebooks WHERE name = ?", name) == 1;
+}
+
+std::vector<Storage::Notebook> SqliteStorage::notebooks()
+{
+    auto c = lease();
+    sqlite3_stmt* s = c->statement(
+        "SELECT name, key_hash, created_at, (SELECT count(*) FROM pages WHERE notebook = name)"
+        " FROM notebooks ORDER BY name");
+    std::vector<Notebook> out;
+    while (c->step(s))
+        out.push_back({Connection::text(s, 0), Connection::text(s, 1), sqlite3_column_int64(s, 2),
+                       sqlite3_column_int64(s, 3)});
+    return out;
+}
+
+std::optional<std::string> SqliteStorage::page(const std::string& notebook, const std::string& key)
+{
+    auto c = lease();
+    sqlite3_stmt* s = c->statement("SELECT body FROM pages WHERE notebook = ? AND day_key = ?", notebook, key);
+    if (!c->step(s))
+        return std::nullopt;
+    std::string body = Connection::text(s, 0);
+    sqlite3_reset(s);
+    return body;
+}
+
+void SqliteStorage::putPage(const std::string& notebook, const std::string& key, const std::string& body)
+{
+    putPages(notebook, {{key, body}});
+}
+
+void SqliteStorage::putPages(const std::string& notebook,
+                             const std::vector<std::pair<std::string, std::string>>& pages)
+{
+    std::lock_guard write(writeMutex_);
+    auto c = lease();
+    const int64_t now = nowSeconds();
+    c->exec("BEGIN IMMEDIATE");
+    try {
+        for (const auto& [key, body] : pages)
+            c->run("INSERT INTO pages(notebook, day_key, body, updated_at) VALUES (?, ?, ?, ?)"
+                   " ON CONFLICT(notebook, day_key) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at",
+                   notebook, key, body, now);
+        c->exec("COMMIT");
+    } catch (...) {
+        c->exec("ROLLBACK");
+        throw;
+    }
+}
+
+void SqliteStorage::removePage(const std::string& notebook, const std::string& key)
+{
+    std::lock_guard write(writeMutex_);
+    auto c = lease();
+    c->run("DELETE FROM pages WHERE notebook = ? AND day_key = ?", notebook, key);
+}
+
+void SqliteStorage::forEachPage(const std::string& notebook, const PageVisitor& visit)
+{
+    auto c = lease();
+    sqlite3_stmt* s = c->statement("SELECT day_key, body FROM pages WHERE notebook = ? ORDER BY day_key", notebook);
+    while (c->step(s)) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const size_t keySize = size_t(sqlite3_column_bytes(s, 0));
+        const auto* body = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        visit(std::string_view(key, keySize), std::string_view(body, size_t(sqlite3_column_bytes(s, 1))));
+    }
+}
+
+void SqliteStorage::addReport(const std::string& notebook, int64_t receivedAt, const std::string& body)
+{
+    std::lock_guard write(writeMutex_);
+    auto c = lease();
+    c->run("INSERT INTO reports(notebook, received_at, body) VALUES (?, ?, ?)", notebook, receivedAt, body);
+}
+
+std::vector<Storage::Report> SqliteStorage::reports(const std::string& notebook, int limit)
+{
+    auto c = lease();
+    sqlite3_stmt* s = c->statement(
+        "SELECT id, notebook, received_at, body FROM (SELECT * FROM reports WHERE ?1 = '' OR notebook = ?1"
+        " ORDER BY id DESC LIMIT ?2) ORDER BY id",
+        notebook, limit);
+    std::vector<Report> out;
+    while (c->step(s))
+        out.push_back({sqlite3_column_int64(s, 0), Connection::text(s, 1), sqlite3_column_int64(s, 2),
+                       Connection::text(s, 3)});
+    return out;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "storage.h"
+
+#include <condition_variable>
+#include <mutex>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Storage in one SQLite file in WAL mode: a small pool of connections reads in parallel, and
+// writes take turns inside the process so that they never wait on SQLite's busy handler. A
+// commit is synced to disk before the call returns. Meant for one server process per file.
+class SqliteStorage : public Storage {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    SqliteStorage(const std::string& file, int connections);
+    ~SqliteStorage() override;
+
+    std::string engine() const override { return "sqlite"; }
+    int schemaVersion() override;
+    void ping() override;
+    std::optional<std::string> keyHash(const std::string& notebook) override;
+    bool addNotebook(const std::string& name, const std::string& keyHash, int64_t createdAt) override;
+    bool setKeyHash(const std::string& name, const std::string& keyHash) override;
+    bool removeNotebook(const std::string& name) override;
+    std::vector<Notebook> notebooks() override;
+    std::optional<std::string> page(const std::string& notebook, const std::string& key) override;
+    void putPage(const std::string& notebook, const std::string& key, const std::string& body) override;
+    void putPages(const std::string& notebook, const std::vector<std::pair<std::string, std::string>>& pages) override;
+    void removePage(const std::string& notebook, const std::string& key) override;
+    void forEachPage(const std::string& notebook, const PageVisitor& visit) override;
+    void addReport(const std::string& notebook, int64_t receivedAt, const std::string& body) override;
+    std::vector<Report> reports(const std::string& notebook, int limit) override;
+
+private:
+    class Connection;
+    class Lease;
+
+    Lease lease();
+
+    std::mutex poolMutex_;
+    std::condition_variable poolFree_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    std::vector<std::unique_ptr<Connection>> all_;
+    std::mutex writeMutex_;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// What the server keeps: notebooks with the hash of their access key, the pages of each
+// notebook exactly as the client sent them, and problem reports. Two engines implement it
+// (SQLite and PostgreSQL); every call is safe from any thread and every write is durable
+// when the call returns.
+class Storage {
+public:
+    struct Notebook {
+        std::string name;
+        std::string keyHash;
+        int64_t createdAt = 0;  // seconds since the epoch
+        int64_t pageCount = 0;
+    };
+    struct Report {
+        int64_t id = 0;
+        std::string notebook;
+        int64_t receivedAt = 0;
+        std::string body;  // the JSON object as sent
+    };
+    using PageVisitor = std::function<void(std::string_view key, std::string_view body)>;
+
+    virtual ~Storage() = default;
+
+    // The engine's name for messages: "sqlite" or "postgresql".
+    virtual std::string engine() const = 0;
+    // The schema version the database is at (the engine creates and upgrades it on opening).
+    virtual int schemaVersion() = 0;
+    // Throws when the database cannot be reached.
+    virtual void ping() = 0;
+
+    virtual std::optional<std::string> keyHash(const std::string& notebook) = 0;
+    // False when the notebook exists already.
+    virtual bool addNotebook(const std::string& name, const std::string& keyHash, int64_t createdAt) = 0;
+    // False when there is no such notebook.
+    virtual bool setKeyHash(const std::string& name, const std::string& keyHash) = 0;
+    // Removes the notebook with its pages and reports; false when there is no such notebook.
+    virtual bool removeNotebook(const std::string& name) = 0;
+    // In name order.
+    virtual std::vector<Notebook> notebooks() = 0;
+
+    virtual std::optional<std::string> page(const std::string& notebook, const std::string& key) = 0;
+    virtual void putPage(const std::string& notebook, const std::string& key, const std::string& body) = 0;
+    // Stores every (key, body) pair in one transaction.
+    virtual void putPages(const std::string& notebook,
+                          const std::vector<std::pair<std::string, std::string>>& pages) = 0;
+    virtual void removePage(const std::string& notebook, const std::string& key) = 0;
+    // Every page of the notebook in key (= date) order.
+    virtual void forEachPage(const std::string& notebook, const PageVisitor& visit) = 0;
+
+    virtual void addReport(const std::string& notebook, int64_t receivedAt, const std::string& body) = 0;
+    // The newest `limit` reports, oldest first; all notebooks when `notebook` is empty.
+    virtual std::vector<Report> reports(const std::string& notebook, int limit) = 0;
+};
+
+// Opens the database named by `location`: a "postgresql://" or "postgres://" URI (or a libpq
+// "key=value" string starting with "postgresql:") opens PostgreSQL, anything else is a SQLite
+// file. `connections` bounds the engine's connection pool. Throws std::runtime_error.
+std::unique_ptr<Storage> openStorage(const std::string& location, int connections = 8);
+bool isPostgresLocation(const std::string& location);
