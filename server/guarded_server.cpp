@@ -103,6 +103,11 @@ GuardedServer::GuardedServer(Limits limits)
     set_keep_alive_max_count(10'000);
     set_payload_max_length(limits.bodyBytes);
     set_tcp_nodelay(true);
+    // A request that was under way when draining began still tells its client to go.
+    set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) {
+        if (draining_)
+            res.set_header("Connection", "close");
+    });
 }
 
 GuardedServer::~GuardedServer()

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <httplib.h>
+#include <string>
+
+// Plain HTTP against a varnel-server on 127.0.0.1, for tests that need exact control of
+// headers and bodies.
+struct Answer {
+    int status = 0;  // 0: no answer
+    std::string body;
+};
+
+inline Answer call(quint16 port, const std::string& method, const std::string& path, const std::string& notebook,
+                   const std::string& key, const std::string& body = {})
+{
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(20));
+    httplib::Headers headers{{"X-App-Version", "3.0.1"}};
+    if (!notebook.empty())
+        headers.emplace("X-DB-Name", notebook);
+    if (!key.empty())
+        headers.emplace("X-API-Key", key);
+    httplib::Result r = method == "GET" ? client.Get(path, headers)
+        : method == "DELETE"            ? client.Delete(path, headers)
+        : method == "POST"              ? client.Post(path, headers, body, "application/json")
+                                        : client.Put(path, headers, body, "application/json");
+    return r ? Answer{r->status, r->body} : Answer{};
+}
+
+// A raw TCP connection, for requests the HTTP client would not send.
+class RawConnection {
+public:
+    explicit RawConnection(quint16 port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    bool send(const std::string& bytes)
+    {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        return true;
+    }
+    // Everything the server sends until it closes the connection or `ms` pass.
+    std::string readAll(int ms)
+    {
+        std::string out;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
+                return out;
+            char buffer[4096];
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return out;
+            out.append(buffer, size_t(n));
+        }
+    }
+    static int statusOf(const std::string& answer)
+    {
+        return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
