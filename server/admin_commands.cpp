@@ -37,7 +37,36 @@ int usage(std::ostream& err, const std::string& problem)
     return 2;
 }
 
-int notebookCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+bool validName(const std::string& name, std::ostream& err)
+{
+    if (sync_protocol::isNotebookName(name))
+        return true;
+    usage(err, "a notebook name is 1 to 64 letters, digits, \"_\", \"-\" or \".\", not starting with \".\"");
+    return false;
+}
+
+// Several names print "NAME KEY" lines; one name prints the key alone.
+int addNotebooks(Storage& storage, const std::vector<std::string>& names, std::ostream& out, std::ostream& err,
+                 int keyIterations)
+{
+    for (const std::string& name : names)
+        if (!validName(name, err))
+            return 2;
+    for (const std::string& name : names) {
+        const std::string key = key_hash::newKey();
+        if (!storage.addNotebook(name, key_hash::hash(key, keyIterations), nowSeconds())) {
+            err << "varnel-server: a notebook named " << name << " exists already\n";
+            return 1;
+        }
+        // The key is shown this once; the server keeps only its hash.
+        out << (names.size() > 1 ? name + " " : std::string()) << key << "\n";
+    }
+    err << "Enter the access key in the notebook's settings in VARNEL; it is not shown again.\n";
+    return 0;
+}
+
+int notebookCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    int keyIterations)
 {
     const std::string verb = args.size() > 1 ? args[1] : std::string();
     if (verb == "list" && args.size() == 2) {
@@ -47,23 +76,20 @@ int notebookCommand(Storage& storage, const std::vector<std::string>& args, std:
     }
     if (args.size() < 3)
         return usage(err, "notebook " + verb + " needs a NAME");
+    if (verb == "add")
+        return addNotebooks(storage, std::vector<std::string>(args.begin() + 2, args.end()), out, err, keyIterations);
     const std::string& name = args[2];
-    if (!sync_protocol::isNotebookName(name))
-        return usage(err, "a notebook name is 1 to 64 letters, digits, \"_\", \"-\" or \".\", not starting with \".\"");
-    if ((verb == "add" || verb == "rotate-key") && args.size() == 3) {
+    if (!validName(name, err))
+        return 2;
+    if (verb == "rotate-key" && args.size() == 3) {
         const std::string key = key_hash::newKey();
-        const bool done = verb == "add" ? storage.addNotebook(name, key_hash::hash(key), nowSeconds())
-                                        : storage.setKeyHash(name, key_hash::hash(key));
-        if (!done) {
-            err << "varnel-server: " << (verb == "add" ? "a notebook named " + name + " exists already"
-                                                       : "there is no notebook named " + name)
-                << "\n";
+        if (!storage.setKeyHash(name, key_hash::hash(key, keyIterations))) {
+            err << "varnel-server: there is no notebook named " << name << "\n";
             return 1;
         }
-        // The key is shown this once; the server keeps only its hash.
         out << key << "\n";
-        err << (verb == "add" ? "Notebook " + name + " added." : "New key for " + name + "; the old key no longer works.")
-            << " Enter this access key in the notebook's settings; it is not shown again.\n";
+        err << "New key for " << name << "; the old key no longer works. Enter it in the notebook's settings in "
+            << "VARNEL; it is not shown again.\n";
         return 0;
     }
     if (verb == "remove" && args.size() == 4 && args[3] == "--yes") {
@@ -133,13 +159,14 @@ void copyStorage(Storage& from, Storage& to, std::ostream& progress)
     }
 }
 
-int runAdminCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runAdminCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    int keyIterations)
 {
     if (args.empty())
         return usage(err, "no command");
     try {
         if (args[0] == "notebook")
-            return notebookCommand(storage, args, out, err);
+            return notebookCommand(storage, args, out, err, keyIterations);
         if (args[0] == "reports")
             return reportsCommand(storage, args, out, err);
         if (args[0] == "copy") {

@@ -7,11 +7,13 @@
 #include <vector>
 
 // The administration commands of varnel-server, run against an open database:
-//   notebook add NAME | notebook list | notebook remove NAME --yes | notebook rotate-key NAME
+//   notebook add NAME... | notebook list | notebook remove NAME --yes | notebook rotate-key NAME
 //   reports [--notebook NAME] [--limit N]
 //   copy --to DATABASE
 // Output goes to `out`, problems to `err`; the result is the process exit code.
-int runAdminCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// New keys are hashed with `keyIterations` rounds.
+int runAdminCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    int keyIterations);
 
 // Copies every notebook (with its key hash), page and report of `from` into `to`, one
 // notebook per transaction. Refuses when `to` already holds a notebook of the same name.

@@ -141,6 +141,13 @@ void GuardedServer::drain()
     stop();
 }
 
+void GuardedServer::setBacklog(int connections)
+{
+    const socket_t sock = svr_sock_;
+    if (sock != INVALID_SOCKET)
+        ::listen(sock, connections);
+}
+
 std::chrono::steady_clock::time_point GuardedServer::requestStart()
 {
     return t_requestStart;

@@ -42,6 +42,9 @@ public:
     // Stops accepting; requests under way are finished and answered with "Connection:
     // close", idle connections are closed; listen_after_bind() returns once all are done.
     void drain();
+    // Lets the kernel queue this many connections that are not yet accepted (the HTTP library
+    // asks for very few). Call after binding.
+    void setBacklog(int connections);
 
     // When the request being handled on the calling thread started.
     static std::chrono::steady_clock::time_point requestStart();

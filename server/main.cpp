@@ -14,6 +14,7 @@
 #include "server_config.h"
 #include "storage.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -32,9 +33,9 @@ constexpr const char* kHelp =
     "DATABASE is a SQLite file (default pages.db) or a postgresql:// URI.\n"
     "Settings: listen, port, database, database_connections, tls_certificate, tls_key,\n"
     "  max_body_bytes, max_header_bytes, max_connections, request_timeout_seconds,\n"
-    "  idle_timeout_seconds, access_log; also read from VARNEL_SERVER_<SETTING>.\n"
+    "  idle_timeout_seconds, key_hash_iterations, access_log; also read from VARNEL_SERVER_<SETTING>.\n"
     "Commands:\n"
-    "  notebook add NAME            create a notebook and print its new access key once\n"
+    "  notebook add NAME...         create notebooks and print their new access keys once\n"
     "  notebook list                list notebooks\n"
     "  notebook rotate-key NAME     replace a notebook's key and print the new one once\n"
     "  notebook remove NAME --yes   delete a notebook with all its pages\n"
@@ -109,7 +110,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!line.command.empty())
-        return runAdminCommand(*storage, line.command, std::cout, std::cerr);
+        return runAdminCommand(*storage, line.command, std::cout, std::cerr, config.keyHashIterations);
 
     // Writing to a connection the client has dropped must fail the write, not end the server.
     std::signal(SIGPIPE, SIG_IGN);
@@ -157,6 +158,7 @@ int main(int argc, char** argv)
                   << std::strerror(errno) << "\n";
         return 1;
     }
+    http.setBacklog(std::max(128, config.maxConnections));
     g_server = &http;
     std::thread([stopSignals] {
         int signal = 0;

@@ -19,6 +19,7 @@ struct ServerConfig {
     int maxConnections = 256;
     int requestTimeoutSeconds = 30;
     int idleTimeoutSeconds = 15;
+    int keyHashIterations = 210'000;  // PBKDF2 rounds for keys made from now on
     std::string accessLog = "-";  // "-": standard error; "off": none; otherwise a file
 
     // Applies one setting by its name (as in the file: "max_body_bytes"). Throws
