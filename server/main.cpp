@@ -22,6 +22,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +102,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const ServerConfig& config = line.config;
+    // The database and the access log are readable by the server's own user only.
+    umask(0077);
 
     std::unique_ptr<Storage> storage;
     try {
