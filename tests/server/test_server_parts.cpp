@@ -1,0 +1,131 @@
+#include "key_hash.h"
+#include "server_config.h"
+#include "sqlite_storage.h"
+#include "sync_protocol.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
+
+// The server's pieces that need no network: key hashes, the checks of day keys and notebook
+// names, settings precedence and the schema version guard.
+class TestServerParts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keyHashesAreSaltedAndChecked()
+    {
+        const std::string key = key_hash::newKey();
+        QCOMPARE(key.size(), size_t(43));
+        QVERIFY(key.find_first_of("+/=") == std::string::npos);
+        QVERIFY(key != key_hash::newKey());
+
+        const std::string a = key_hash::hash(key, 10'000), b = key_hash::hash(key, 10'000);
+        QVERIFY(a != b);  // salted
+        QVERIFY(QString::fromStdString(a).startsWith("pbkdf2-sha256$10000$"));
+        QVERIFY(key_hash::matches(key, a));
+        QVERIFY(key_hash::matches(key, b));
+        QVERIFY(!key_hash::matches(key + "x", a));
+        QVERIFY(!key_hash::matches("", a));
+        // Damaged or foreign stored forms never match.
+        std::string flipped = a;
+        flipped[flipped.size() - 2] = flipped[flipped.size() - 2] == 'A' ? 'B' : 'A';
+        QVERIFY(!key_hash::matches(key, flipped));
+        QVERIFY(!key_hash::matches(key, "pbkdf2-sha256$0$AAAA$AAAA"));
+        QVERIFY(!key_hash::matches(key, key));
+        QVERIFY(!key_hash::matches(key, ""));
+
+        // The cache accepts the key again without the slow hash, and misses once the stored
+        // hash changes (a rotated key).
+        KeyCheckCache cache;
+        QVERIFY(cache.accepted("nb", key, a));
+        QVERIFY(!cache.accepted("nb", "other", a));
+        QVERIFY(cache.accepted("nb", key, a));
+        const std::string rotated = key_hash::hash("new", 10'000);
+        QVERIFY(!cache.accepted("nb", key, rotated));
+        QVERIFY(cache.accepted("nb", "new", rotated));
+    }
+
+    void dayKeysAndNotebookNames_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("dayKey");
+        QTest::addColumn<bool>("notebook");
+        QTest::newRow("day") << "2024-05-03" << true << true;
+        QTest::newRow("leap day") << "2024-02-29" << true << true;
+        QTest::newRow("no leap day") << "2023-02-29" << false << true;
+        QTest::newRow("month 13") << "2024-13-01" << false << true;
+        QTest::newRow("day 0") << "2024-01-00" << false << true;
+        QTest::newRow("unpadded") << "2024-3-5" << false << true;
+        QTest::newRow("five-digit year") << "12024-01-01" << true << true;
+        QTest::newRow("negative year") << "-2024-01-01" << false << true;
+        QTest::newRow("trailing text") << "2024-01-01x" << false << true;
+        QTest::newRow("dots") << ".." << false << false;
+        QTest::newRow("path") << "a/b" << false << false;
+        QTest::newRow("hidden") << ".journal" << false << false;
+        QTest::newRow("space") << "my journal" << false << false;
+        QTest::newRow("Japanese") << "日記" << false << false;
+        QTest::newRow("64 characters") << QString(64, u'n') << false << true;
+        QTest::newRow("65 characters") << QString(65, u'n') << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("usual name") << "journal_one.v2-a" << false << true;
+    }
+    void dayKeysAndNotebookNames()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, dayKey);
+        QFETCH(bool, notebook);
+        QCOMPARE(sync_protocol::isDayKey(text.toStdString()), dayKey);
+        QCOMPARE(sync_protocol::isNotebookName(text.toStdString()), notebook);
+    }
+
+    void settingsTakeFileThenEnvironmentThenOptions()
+    {
+        QTemporaryDir dir;
+        const std::string file = dir.filePath("s.conf").toStdString();
+        std::ofstream(file) << "# comment\nport = 9000\nmax_connections = 12  # inline\ndatabase = /srv/p.db\n";
+        ServerConfig c;
+        c.loadFile(file);
+        QCOMPARE(c.port, 9000);
+        QCOMPARE(c.maxConnections, 12);
+        ::setenv("VARNEL_SERVER_PORT", "9001", 1);
+        c.loadEnvironment();
+        ::unsetenv("VARNEL_SERVER_PORT");
+        QCOMPARE(c.port, 9001);
+        c.set("port", "9002");
+        QCOMPARE(c.port, 9002);
+        QCOMPARE(c.database, std::string("/srv/p.db"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, c.set("port", "70000"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, c.set("port", "80x"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, c.set("colour", "blue"));
+        std::ofstream(file) << "port 9000\n";
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, c.loadFile(file));
+    }
+
+    void aNewerSchemaIsNotOpened()
+    {
+        QTemporaryDir dir;
+        const std::string file = dir.filePath("p.db").toStdString();
+        {
+            SqliteStorage s(file, 1);
+            QCOMPARE(s.schemaVersion(), SqliteStorage::kSchemaVersion);
+            QVERIFY(s.addNotebook("nb", "h", 1));
+        }
+        {
+            SqliteStorage again(file, 1);  // opening again keeps what is there
+            QCOMPARE(again.notebooks().size(), size_t(1));
+        }
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, SqliteStorage(file, 1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerParts)
+#include "test_server_parts.moc"
