@@ -1,6 +1,6 @@
 #include "sync_protocol.h"
 
-#include "holiday_law.h"
+#include "japanese_holidays.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,7 +9,8 @@ namespace sync_protocol {
 std::string holidaysAnswer(int year)
 {
     nlohmann::ordered_json holidays = nlohmann::ordered_json::object();
-    for (const auto& [key, name] : holidaysByLaw(year))
+    const HolidaySet set = JapaneseHolidays::getHolidaysForYear(year);
+    for (const auto& [key, name] : set.entries())
         holidays[key.toStdString()] = name.toStdString();
     return nlohmann::ordered_json{{"holidays", holidays}}.dump();
 }
