@@ -69,9 +69,12 @@ public:
     // Calls back whenever the desktop's colours change (the app theme among them).
     virtual void watchColourChanges(NativeWindow window, std::function<void()> changed) = 0;
 
+    // Whether holding a window until its first frame needs that frame's pixels.
+    virtual bool needsFirstFrameImage() = 0;
     // Keeps a window that is about to be shown from appearing until its first frame is
-    // ready: `frame` is that frame (32-bit 0xffRRGGBB pixels, row by row, physical size),
-    // handed over before the window is shown. Returns false when the platform needs nothing.
+    // ready: `frame` is that frame (32-bit 0xffRRGGBB pixels, row by row, physical size, or
+    // null when not needed), handed over before the window is shown. Returns false when the
+    // platform does nothing.
     virtual bool holdUntilFirstFrame(NativeWindow window, const std::uint32_t* frame, int width, int height) = 0;
     // The first frame is on screen: undo what holding needed.
     virtual void firstFrameShown(NativeWindow window) = 0;

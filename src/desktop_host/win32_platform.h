@@ -26,6 +26,7 @@ public:
     std::optional<std::uint32_t> readAppsUseLightTheme() override;
     bool setDarkTitleBar(NativeWindow window, bool dark) override;
     void watchColourChanges(NativeWindow window, std::function<void()> changed) override;
+    bool needsFirstFrameImage() override { return false; }
     bool holdUntilFirstFrame(NativeWindow window, const std::uint32_t* frame, int width, int height) override;
     void firstFrameShown(NativeWindow window) override;
 };

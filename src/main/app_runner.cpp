@@ -3,9 +3,11 @@
 #include "app_fonts.h"
 #include "my_app.h"
 #include "provider_scope.h"
+#include "window_presenter.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QFontDatabase>
 
 // Resources of a static library are made known explicitly (outside any namespace).
@@ -15,9 +17,15 @@ bool registerAppFonts() {
     static bool registered = false;
     if (registered) return true;
     initFontResources();
+    // The bundle's font files beside the executable are preferred: registered from files the
+    // faces cost far less memory than from the library's resources, which serve otherwise.
+    const QString bundleFonts =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + QStringLiteral("/data/fonts/") : QString();
     bool ok = true;
-    for (const char* path : {":/fonts/VarnelSansJP-Regular.ttf", ":/fonts/VarnelSansJP-Bold.ttf"}) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(path)) < 0) {
+    for (const char* name : {"VarnelSansJP-Regular.ttf", "VarnelSansJP-Bold.ttf"}) {
+        QString path = bundleFonts + QString::fromLatin1(name);
+        if (bundleFonts.isEmpty() || !QFileInfo::exists(path)) path = QStringLiteral(":/fonts/") + QString::fromLatin1(name);
+        if (QFontDatabase::addApplicationFont(path) < 0) {
             qDebug() << "Font could not be registered:" << path;
             ok = false;
         }
@@ -30,6 +38,7 @@ int runApplication(int& argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
     QCoreApplication::setApplicationName(QStringLiteral("varnel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.varnel.Varnel"));
     registerAppFonts();
 
     ProviderScope scope;
@@ -37,6 +46,9 @@ int runApplication(int& argc, char** argv) {
     // shows today and, for a server notebook, catches up with the server.
     scope.day();
     MyApp window(scope);
-    window.show();
+    // Shown at its place and only with its first frame ready.
+    const std::unique_ptr<WindowPlatform> platform = makeWindowPlatform();
+    WindowPresenter presenter(window, *platform);
+    presenter.present();
     return app.exec();
 }

@@ -79,6 +79,7 @@ public:
         return true;
     }
     void watchColourChanges(NativeWindow, std::function<void()>) override {}
+    bool needsFirstFrameImage() override { return false; }
     bool holdUntilFirstFrame(NativeWindow, const std::uint32_t*, int, int) override { return false; }
     void firstFrameShown(NativeWindow) override {}
 };

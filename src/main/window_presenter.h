@@ -1,0 +1,45 @@
+#pragma once
+
+#include "host_platform.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QWidget;
+
+// Shows the main window the way the desktop host promises: at (10, 10) with 1280 x 720
+// logical pixels (where the platform places windows itself, in physical pixels scaled by the
+// nearest monitor's DPI), with a title bar that follows the desktop's light or dark app
+// theme (again whenever the desktop's colours change), and only once its first frame is
+// ready, so that the user never sees it empty.
+class WindowPresenter : public QObject {
+    Q_OBJECT
+
+public:
+    // Both must outlive the presenter.
+    WindowPresenter(QWidget& window, WindowPlatform& platform, QObject* parent = nullptr);
+
+    void present();
+
+    // True once the first frame is on screen and holding it back has been undone.
+    bool firstFrameShown() const { return firstFrameShown_; }
+
+Q_SIGNALS:
+    void firstFrameReady();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget& window_;
+    WindowPlatform& platform_;
+    NativeWindow handle_ = 0;
+    bool holding_ = false;
+    bool exposed_ = false;
+    bool firstFrameShown_ = false;
+};
+
+// The window services of the platform the application runs on; one that does nothing where
+// none apply (as offscreen).
+std::unique_ptr<WindowPlatform> makeWindowPlatform();

@@ -1,0 +1,127 @@
+#include "my_app.h"
+#include "scope_fixture.h"
+#include "window_geometry.h"
+#include "window_presenter.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A desktop whose DPI and app theme the test sets, recording what the window asks of it.
+class FakeDesktop : public WindowPlatform {
+public:
+    unsigned dpi = 144;
+    bool placesWindows = true;
+    bool holds = true;
+    std::optional<std::uint32_t> lightTheme = 0;
+
+    std::vector<std::pair<NativeWindow, WindowRect>> placed;
+    std::vector<bool> titleBars;
+    std::function<void()> colourChanged;
+    QImage heldFrame;
+    bool visibleWhenHeld = true;
+    int shownCalls = 0;
+    QWidget* window = nullptr;
+
+    unsigned monitorDpiNear(int, int) override { return dpi; }
+    bool placeWindow(NativeWindow handle, const WindowRect& physical) override {
+        placed.emplace_back(handle, physical);
+        return placesWindows;
+    }
+    std::optional<std::uint32_t> readAppsUseLightTheme() override { return lightTheme; }
+    bool setDarkTitleBar(NativeWindow, bool dark) override {
+        titleBars.push_back(dark);
+        return true;
+    }
+    void watchColourChanges(NativeWindow, std::function<void()> changed) override { colourChanged = std::move(changed); }
+    bool needsFirstFrameImage() override { return holds; }
+    bool holdUntilFirstFrame(NativeWindow, const std::uint32_t* frame, int width, int height) override {
+        if (!holds) return false;
+        visibleWhenHeld = window && window->isVisible();
+        if (frame) {
+            heldFrame = QImage(reinterpret_cast<const uchar*>(frame), width, height, QImage::Format_RGB32).copy();
+        }
+        return true;
+    }
+    void firstFrameShown(NativeWindow) override { ++shownCalls; }
+};
+
+}  // namespace
+
+// The main window as the desktop host promises it, over a fake desktop.
+class TestWindowPresenter : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Placed at (10, 10) with 1280 x 720 (and in physical pixels by the monitor's DPI),
+    // titled VARNEL, held hidden until its first frame, which is the page it then shows.
+    void presentsTheWindow() {
+        ScopeFixture fixture;
+        MyApp window(fixture.scope());
+        FakeDesktop desktop;
+        desktop.window = &window;
+        WindowPresenter presenter(window, desktop);
+        QSignalSpy ready(&presenter, &WindowPresenter::firstFrameReady);
+        presenter.present();
+
+        QCOMPARE(window.windowTitle(), QStringLiteral("VARNEL"));
+        QCOMPARE(window.pos(), QPoint(10, 10));
+        QCOMPARE(window.size(), QSize(1280, 720));
+        QCOMPARE(desktop.placed.size(), std::size_t(1));
+        QCOMPARE(desktop.placed[0].first, NativeWindow(window.winId()));
+        QVERIFY(desktop.placed[0].second == (WindowRect{15, 15, 1920, 1080}));
+
+        QVERIFY(!desktop.visibleWhenHeld);
+        QCOMPARE(desktop.heldFrame.size(), window.size() * window.devicePixelRatio());
+        QVERIFY(window.isVisible());
+        QVERIFY(ready.wait(5000));
+        QCOMPARE(desktop.shownCalls, 1);
+        QVERIFY(presenter.firstFrameShown());
+        const QImage page = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(desktop.heldFrame, page);
+    }
+
+    // The title bar follows the desktop's app theme, again when its colours change, and stays
+    // as it is while the value cannot be read.
+    void titleBarFollowsTheDesktop() {
+        ScopeFixture fixture;
+        MyApp window(fixture.scope());
+        FakeDesktop desktop;
+        WindowPresenter presenter(window, desktop);
+        presenter.present();
+        QCOMPARE(desktop.titleBars, std::vector<bool>{true});
+        QVERIFY(desktop.colourChanged);
+
+        desktop.lightTheme = 1;
+        desktop.colourChanged();
+        desktop.lightTheme.reset();
+        desktop.colourChanged();
+        QCOMPARE(desktop.titleBars, (std::vector<bool>{true, false}));
+    }
+
+    // Where nothing is held the window still shows and reports its first frame, and the
+    // platform is not asked to undo anything.
+    void withoutHolding() {
+        ScopeFixture fixture;
+        MyApp window(fixture.scope());
+        FakeDesktop desktop;
+        desktop.holds = false;
+        desktop.placesWindows = false;
+        WindowPresenter presenter(window, desktop);
+        QSignalSpy ready(&presenter, &WindowPresenter::firstFrameReady);
+        presenter.present();
+        QVERIFY(ready.wait(5000));
+        QCOMPARE(desktop.shownCalls, 0);
+        QVERIFY(desktop.heldFrame.isNull());
+        QCOMPARE(window.pos(), QPoint(10, 10));
+    }
+};
+
+QTEST_MAIN(TestWindowPresenter)
+#include "test_window_presenter.moc"
