@@ -146,7 +146,7 @@ std::string ApiHandler::authorise(const httplib::Request& req, httplib::Response
     const std::string key = req.get_header_value("X-API-Key");
     const std::optional<std::string> stored = storage_.keyHash(notebook);
     const bool accepted = stored ? keyChecks_.accepted(notebook, key, *stored)
-                                 : (key_hash::matches(key, decoyHash_), false);
+                                 : (key_hash::matchesThrottled(key, decoyHash_), false);
     if (!accepted || key.empty()) {
         fail(res, 401, "UNAUTHORIZED", "Unknown notebook or wrong access key");
         return {};

@@ -5,7 +5,10 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +114,20 @@ bool matches(const std::string& key, const std::string& stored)
     return sameBytes(derive(key, salt, iterations), expected);
 }
 
+bool matchesThrottled(const std::string& key, const std::string& stored)
+{
+    static std::counting_semaphore<1024> slots(std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency() / 2));
+    slots.acquire();
+    try {
+        const bool result = matches(key, stored);
+        slots.release();
+        return result;
+    } catch (...) {
+        slots.release();
+        throw;
+    }
+}
+
 bool sameBytes(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -142,7 +159,7 @@ bool KeyCheckCache::accepted(const std::string& notebook, const std::string& key
         if (it != known_.end() && key_hash::sameBytes(it->second, print))
             return true;
     }
-    if (!key_hash::matches(key, storedHash))
+    if (!key_hash::matchesThrottled(key, storedHash))
         return false;
     std::lock_guard lock(mutex_);
     if (known_.size() >= kMaxCachedNotebooks)
