@@ -94,6 +94,12 @@ GuardedServer* g_server = nullptr;
 
 int main(int argc, char** argv)
 {
+    // Writing to a connection the client has dropped must fail the write, not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
     CommandLine line;
     try {
         line = parse(argc, argv);
@@ -105,6 +111,10 @@ int main(int argc, char** argv)
     // The database and the access log are readable by the server's own user only.
     umask(0077);
 
+    // When serving, SIGTERM and SIGINT are taken by one waiting thread; every thread (the
+    // storage's too) inherits the blocked mask. Administration commands keep the defaults.
+    if (line.command.empty())
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::unique_ptr<Storage> storage;
     try {
         storage = openStorage(config.database, line.command.empty() ? config.databaseConnections : 2);
@@ -115,15 +125,6 @@ int main(int argc, char** argv)
     if (!line.command.empty())
         return runAdminCommand(*storage, line.command, std::cout, std::cerr, config.keyHashIterations);
 
-    // Writing to a connection the client has dropped must fail the write, not end the server.
-    std::signal(SIGPIPE, SIG_IGN);
-    // SIGTERM and SIGINT are taken by one waiting thread; threads started from here on
-    // inherit the blocked mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     GuardedServer::Limits limits;
     limits.headerBytes = size_t(config.maxHeaderBytes);

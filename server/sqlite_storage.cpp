@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <stdexcept>
 
@@ -13,6 +14,9 @@ int64_t nowSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+
+// The most page writes committed in one transaction.
+constexpr size_t kMaxBatch = 256;
 
 const char* const kSchemaV1[] = {
     "CREATE TABLE notebooks(name TEXT PRIMARY KEY, key_hash TEXT NOT NULL, created_at INTEGER NOT NULL)",
@@ -137,6 +141,13 @@ private:
     std::unique_ptr<Connection> c_;
 };
 
+struct SqliteStorage::PendingWrite {
+    const std::string& notebook;
+    const std::string& key;
+    const std::string& body;
+    std::promise<void> done;
+};
+
 SqliteStorage::SqliteStorage(const std::string& file, int connections)
 {
     if (file.empty())
@@ -167,12 +178,73 @@ SqliteStorage::SqliteStorage(const std::string& file, int connections)
     for (auto& c : all_)
         idle_.push_back(std::move(c));
     all_.clear();
+    writer_ = std::thread([this] { writeLoop(); });
 }
 
 SqliteStorage::~SqliteStorage()
 {
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueReady_.notify_all();
+    writer_.join();
     std::unique_lock lock(poolMutex_);
     idle_.clear();
+}
+
+void SqliteStorage::writeLoop()
+{
+    for (;;) {
+        std::vector<PendingWrite*> batch;
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+            if (queue_.empty())
+                return;
+            while (!queue_.empty() && batch.size() < kMaxBatch) {
+                batch.push_back(queue_.front());
+                queue_.pop_front();
+            }
+        }
+        // Each write has its own savepoint, so that one refused write (its notebook was just
+        // removed) fails alone; the commit makes the others durable together.
+        std::vector<std::exception_ptr> failures(batch.size());
+        try {
+            std::lock_guard write(writeMutex_);
+            auto c = lease();
+            const int64_t now = nowSeconds();
+            c->exec("BEGIN IMMEDIATE");
+            try {
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    c->exec("SAVEPOINT one_write");
+                    try {
+                        c->run("INSERT INTO pages(notebook, day_key, body, updated_at) VALUES (?, ?, ?, ?)"
+                               " ON CONFLICT(notebook, day_key) DO UPDATE SET body = excluded.body,"
+                               " updated_at = excluded.updated_at",
+                               batch[i]->notebook, batch[i]->key, batch[i]->body, now);
+                    } catch (...) {
+                        failures[i] = std::current_exception();
+                        c->exec("ROLLBACK TO one_write");
+                    }
+                    c->exec("RELEASE one_write");
+                }
+                c->exec("COMMIT");
+            } catch (...) {
+                c->exec("ROLLBACK");
+                throw;
+            }
+        } catch (...) {
+            for (auto& f : failures)
+                f = std::current_exception();
+        }
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (failures[i])
+                batch[i]->done.set_exception(failures[i]);
+            else
+                batch[i]->done.set_value();
+        }
+    }
 }
 
 SqliteStorage::Lease SqliteStorage::lease()
@@ -262,7 +334,14 @@ std::optional<std::string> SqliteStorage::page(const std::string& notebook, cons
 
 void SqliteStorage::putPage(const std::string& notebook, const std::string& key, const std::string& body)
 {
-    putPages(notebook, {{key, body}});
+    PendingWrite write{notebook, key, body, {}};
+    std::future<void> done = write.done.get_future();
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(&write);
+    }
+    queueReady_.notify_one();
+    done.get();
 }
 
 void SqliteStorage::putPages(const std::string& notebook,

@@ -3,14 +3,18 @@
 #include "storage.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 // Storage in one SQLite file in WAL mode: a small pool of connections reads in parallel, and
-// writes take turns inside the process so that they never wait on SQLite's busy handler. A
-// commit is synced to disk before the call returns. Meant for one server process per file.
+// writes take turns inside the process so that they never wait on SQLite's busy handler.
+// Page writes arriving together are committed together by one writer thread (one sync to
+// disk for the lot); each call returns once its write is committed and synced. Meant for one
+// server process per file.
 class SqliteStorage : public Storage {
 public:
     static constexpr int kSchemaVersion = 1;
@@ -37,12 +41,20 @@ public:
 private:
     class Connection;
     class Lease;
+    struct PendingWrite;
 
     Lease lease();
+    void writeLoop();
 
     std::mutex poolMutex_;
     std::condition_variable poolFree_;
     std::vector<std::unique_ptr<Connection>> idle_;
     std::vector<std::unique_ptr<Connection>> all_;
     std::mutex writeMutex_;
+
+    std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<PendingWrite*> queue_;
+    bool stopping_ = false;
+    std::thread writer_;
 };
