@@ -8,8 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 // The server's pieces that need no network: key hashes, the checks of day keys and notebook
 // names, settings precedence and the schema version guard.
@@ -104,6 +106,34 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, c.set("colour", "blue"));
         std::ofstream(file) << "port 9000\n";
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, c.loadFile(file));
+    }
+
+    void concurrentWritesAreCommittedAndOneRefusalFailsAlone()
+    {
+        QTemporaryDir dir;
+        SqliteStorage s(dir.filePath("p.db").toStdString(), 4);
+        QVERIFY(s.addNotebook("nb", "h", 1));
+        std::atomic<int> refused{0};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 8; ++w)
+            writers.emplace_back([&, w] {
+                for (int i = 0; i < 25; ++i) {
+                    // Every fifth write goes to a notebook that does not exist.
+                    const std::string notebook = i % 5 == 4 ? "gone" : "nb";
+                    try {
+                        s.putPage(notebook, "2024-01-" + std::to_string(10 + i), "{\"w\":" + std::to_string(w) + "}");
+                    } catch (const std::exception&) {
+                        ++refused;
+                    }
+                }
+            });
+        for (auto& t : writers)
+            t.join();
+        QCOMPARE(refused.load(), 8 * 5);
+        int pages = 0;
+        s.forEachPage("nb", [&](std::string_view, std::string_view) { ++pages; });
+        QCOMPARE(pages, 20);
+        QCOMPARE(s.notebooks()[0].pageCount, 20);
     }
 
     void aNewerSchemaIsNotOpened()
