@@ -35,7 +35,8 @@ private Q_SLOTS:
         QVERIFY(!key_hash::matches("", a));
         // Damaged or foreign stored forms never match.
         std::string flipped = a;
-        flipped[flipped.size() - 2] = flipped[flipped.size() - 2] == 'A' ? 'B' : 'A';
+        // (a character well inside the hash: the last ones also carry padding bits)
+        flipped[flipped.size() - 10] = flipped[flipped.size() - 10] == 'A' ? 'B' : 'A';
         QVERIFY(!key_hash::matches(key, flipped));
         QVERIFY(!key_hash::matches(key, "pbkdf2-sha256$0$AAAA$AAAA"));
         QVERIFY(!key_hash::matches(key, key));
