@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QIcon>
 
 // Resources of a static library are made known explicitly (outside any namespace).
 static void initFontResources() { Q_INIT_RESOURCE(varnel_fonts); }
@@ -39,6 +40,7 @@ int runApplication(int& argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
     QCoreApplication::setApplicationName(QStringLiteral("varnel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.varnel.Varnel"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.varnel.Varnel")));
     registerAppFonts();
 
     ProviderScope scope;

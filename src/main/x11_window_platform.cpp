@@ -81,6 +81,8 @@ void X11WindowPlatform::watchColourChanges(NativeWindow, std::function<void()> c
     portalWatched_ = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
+    // The slot's argument type must be known by name before D-Bus can match it.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
                 QString::fromLatin1(kPortalSettings), QStringLiteral("SettingChanged"), this,
                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));

@@ -33,7 +33,8 @@ public:
     // as the "apps use a light theme" value; nothing for values the portal does not define.
     static std::optional<std::uint32_t> lightThemeFromColorScheme(std::uint32_t colorScheme);
 
-private Q_SLOTS:
+public Q_SLOTS:
+    // The portal's change signal (D-Bus delivers signals to public slots only).
     void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:

@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#if defined(VARNEL_X11)
+#include "x11_window_platform.h"
+#endif
+
 #include <optional>
 #include <vector>
 
@@ -121,6 +125,17 @@ private Q_SLOTS:
         QVERIFY(desktop.heldFrame.isNull());
         QCOMPARE(window.pos(), QPoint(10, 10));
     }
+
+#if defined(VARNEL_X11)
+    // The portal's colour scheme as the value the title bar follows: dark only when dark is
+    // preferred; an unknown value changes nothing.
+    void portalColourScheme() {
+        QCOMPARE(X11WindowPlatform::lightThemeFromColorScheme(0), std::optional<std::uint32_t>(1));
+        QCOMPARE(X11WindowPlatform::lightThemeFromColorScheme(1), std::optional<std::uint32_t>(0));
+        QCOMPARE(X11WindowPlatform::lightThemeFromColorScheme(2), std::optional<std::uint32_t>(1));
+        QCOMPARE(X11WindowPlatform::lightThemeFromColorScheme(3), std::optional<std::uint32_t>());
+    }
+#endif
 };
 
 QTEST_MAIN(TestWindowPresenter)
