@@ -13,8 +13,8 @@ struct sqlite3_stmt;
 // Storage in one SQLite file in WAL mode: a small pool of connections reads in parallel, and
 // writes take turns inside the process so that they never wait on SQLite's busy handler.
 // Page writes arriving together are committed together by one writer thread (one sync to
-// disk for the lot); each call returns once its write is committed and synced. Meant for one
-// server process per file.
+// disk for the lot); each call returns once its write is committed and synced. Several
+// processes on one machine may share the file (SQLite's locks make them take turns writing).
 class SqliteStorage : public Storage {
 public:
     static constexpr int kSchemaVersion = 1;
