@@ -5,3 +5,53 @@ AppStrings AppStrings::of(const QLocale& locale) { return AppStrings{locale.lang
 QString AppStrings::pick(const char* ja, const char* en) const {
     return QString::fromUtf8(isJapanese ? ja : en);
 }
+
+// ---- Search ----
+QString AppStrings::formatDate(QDate date) const {
+    static const char* const kJaWeekdays[] = {"月", "火", "水", "木", "金", "土", "日"};
+    static const char* const kEnWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const kEnMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (!date.isValid()) return {};
+    const int weekday = date.dayOfWeek() - 1;
+    if (isJapanese) {
+        return QStringLiteral("%1年%2月%3日 (%4)")
+            .arg(date.year())
+            .arg(date.month())
+            .arg(date.day())
+            .arg(QString::fromUtf8(kJaWeekdays[weekday]));
+    }
+    return QStringLiteral("%1, %2 %3, %4")
+        .arg(QString::fromLatin1(kEnWeekdays[weekday]), QString::fromLatin1(kEnMonths[date.month() - 1]))
+        .arg(date.day())
+        .arg(date.year());
+}
+
+QString AppStrings::formatDateRange(QDate from, QDate to) const {
+    return QStringLiteral("%1/%2%3%4/%5")
+        .arg(from.month())
+        .arg(from.day())
+        .arg(isJapanese ? QStringLiteral("〜") : QStringLiteral(" - "))
+        .arg(to.month())
+        .arg(to.day());
+}
+
+// ---- Command line ----
+QString AppStrings::cliUsage() const {
+    return pick("使い方: VARNEL [オプション]\n"
+                "  オプションなしで起動するとウィンドウが開きます。\n\n"
+                "  --help                 この説明を表示します\n"
+                "  --pdf 日付 出力.pdf    その日のページを PDF に書き出します（ウィンドウなし）\n"
+                "      --notebook ID      手帳を指定します（省略時は使用中の手帳）\n"
+                "      --margin left|right|none   綴じ代と穴ガイドの位置（既定: left）\n"
+                "      --paper A5|A4|B5|Letter    用紙（既定: A5）\n"
+                "      --landscape        横向き（1ページ）\n",
+                "Usage: VARNEL [options]\n"
+                "  Without options the window opens.\n\n"
+                "  --help                 show this help\n"
+                "  --pdf DAY OUT.pdf      write the day's page (DAY as YYYY-MM-DD) as PDF, without a window\n"
+                "      --notebook ID      the notebook to print (default: the active one)\n"
+                "      --margin left|right|none   binding margin and hole guides (default: left)\n"
+                "      --paper A5|A4|B5|Letter    paper (default: A5)\n"
+                "      --landscape        landscape, one page\n");
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -44,11 +45,92 @@ struct AppStrings {
 
 
     // ---- Search ----
-    // (texts of this screen go here)
+    QString searchTitle() const { return pick("検索", "Search"); }
+    QString searchHint() const { return pick("手帳内を検索", "Search notebook"); }
+    QString searchSubmit() const { return pick("検索する", "Run search"); }
+    QString searchCategoryAll() const { return pick("すべて", "All"); }
+    QString searchCategoryPrivate() const { return pick("個人", "Personal"); }
+    QString searchCategoryBusiness() const { return pick("仕事", "Business"); }
+    QString searchPeriodAll() const { return pick("全期間", "All Time"); }
+    QString searchPeriodThisMonth() const { return pick("今月", "This Month"); }
+    QString searchPeriodThisYear() const { return pick("今年", "This Year"); }
+    QString searchPeriodLast3Months() const { return pick("直近3ヶ月", "Last 3 Months"); }
+    QString searchPeriodCustom() const { return pick("期間指定…", "Custom…"); }
+    QString searchClearCustomRange() const { return pick("期間指定を解除", "Clear custom range"); }
+    QString searchNoResults() const { return pick("見つかりませんでした", "No entries found"); }
+    QString searchPrompt() const { return pick("手帳内の記録を検索できます", "Search entries in your notebook"); }
+    QString searchNoContent() const { return pick("(内容なし)", "(No content)"); }
+    QString searchFailed(const QString& message) const { return pick("検索に失敗しました: ", "Search failed: ") + message; }
+    QString searchBack() const { return pick("戻る", "Back"); }
+    QString searchResults() const { return pick("検索結果", "Search results"); }
+    QString searchRangeFrom() const { return pick("開始日", "From"); }
+    QString searchRangeTo() const { return pick("終了日", "To"); }
+    QString searchRangeApply() const { return pick("適用", "Apply"); }
+    QString searchRangeCancel() const { return pick("キャンセル", "Cancel"); }
+    QString searchRangeTitle() const { return pick("期間を選択", "Select range"); }
+    // 2024年5月3日 (金) / Fri, May 3, 2024
+    QString formatDate(QDate date) const;
+    // 5/1〜5/31 / 5/1 - 5/31
+    QString formatDateRange(QDate from, QDate to) const;
 
 
     // ---- Printing ----
-    // (texts of this screen go here)
+    QString printDayToPaper() const { return pick("一日を紙へ", "Day to Paper"); }
+    QString printMarginTitle() const { return pick("綴じ代・穴ガイドの位置", "Binding Margin & Hole Guides"); }
+    QString printMarginLeft() const { return pick("左綴じ（オモテ面・右ページ）", "Left Binding (Front / Right page)"); }
+    QString printMarginLeftHint() const {
+        return pick("用紙の左側にパンチ穴ガイドと余白を配置", "Punch holes & margin on left side");
+    }
+    QString printMarginRight() const { return pick("右綴じ（ウラ面・左ページ）", "Right Binding (Back / Left page)"); }
+    QString printMarginRightHint() const {
+        return pick("用紙の右側にパンチ穴ガイドと余白を配置", "Punch holes & margin on right side");
+    }
+    QString printMarginNone() const { return pick("余白均等（綴じ代なし）", "Equal Margins (No binding)"); }
+    QString printMarginNoneHint() const {
+        return pick("四方均等な余白（穴ガイドなし）", "Even margins on all sides (no guides)");
+    }
+    QString printTimeline() const { return pick("タイムライン", "Timeline"); }
+    QString printNotes() const { return pick("メモ", "Notes"); }
+    QString printTodo() const { return pick("ToDo", "To-Do"); }
+    QString printNoEntries() const { return pick("（記録なし）", "(No entries)"); }
+    QString printNoNotes() const { return pick("（メモなし）", "(No notes)"); }
+    QString printNoTodos() const { return pick("（ToDoなし）", "(No to-dos)"); }
+    QString printPreviewTitle() const { return pick("印刷プレビュー", "Print Preview"); }
+    QString printPageOf(int page, int count) const {
+        return pick("%1 / %2 ページ", "Page %1 of %2").arg(page).arg(count);
+    }
+    QString printPreviousPage() const { return pick("前のページ", "Previous page"); }
+    QString printNextPage() const { return pick("次のページ", "Next page"); }
+
+    // ---- Command line ----
+    QString cliUsage() const;
+    QString cliUnknownOption(const QString& option) const {
+        return pick("不明なオプションです: ", "Unknown option: ") + option;
+    }
+    QString cliMissingValue(const QString& option) const {
+        return pick("値がありません: ", "Missing value for ") + option;
+    }
+    QString cliBadDay(const QString& day) const {
+        return pick("日付は YYYY-MM-DD で指定してください: ", "Not a day (expected YYYY-MM-DD): ") + day;
+    }
+    QString cliBadPaper(const QString& paper) const {
+        return pick("用紙は A5, A4, B5, Letter のいずれかです: ", "Paper must be A5, A4, B5 or Letter: ") + paper;
+    }
+    QString cliBadMargin(const QString& margin) const {
+        return pick("綴じ代は left, right, none のいずれかです: ", "Margin must be left, right or none: ") + margin;
+    }
+    QString cliUnknownNotebook(const QString& id) const {
+        return pick("その手帳はありません: ", "No notebook with the id ") + id;
+    }
+    QString cliPdfArguments() const {
+        return pick("--pdf には日付と出力ファイルが必要です", "--pdf needs a day and an output file");
+    }
+    QString cliWriteFailed(const QString& path, const QString& error) const {
+        return pick("書き込めませんでした: ", "Could not write ") + path + QStringLiteral(": ") + error;
+    }
+    QString cliReadFailed(const QString& error) const {
+        return pick("手帳を読めませんでした: ", "Could not read the notebook: ") + error;
+    }
 
 
     // ---- Backups (export and import) ----

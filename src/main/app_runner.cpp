@@ -1,6 +1,7 @@
 #include "app_runner.h"
 
 #include "app_fonts.h"
+#include "command_line.h"
 #include "my_app.h"
 #include "provider_scope.h"
 #include "window_presenter.h"
@@ -36,6 +37,8 @@ bool registerAppFonts() {
 }
 
 int runApplication(int& argc, char** argv) {
+    // A command-line run (--help, --pdf, ...) ends here, before any window exists.
+    if (const auto exitCode = runCommandLine(argc, argv)) return *exitCode;
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
     QCoreApplication::setApplicationName(QStringLiteral("varnel"));

@@ -4,6 +4,7 @@
 #include "database_service.h"
 #include "day_notifier.h"
 #include "encryption_service.h"
+#include "search_notifier.h"
 #include "settings_notifier.h"
 #include "sync_service.h"
 
@@ -37,6 +38,7 @@ ProviderScope::~ProviderScope() {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
     }
+    search_.reset();
     day_.reset();
     sync_.reset();
     api_.reset();
@@ -86,4 +88,9 @@ std::shared_ptr<SyncService> ProviderScope::sync() {
 DayNotifier& ProviderScope::day() {
     if (!day_) day_ = std::make_unique<DayNotifier>(*this);
     return *day_;
+}
+
+SearchNotifier& ProviderScope::search() {
+    if (!search_) search_ = std::make_unique<SearchNotifier>(*this);
+    return *search_;
 }

@@ -12,6 +12,7 @@ class DatabaseService;
 class DayNotifier;
 class EncryptionService;
 class QNetworkAccessManager;
+class SearchNotifier;
 class SettingsNotifier;
 class SyncService;
 
@@ -54,6 +55,7 @@ public:
     std::shared_ptr<const ApiService> api();
     std::shared_ptr<SyncService> sync();
     DayNotifier& day();
+    SearchNotifier& search();
 
 private:
     Options options_;
@@ -64,4 +66,5 @@ private:
     std::shared_ptr<const ApiService> api_;
     std::shared_ptr<SyncService> sync_;
     std::unique_ptr<DayNotifier> day_;
+    std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
 };

@@ -1,0 +1,206 @@
+#include "command_line.h"
+
+#include "app_locale.h"
+#include "app_runner.h"
+#include "app_strings.h"
+#include "database_service.h"
+#include "day_sheet_layout.h"
+#include "japanese_holidays.h"
+#include "pdf_export_service.h"
+#include "print_texts_of.h"
+#include "provider_scope.h"
+#include "settings_notifier.h"
+#include "task_wait.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kBadArguments = 2;
+constexpr int kFailed = 1;
+
+void printErr(const QString& text) {
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+void printOut(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// The strings of the command line follow the system language (settings are not read yet).
+AppStrings cliStrings() { return AppStrings::of(toLocale(AppLanguage::system, QLocale::system())); }
+
+// A toolkit instance for commands that need fonts or events; none is shown. Without a
+// display the offscreen platform serves, so scheduled jobs work too.
+std::unique_ptr<QGuiApplication> makeApplication() {
+    if (QCoreApplication::instance()) return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char program[] = "VARNEL";
+    static char* argv[] = {program, nullptr};
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
+    QCoreApplication::setApplicationName(QStringLiteral("varnel"));
+    return app;
+}
+
+int runHelp(const QStringList&) {
+    printOut(cliStrings().cliUsage());
+    return 0;
+}
+
+// --pdf DAY OUT.pdf [--notebook ID] [--margin left|right|none] [--paper A5|A4|B5|Letter] [--landscape]
+int runPdf(const QStringList& args) {
+    const AppStrings s = cliStrings();
+    QStringList positional;
+    std::optional<QString> notebookId;
+    PrintMarginMode mode = PrintMarginMode::left;
+    QPageSize paper(QPageSize::A5);
+    bool landscape = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            return args[++i];
+        };
+        if (a == u"--notebook" || a == u"--margin" || a == u"--paper") {
+            const auto v = value();
+            if (!v) {
+                printErr(s.cliMissingValue(a));
+                return kBadArguments;
+            }
+            if (a == u"--notebook") {
+                notebookId = *v;
+            } else if (a == u"--margin") {
+                const auto m = PrintMarginModes::fromString(*v);
+                if (!m) {
+                    printErr(s.cliBadMargin(*v));
+                    return kBadArguments;
+                }
+                mode = *m;
+            } else {
+                const auto p = PdfExportService::paperByName(*v);
+                if (!p) {
+                    printErr(s.cliBadPaper(*v));
+                    return kBadArguments;
+                }
+                paper = *p;
+            }
+        } else if (a == u"--landscape") {
+            landscape = true;
+        } else if (a.startsWith(u'-') && a.size() > 1) {
+            printErr(s.cliUnknownOption(a));
+            return kBadArguments;
+        } else {
+            positional.append(a);
+        }
+    }
+    if (positional.size() != 2) {
+        printErr(s.cliPdfArguments());
+        printErr(s.cliUsage());
+        return kBadArguments;
+    }
+    const QString day = positional[0];
+    const QString out = positional[1];
+    static const QRegularExpression dayPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!dayPattern.match(day).hasMatch() || !DaySheetLayoutEngine::dateOfKey(day)) {
+        printErr(s.cliBadDay(day));
+        return kBadArguments;
+    }
+
+    const auto app = makeApplication();
+    registerAppFonts();
+    ProviderScope scope;
+    const SettingsState& settings = scope.settings().state();
+    NotebookProfile notebook = settings.activeProfile();
+    if (notebookId) {
+        const auto it = std::find_if(settings.profiles.begin(), settings.profiles.end(),
+                                     [&](const NotebookProfile& p) { return p.id == *notebookId; });
+        if (it == settings.profiles.end() && !(settings.profiles.isEmpty() && notebook.id == *notebookId)) {
+            printErr(s.cliUnknownNotebook(*notebookId));
+            return kBadArguments;
+        }
+        if (it != settings.profiles.end()) notebook = *it;
+    }
+    const AppStrings texts = AppStrings::of(toLocale(settings.appLanguage, QLocale::system()));
+
+    DayPage page = DayPage::empty(day);
+    page.notesCategory = settings.defaultCategory;
+    try {
+        DatabaseService& database = scope.database();
+        database.init(notebook.dbName);  // the reads below wait for it
+        if (auto cached = waitForTask(database.getDay(day))) page = *cached;
+        if (!settings.showJapaneseHolidays) {
+            page.holidayName.reset();
+        } else if (!page.holidayName) {
+            page.holidayName = waitForTask(database.getHolidayName(day));
+            if (!page.holidayName) page.holidayName = JapaneseHolidays::getHolidayName(dayKeyToDate(day));
+        }
+    } catch (const std::exception& e) {
+        printErr(texts.cliReadFailed(QString::fromUtf8(e.what())));
+        return kFailed;
+    }
+
+    try {
+        const SheetFonts fonts(QString::fromLatin1(PdfExportService::kFontFamily));
+        const QSizeF size =
+            PdfExportService::pageSizeInPoints(paper, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        const QByteArray pdf = PdfExportService::generateDayPdf(fonts, page, mode, size, notebook, printTextsOf(texts));
+        // Written whole or not at all.
+        QSaveFile file(out);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+            printErr(texts.cliWriteFailed(out, file.errorString()));
+            return kFailed;
+        }
+    } catch (const std::exception& e) {
+        printErr(texts.cliWriteFailed(out, QString::fromUtf8(e.what())));
+        return kFailed;
+    }
+    return 0;
+}
+
+struct Command {
+    const char* option;
+    std::function<int(const QStringList&)> run;
+};
+
+// Every command of the command line, by its option word.
+const QList<Command>& commands() {
+    static const QList<Command> table = {
+        {"--help", runHelp},
+        {"-h", runHelp},
+        {"--pdf", runPdf},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::optional<int> runCommandLine(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        for (const Command& command : commands()) {
+            if (arguments[i] != QLatin1String(command.option)) continue;
+            // Options before the command word belong to no command.
+            if (i > 1) {
+                printErr(cliStrings().cliUnknownOption(arguments[1]));
+                return kBadArguments;
+            }
+            return command.run(arguments.mid(i + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> runCommandLine(int& argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromUtf8(argv[i]));  // the host passes UTF-8
+    return runCommandLine(arguments);
+}

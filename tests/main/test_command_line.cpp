@@ -1,0 +1,146 @@
+// The application's command line, run through the real executable as a script would.
+
+#include "database_service.h"
+#include "notebook_profile.h"
+#include "poppler_tools.h"
+#include "task_wait.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+}  // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+
+    QString documents() const { return home_.filePath(QStringLiteral("Documents")); }
+
+    Run run(const QStringList& arguments, const QString& language = QStringLiteral("C.UTF-8")) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("LC_ALL"), language);
+        env.insert(QStringLiteral("LANGUAGE"), QString());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the command line needs no display
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VARNEL_EXECUTABLE), arguments);
+        if (!process.waitForFinished(60000)) return {};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // Two notebooks in the preference store; the second is active.
+        NotebookProfile home;
+        home.id = QStringLiteral("home");
+        home.label = QStringLiteral("Home");
+        home.dbName = QStringLiteral("home_db");
+        home.isLocal = true;
+        NotebookProfile work = home;
+        work.id = QStringLiteral("work");
+        work.label = QStringLiteral("Work");
+        work.dbName = QStringLiteral("work_db");
+        {
+            QSettings store(home_.filePath(QStringLiteral(".config/varnel/varnel.ini")), QSettings::IniFormat);
+            store.setValue("notebook_profiles", QString::fromUtf8(notebookProfilesToJsonText({home, work})));
+            store.setValue("active_profile_id", QStringLiteral("work"));
+            store.setValue("app_language", QStringLiteral("en"));
+            store.sync();
+        }
+        DatabaseService database(documents());
+        for (const auto& [db, notes] : {std::pair{QStringLiteral("home_db"), QStringLiteral("home notes 家のメモ")},
+                                        std::pair{QStringLiteral("work_db"), QStringLiteral("work notes 仕事のメモ")}}) {
+            database.switchDatabase(db);
+            DayPage page = DayPage::empty(QStringLiteral("2024-05-03"));
+            page.notes = notes;
+            waitForTask(database.saveDayCache(page));
+        }
+    }
+
+    void helpListsTheOptions() {
+        const Run r = run({QStringLiteral("--help")});
+        QCOMPARE(r.exitCode, 0);
+        for (const char* option : {"--pdf", "--notebook", "--margin", "--paper", "--landscape"}) {
+            QVERIFY2(r.out.contains(QLatin1String(option)), option);
+        }
+    }
+
+    void pdfOfTheActiveAndOfANamedNotebook() {
+        const QString out = home_.filePath(QStringLiteral("active.pdf"));
+        Run r = run({QStringLiteral("--pdf"), QStringLiteral("2024-05-03"), out});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.isEmpty() || !r.err.contains(QStringLiteral("rror")), qPrintable(r.err));
+        QFile active(out);
+        QVERIFY(active.open(QIODevice::ReadOnly));
+        const poppler::PdfFile activePdf(active.readAll());
+        QVERIFY(activePdf.layoutText().contains(QStringLiteral("work notes 仕事のメモ")));
+        QVERIFY(activePdf.layoutText().contains(QStringLiteral("Fri, May 3, 2024")));  // the notebook's language
+        QVERIFY(activePdf.info(QStringLiteral("Page size")).startsWith(QStringLiteral("420 x 595")));
+
+        const QString named = home_.filePath(QStringLiteral("named.pdf"));
+        r = run({QStringLiteral("--pdf"), QStringLiteral("2024-05-03"), named, QStringLiteral("--notebook"),
+                 QStringLiteral("home"), QStringLiteral("--paper"), QStringLiteral("a4"), QStringLiteral("--landscape"),
+                 QStringLiteral("--margin"), QStringLiteral("none")});
+        QCOMPARE(r.exitCode, 0);
+        QFile namedFile(named);
+        QVERIFY(namedFile.open(QIODevice::ReadOnly));
+        const poppler::PdfFile namedPdf(namedFile.readAll());
+        QVERIFY(namedPdf.layoutText().contains(QStringLiteral("home notes 家のメモ")));
+        QVERIFY(namedPdf.info(QStringLiteral("Page size")).startsWith(QStringLiteral("842 x 595")));
+    }
+
+    void badArgumentsWriteNothing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("day") << QStringList{QStringLiteral("2024-02-30")} << QStringLiteral("2024-02-30");
+        QTest::newRow("day shape") << QStringList{QStringLiteral("2024-5-3")} << QStringLiteral("2024-5-3");
+        QTest::newRow("paper") << QStringList{QStringLiteral("2024-05-03"), QStringLiteral("--paper"), QStringLiteral("A3")}
+                               << QStringLiteral("A3");
+        QTest::newRow("margin") << QStringList{QStringLiteral("2024-05-03"), QStringLiteral("--margin"),
+                                               QStringLiteral("top")}
+                                << QStringLiteral("top");
+        QTest::newRow("notebook") << QStringList{QStringLiteral("2024-05-03"), QStringLiteral("--notebook"),
+                                                 QStringLiteral("nope")}
+                                  << QStringLiteral("nope");
+        QTest::newRow("option") << QStringList{QStringLiteral("2024-05-03"), QStringLiteral("--colour")}
+                                << QStringLiteral("--colour");
+        QTest::newRow("missing value") << QStringList{QStringLiteral("2024-05-03"), QStringLiteral("--paper")}
+                                       << QStringLiteral("--paper");
+    }
+    void badArgumentsWriteNothing() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QString out = home_.filePath(QStringLiteral("bad.pdf"));
+        QStringList all{QStringLiteral("--pdf"), arguments.first(), out};
+        all << arguments.mid(1);
+        const Run r = run(all);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    void missingOutputIsABadArgument() {
+        const Run r = run({QStringLiteral("--pdf"), QStringLiteral("2024-05-03")});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(!r.err.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCommandLine)
+#include "test_command_line.moc"
