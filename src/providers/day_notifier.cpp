@@ -130,11 +130,10 @@ QCoro::Task<void> DayNotifier::_persistAndQueueSync(DayPage page) {
     update({.currentDay = page, .syncStatus = SyncStatus::hasPending});
 
     QPointer self(this);
+    // The edit belongs to the notebook whose database is current now, whatever switch follows.
     DatabaseService& database = _ref.database();
-    co_await database.saveDayCache(page);
-    if (!self) co_return;
-    const QString payload = QString::fromUtf8(page.toJsonText());
-    co_await database.addPendingChange(page.date, payload);
+    auto writing = database.persistEdit(database.bindCurrent(), page);
+    co_await writing;
     if (!self || !alive()) co_return;
     _scheduleSync();
 }

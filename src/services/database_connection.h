@@ -3,6 +3,7 @@
 #include "sqlite_connection.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <limits>
@@ -36,7 +37,7 @@ public:
     // microsecond after previous when the clock has not moved past it.
     static std::int64_t laterStamp(std::int64_t previous, std::int64_t now);
 
-    // The id of each day's queue row ("day" rows, the first by id), kept so that queueing a
+    // The id of each day's queue row ("day" rows, the lowest id of a day), kept so that queueing a
     // day need not read the whole queue (the table has no index on the day). Only a hint:
     // its users confirm every hit against the table and rebuild it when another connection
     // has written to the file (PRAGMA data_version).
@@ -47,10 +48,18 @@ public:
     };
     QueueIndex& queueIndex() { return queueIndex_; }
 
+    // True the first time a queue row is reported unreadable on this connection.
+    bool reportUnreadableQueueRow(const QString& id) {
+        if (reportedUnreadable_.contains(id)) return false;
+        reportedUnreadable_.insert(id);
+        return true;
+    }
+
 private:
     explicit DatabaseConnection(const QString& path) : SqliteConnection(path) {}
     void migrate();
 
     std::int64_t lastQueueStampUs_ = std::numeric_limits<std::int64_t>::min();
     QueueIndex queueIndex_;
+    QSet<QString> reportedUnreadable_;
 };

@@ -2,6 +2,7 @@
 
 #include "database_connection.h"
 
+#include <QDebug>
 #include <QVariantMap>
 #include <sqlite3.h>
 
@@ -73,7 +74,8 @@ void rebuildQueueIndex(DatabaseConnection& db) {
     SqliteStatement rows = db.cached("SELECT id, entity_id FROM pending_changes WHERE entity_type = 'day' ORDER BY id");
     while (rows.step()) {
         if (!rows.isText(1)) continue;  // "entity_id = ?" with a text never matches it either
-        index.idByDay.insert(rows.text(1), rows.integer(0));  // keeps the first id of a day
+        const QString day = rows.text(1);
+        if (!index.idByDay.contains(day)) index.idByDay.insert(day, rows.integer(0));  // the first id of a day
     }
     index.built = true;
 }
@@ -116,6 +118,14 @@ void addPendingChangeTo(DatabaseConnection& db, const QString& dateKey, const QS
     }
 }
 
+void persistEdit(DatabaseConnection& db, const DayPage& page) {
+    const QByteArray json = page.toJsonText();
+    SqliteTransaction transaction(db);
+    saveDayCacheTo(db, page, json);
+    addPendingChangeTo(db, page.date, QString::fromUtf8(json));
+    transaction.commit();
+}
+
 QList<PendingChange> getPendingChanges(DatabaseConnection& db) {
     static const char* const kColumns[] = {"id", "entity_type", "entity_id", "action", "payload_json", "created_at"};
     SqliteStatement stmt =
@@ -128,7 +138,13 @@ QList<PendingChange> getPendingChanges(DatabaseConnection& db) {
         try {
             out.push_back(PendingChange::fromMap(row));
         } catch (const std::exception& e) {
-            throw std::runtime_error(std::string("unreadable pending change: ") + e.what());
+            // One damaged row must not stop the rest of the queue: it stays in place, is left
+            // out of the answer and is reported once per open database.
+            const QVariant id = row.value(QStringLiteral("id"));
+            const QString which = id.isNull() ? QStringLiteral("without id") : id.toString();
+            if (db.reportUnreadableQueueRow(which)) {
+                qDebug().noquote() << "Skipping unreadable pending change" << which + ":" << e.what();
+            }
         }
     }
     return out;
@@ -229,6 +245,14 @@ bool completeUpload(DatabaseConnection& db, qint64 id, const QString& sentPayloa
     saveDayCacheTo(db, plainPage);
     transaction.commit();
     return true;
+}
+
+bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayload) {
+    SqliteStatement remove =
+        db.cached("DELETE FROM pending_changes WHERE id = ?1 AND action = 'delete' AND payload_json = ?2");
+    remove.bind(1, id).bind(2, sentPayload);
+    remove.run();
+    return sqlite3_changes(db.handle()) > 0;
 }
 
 void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages) {

@@ -26,7 +26,11 @@ void saveDayCacheTo(DatabaseConnection& db, const DayPage& page);
 void saveDayCacheTo(DatabaseConnection& db, const DayPage& page, const QByteArray& pageJson);
 // Overwrites the day's queue row (keeping its id) or adds one; created_at is the local now.
 void addPendingChangeTo(DatabaseConnection& db, const QString& dateKey, const QString& payloadJson);
-// Oldest write first; rows written within the same stamp keep the order of their ids.
+// Oldest write first; rows written within the same stamp keep the order of their ids. A row
+// that does not read (wrong types, an unparsable created_at) is skipped and stays in the table;
+// the debug log names it once.
+// The cache row and the queue row of an edit, in one transaction.
+void persistEdit(DatabaseConnection& db, const DayPage& page);
 QList<PendingChange> getPendingChanges(DatabaseConnection& db);
 void deletePendingChange(DatabaseConnection& db, qint64 id);
 bool hasPendingChanges(DatabaseConnection& db);
@@ -37,6 +41,8 @@ std::optional<QString> getHolidayName(DatabaseConnection& db, const QString& dat
 QSet<QString> getDatesWithContentForMonth(DatabaseConnection& db, int year, int month);
 QMap<QString, QString> getHolidaysForMonth(DatabaseConnection& db, int year, int month);
 bool completeUpload(DatabaseConnection& db, qint64 id, const QString& sentPayload, const DayPage& plainPage);
+// Deletes the row only while it is still a delete carrying sentPayload.
+bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayload);
 void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages);
 
 }  // namespace database_queries

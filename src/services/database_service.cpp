@@ -72,7 +72,47 @@ QCoro::Task<R> DatabaseService::_withDatabase(R empty, Work work) {
     co_return co_await task;
 }
 
+template <typename R, typename Work>
+QCoro::Task<R> DatabaseService::_withBinding(DatabaseBinding binding, R empty, Work work) {
+    QPointer<DatabaseService> self(this);
+    Database db = binding.db_;
+    if (!db) {
+        if (!binding.opening_) co_return empty;  // nothing was open or opening
+        QFuture<void> opening = *binding.opening_;
+        try {
+            co_await opening;
+        } catch (...) {
+            // A switch never fails; _db tells the outcome.
+        }
+        if (!self) co_return empty;
+        if (_switchGeneration->load() == binding.generation_) {
+            db = _db;
+            if (!db) co_return empty;  // the bound notebook's file could not be opened
+        }
+        // Otherwise a newer switch has started and the bound connection is closed or was never
+        // kept: the worker opens the bound file for this work.
+    }
+    auto job = [db, dir = _documentsDir, dbName = binding.dbName_, work = std::move(work)]() -> R {
+        if (db && db->isOpen()) return work(*db);
+        const std::unique_ptr<DatabaseConnection> own = DatabaseConnection::open(dir, dbName);
+        R result = work(*own);
+        own->close();
+        return result;
+    };
+    auto task = _onWorker(std::move(job));
+    co_return co_await task;
+}
+
 // --- opening and switching ---
+
+DatabaseBinding DatabaseService::bindCurrent() const {
+    DatabaseBinding binding;
+    binding.db_ = _db;
+    binding.dbName_ = _dbName;
+    binding.generation_ = _switchGeneration->load();
+    if (!_db && _openFuture && !_openFuture->isFinished()) binding.opening_ = _openFuture;
+    return binding;
+}
 
 QString DatabaseService::safeFileName(const QString& dbName) { return DatabaseConnection::fileName(dbName); }
 
@@ -188,6 +228,14 @@ void DatabaseService::_addPendingChangeTo(DatabaseConnection& database, const QS
 }
 
 // --- table operations ---
+
+QCoro::Task<void> DatabaseService::persistEdit(DatabaseBinding binding, DayPage page) {
+    auto task = _withBinding(std::move(binding), Done{}, [page](DatabaseConnection& db) {
+        database_queries::persistEdit(db, page);
+        return Done{};
+    });
+    co_await task;
+}
 
 QCoro::Task<std::optional<DayPage>> DatabaseService::getDay(QString dateKey) {
     auto task = _withDatabase(std::optional<DayPage>(), [dateKey](DatabaseConnection& db) {
@@ -323,4 +371,26 @@ QCoro::Task<void> DatabaseService::saveDaysCacheUnlessQueued(QList<DayPage> page
         return Done{};
     });
     co_await task;
+}
+
+QCoro::Task<QList<PendingChange>> DatabaseService::getPendingChanges(DatabaseBinding binding) {
+    auto task = _withBinding(std::move(binding), QList<PendingChange>(), [](DatabaseConnection& db) {
+        return database_queries::getPendingChanges(db);
+    });
+    co_return co_await task;
+}
+
+QCoro::Task<bool> DatabaseService::completeUpload(DatabaseBinding binding, qint64 id, QString sentPayload,
+                                                  DayPage plainPage) {
+    auto task = _withBinding(std::move(binding), false, [id, sentPayload, plainPage](DatabaseConnection& db) {
+        return database_queries::completeUpload(db, id, sentPayload, plainPage);
+    });
+    co_return co_await task;
+}
+
+QCoro::Task<bool> DatabaseService::completeDelete(DatabaseBinding binding, qint64 id, QString sentPayload) {
+    auto task = _withBinding(std::move(binding), false, [id, sentPayload](DatabaseConnection& db) {
+        return database_queries::completeDelete(db, id, sentPayload);
+    });
+    co_return co_await task;
 }

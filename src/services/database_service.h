@@ -21,6 +21,22 @@
 
 class DatabaseConnection;
 
+// The notebook database an operation belongs to, taken at once when the operation starts
+// (DatabaseService::bindCurrent). Work done through it lands in that notebook's file even when
+// the store has switched to another notebook meanwhile.
+class DatabaseBinding {
+public:
+    // The dbName of the notebook the binding belongs to.
+    const QString& dbName() const { return dbName_; }
+
+private:
+    friend class DatabaseService;
+    std::shared_ptr<DatabaseConnection> db_;
+    QString dbName_;
+    quint64 generation_ = 0;
+    std::optional<QFuture<void>> opening_;  // the switch that was running when the binding was taken
+};
+
 // The local store: one SQLite database per notebook ("tarvik_cache_<dbName>.db" in the
 // documents folder) with the day cache, the queue of pending changes and the holidays.
 //
@@ -53,6 +69,17 @@ public:
     static QString safeFileName(const QString& dbName);
     QString databasePath(const QString& dbName) const;
 
+    // The current notebook's database, as it is at this moment: the open one, or the one whose
+    // switch is running. Take it before the first wait of an operation.
+    DatabaseBinding bindCurrent() const;
+
+    // The write path of an edit: the page's cache row and the day's queue row (overwritten,
+    // keeping its id, or added) in one transaction, in the bound notebook's database. When that
+    // database has been closed by a switch since, the bound notebook's file is opened for this
+    // write alone; an edit never lands in another notebook. Nothing happens when no database
+    // was open or opening when the binding was taken, or when its opening failed.
+    QCoro::Task<void> persistEdit(DatabaseBinding binding, DayPage page);
+
     QCoro::Task<std::optional<DayPage>> getDay(QString dateKey);
     QCoro::Task<void> saveDayCache(DayPage page);
     QCoro::Task<void> addPendingChange(QString dateKey, QString payloadJson);
@@ -81,6 +108,12 @@ public:
     // and writes `plainPage` to the cache and returns true; otherwise changes nothing and
     // returns false. Without a database: false.
     QCoro::Task<bool> completeUpload(qint64 id, QString sentPayload, DayPage plainPage);
+    // The same three on a bound database (the upload pass keeps to the notebook it started on).
+    QCoro::Task<QList<PendingChange>> getPendingChanges(DatabaseBinding binding);
+    QCoro::Task<bool> completeUpload(DatabaseBinding binding, qint64 id, QString sentPayload, DayPage plainPage);
+    // Removes the queue row `id` only while it is still the delete that was sent (action
+    // "delete" and payload `sentPayload`); returns whether it was removed.
+    QCoro::Task<bool> completeDelete(DatabaseBinding binding, qint64 id, QString sentPayload);
     // Writes many pages to the cache in one transaction, skipping every page whose date has a
     // queue row at the time of writing.
     QCoro::Task<void> saveDaysCacheUnlessQueued(QList<DayPage> pages);
@@ -101,6 +134,10 @@ private:
     // Waits for the database; `empty` without one, otherwise work(database) on the worker.
     template <typename R, typename Work>
     QCoro::Task<R> _withDatabase(R empty, Work work);
+    // `empty` when the binding had no database, otherwise work(database) on the worker, on the
+    // bound connection or, when that is closed, on the bound notebook's file opened for it.
+    template <typename R, typename Work>
+    QCoro::Task<R> _withBinding(DatabaseBinding binding, R empty, Work work);
 
     const QString _documentsDir;
     QThreadPool _pool;  // one thread: the only user of the connection

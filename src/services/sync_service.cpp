@@ -23,24 +23,22 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
     try {
         const quint64 generation = database->switchGeneration();
         // The store must hold this notebook's database; a queue is never sent to another
-        // notebook's server.
+        // notebook's server. Every queue write of the pass goes to the database it read from.
         if (database->currentDbName() != dbName) co_return SyncResult{};
-        const QList<PendingChange> changes = co_await database->getPendingChanges();
+        const DatabaseBinding binding = database->bindCurrent();
+        const QList<PendingChange> changes = co_await database->getPendingChanges(binding);
         for (const PendingChange& change : changes) {
             if (database->switchGeneration() != generation) break;
             if (change.action == PendingAction::delete_) {
                 co_await api->deleteDay(change.entityId);
-                if (change.id && database->switchGeneration() == generation) {
-                    co_await database->deletePendingChange(*change.id);
-                }
+                // An edit made meanwhile turned the row into a save: it stays for the next pass.
+                if (change.id) co_await database->completeDelete(binding, *change.id, change.payloadJson);
                 continue;
             }
             const DayPage plain = DayPage::fromJsonText(change.payloadJson.toUtf8());
             const DayPage sealed = encryption->encryptDayPage(plain, keyText, dbName);
             co_await api->saveDay(sealed);
-            if (change.id && database->switchGeneration() == generation) {
-                co_await database->completeUpload(*change.id, change.payloadJson, plain);
-            }
+            if (change.id) co_await database->completeUpload(binding, *change.id, change.payloadJson, plain);
         }
     } catch (const ApiException& e) {
         co_return SyncResult{false, e.message, e.isUnauthorized, e.isUpdateRequired};

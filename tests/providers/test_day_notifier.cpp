@@ -1,10 +1,13 @@
 #include "task_wait.h"
 #include "database_service.h"
+#include "day_fixture.h"
 #include "day_notifier.h"
 #include "scope_fixture.h"
 #include "settings_notifier.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <sqlite3.h>
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -26,6 +29,20 @@ class TestDayNotifier : public QObject {
     }
     static QList<PendingChange> queue(ProviderScope& scope) {
         return waitForTask(scope.database().getPendingChanges());
+    }
+
+    // Runs the event loop until the controller's state satisfies `done` (at most 10 s).
+    template <typename Pred>
+    static bool settle(DayNotifier& day, Pred done) {
+        if (done()) return true;
+        QEventLoop loop;
+        QObject guard;
+        QObject::connect(&day, &DayNotifier::stateChanged, &guard, [&] {
+            if (done()) loop.quit();
+        });
+        QTimer::singleShot(10000, &guard, [&] { loop.quit(); });
+        loop.exec();
+        return done();
     }
 
 private Q_SLOTS:
@@ -222,6 +239,45 @@ private Q_SLOTS:
         QTRY_COMPARE(f.scope().database().currentDbName(), QStringLiteral("book_a"));
         QTRY_COMPARE(day.state().currentDay.notes, QStringLiteral("in a"));
         QVERIFY(day.state().currentDay.todos.isEmpty());
+    }
+
+    // An edit followed at once by a notebook switch, while the store's worker is still busy
+    // with a search: the page must land in the notebook it was made in, cache and queue alike.
+    void anEditRacingANotebookSwitchStaysInItsNotebook() {
+        ScopeFixture f({ScopeFixture::localNotebook("a", "book_a"), ScopeFixture::localNotebook("b", "book_b")});
+        DayNotifier& day = f.bootedDay();
+        DatabaseService& database = f.scope().database();
+        const QString key = day.state().currentDay.date;
+        QList<DayPage> filler = makeTenYears(QStringLiteral("2001-01-01"), 7, 60);
+        plantNeedle(filler, QStringLiteral("zyxquartz"), 1);
+        waitForTask(database.saveDaysCacheUnlessQueued(filler));
+
+        constexpr int kRuns = 200;
+        for (int run = 0; run < kRuns; ++run) {
+            auto busy = database.searchDays(QStringLiteral("zyxquartz"), std::nullopt, std::nullopt, std::nullopt);
+            auto edit = day.addTodo(QStringLiteral("run %1").arg(run), CategoryType::private_);
+            auto leave = day.switchNotebook(QStringLiteral("b"));
+            QCOMPARE(database.currentDbName(), QStringLiteral("book_b"));  // the switch has started
+            waitForTask(std::move(edit));
+            waitForTask(std::move(leave));
+            QCOMPARE(waitForTask(std::move(busy)).size(), filler.size());
+            QVERIFY(settle(day, [&] { return !day.state().isLoading; }));
+            QVERIFY2(day.state().currentDay.todos.isEmpty(), qPrintable(QStringLiteral("run %1").arg(run)));
+
+            waitForTask(day.switchNotebook(QStringLiteral("a")));
+            QVERIFY(settle(day, [&] { return !day.state().isLoading; }));
+            QCOMPARE(day.state().currentDay.todos.size(), run + 1);
+        }
+        const auto queued = queue(f.scope());
+        QCOMPARE(queued.size(), 1);
+        QCOMPARE(DayPage::fromJsonText(queued[0].payloadJson.toUtf8()).todos.size(), kRuns);
+        QCOMPARE(cached(f.scope(), key)->todos.size(), kRuns);
+
+        waitForTask(day.switchNotebook(QStringLiteral("b")));
+        QVERIFY(settle(day, [&] { return !day.state().isLoading; }));
+        QCOMPARE(database.currentDbName(), QStringLiteral("book_b"));
+        QCOMPARE(queue(f.scope()).size(), 0);
+        QCOMPARE(cached(f.scope(), key), std::nullopt);
     }
 };
 

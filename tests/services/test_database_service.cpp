@@ -58,6 +58,8 @@ private Q_SLOTS:
     void unreadableRowsReachTheCaller_data();
     void unreadableRowsReachTheCaller();
     void uploadCompletionAndDownloadSkipQueuedDays();
+    void editsLandInTheNotebookTheyStartedIn();
+    void queuedDeleteIsRemovedOnlyWhileUnchanged();
 };
 
 void TestDatabaseService::newFileHasVersionTwoAndEmptyTables() {
@@ -485,18 +487,19 @@ void TestDatabaseService::unreadableRowsReachTheCaller() {
     // A good neighbour in each table.
     await(svc.saveDayCache(page(QStringLiteral("2024-01-01"), QStringLiteral("fine"))));
     await(svc.addPendingChange(QStringLiteral("2024-01-01"), QStringLiteral("{}")));
-    Raw(svc.databasePath(QStringLiteral("nb"))).db.exec(sql.constData());
-    bool threw = false;
-    try {
-        if (dayRow) {
-            await(svc.getDay(QStringLiteral("K")));
-        } else {
-            await(svc.getPendingChanges());
+    Raw raw(svc.databasePath(QStringLiteral("nb")));
+    raw.db.exec(sql.constData());
+    if (dayRow) {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(svc.getDay(QStringLiteral("K"))));
+    } else {
+        // An unreadable queue row is left out (and left in place); the rest of the queue reads.
+        for (int i = 0; i < 2; ++i) {
+            const auto queue = await(svc.getPendingChanges());
+            QCOMPARE(queue.size(), 1);
+            QCOMPARE(queue[0].entityId, QStringLiteral("2024-01-01"));
         }
-    } catch (const std::runtime_error&) {
-        threw = true;
+        QCOMPARE(raw.count("SELECT COUNT(*) FROM pending_changes"), 2);
     }
-    QVERIFY(threw);
     QVERIFY(await(svc.getDay(QStringLiteral("2024-01-01"))).has_value());
 }
 
@@ -531,6 +534,81 @@ void TestDatabaseService::uploadCompletionAndDownloadSkipQueuedDays() {
     QCOMPARE(actions.size(), 2);
     QCOMPARE(actions[0].action, PendingAction::save);
     QCOMPARE(actions[1].action, PendingAction::delete_);
+}
+
+void TestDatabaseService::editsLandInTheNotebookTheyStartedIn() {
+    QTemporaryDir tmp;
+    DatabaseService svc(tmp.path());
+    const QString key = QStringLiteral("2024-07-01");
+    const auto rows = [&](const QString& db) {
+        Raw raw(svc.databasePath(db));
+        return raw.count("SELECT (SELECT COUNT(*) FROM cached_days) * 10 + (SELECT COUNT(*) FROM pending_changes)");
+    };
+
+    // Nothing open or opening when the edit started: nothing is written anywhere.
+    await(svc.persistEdit(svc.bindCurrent(), page(key, QStringLiteral("nowhere"))));
+    QCOMPARE(listAll(tmp.path()), QStringList());
+
+    // Open: the cache row and the queue row together, the queue row carrying the page's JSON.
+    await(svc.init(QStringLiteral("a")));
+    await(svc.persistEdit(svc.bindCurrent(), page(key, QStringLiteral("one"))));
+    QCOMPARE(rows(QStringLiteral("a")), 11);
+    const auto queued = await(svc.getPendingChanges());
+    QCOMPARE(DayPage::fromJsonText(queued[0].payloadJson.toUtf8()), *await(svc.getDay(key)));
+
+    // Bound to a, then the store switches to b before the write runs: the edit goes to a's file.
+    const DatabaseBinding boundToA = svc.bindCurrent();
+    QCOMPARE(boundToA.dbName(), QStringLiteral("a"));
+    await(svc.switchDatabase(QStringLiteral("b")));
+    await(svc.persistEdit(boundToA, page(key, QStringLiteral("two"))));
+    QCOMPARE(rows(QStringLiteral("b")), 0);
+    QCOMPARE(await(svc.getDay(key)), std::nullopt);
+
+    // Bound while b's switch is still running, and c's switch starts before the write: b's file.
+    QFuture<void> toC;
+    {
+        QFuture<void> toB = svc.switchDatabase(QStringLiteral("b"));
+        const DatabaseBinding boundToB = svc.bindCurrent();
+        QCOMPARE(boundToB.dbName(), QStringLiteral("b"));
+        auto writing = svc.persistEdit(boundToB, page(key, QStringLiteral("three")));
+        toC = svc.switchDatabase(QStringLiteral("c"));
+        await(std::move(writing));
+        await(toB);
+    }
+    await(toC);
+    QCOMPARE(rows(QStringLiteral("b")), 11);
+    QCOMPARE(rows(QStringLiteral("c")), 0);
+    QCOMPARE(await(svc.getPendingChanges()).size(), 0);
+
+    await(svc.switchDatabase(QStringLiteral("a")));
+    QCOMPARE(await(svc.getDay(key))->notes, QStringLiteral("two"));
+    const auto queueOfA = await(svc.getPendingChanges());
+    QCOMPARE(queueOfA.size(), 1);
+    QCOMPARE(queueOfA[0].id, queued[0].id);
+    QCOMPARE(DayPage::fromJsonText(queueOfA[0].payloadJson.toUtf8()).notes, QStringLiteral("two"));
+}
+
+void TestDatabaseService::queuedDeleteIsRemovedOnlyWhileUnchanged() {
+    QTemporaryDir tmp;
+    DatabaseService svc(tmp.path());
+    await(svc.init(QStringLiteral("nb")));
+    Raw raw(svc.databasePath(QStringLiteral("nb")));
+    raw.db.exec("INSERT INTO pending_changes (entity_type, entity_id, action, payload_json, created_at) VALUES "
+                "('day', '2024-03-01', 'delete', '{\"date\":\"2024-03-01\"}', '2024-01-01T00:00:00.000'), "
+                "('day', '2024-03-02', 'delete', '{\"date\":\"2024-03-02\"}', '2024-01-01T00:00:01.000')");
+    const auto sent = await(svc.getPendingChanges());
+    QCOMPARE(sent.size(), 2);
+    // While the deletes were on their way, the second day was edited: its row became a save.
+    await(svc.addPendingChange(QStringLiteral("2024-03-02"), sent[1].payloadJson));
+    const DatabaseBinding binding = svc.bindCurrent();
+    QCOMPARE(await(svc.completeDelete(binding, *sent[0].id, sent[0].payloadJson)), true);
+    QCOMPARE(await(svc.completeDelete(binding, *sent[1].id, sent[1].payloadJson)), false);
+    QCOMPARE(raw.texts("SELECT entity_id || ' ' || action FROM pending_changes"),
+             QStringList{QStringLiteral("2024-03-02 save")});
+    // A delete whose payload changed is not the one that was sent either.
+    raw.db.exec("UPDATE pending_changes SET action = 'delete', payload_json = '{}'");
+    QCOMPARE(await(svc.completeDelete(binding, *sent[1].id, sent[1].payloadJson)), false);
+    QCOMPARE(raw.count("SELECT COUNT(*) FROM pending_changes"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseService)
