@@ -58,7 +58,7 @@ void waitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
 void BM_InitialFullSyncTenYearsEncrypted(benchmark::State& state) {
     server().reset();
     loadEncryptedTenYears();
-    ScopeFixture f({benchNotebook()}, QUrl(server().baseUrl()));
+    ScopeFixture f({benchNotebook()});
     DayNotifier& day = f.bootedDay(60000);
     waitUntil([&] { return day.state().cacheRevision >= 1; });
     for (auto _ : state) {
@@ -77,7 +77,7 @@ BENCHMARK(BM_InitialFullSyncTenYearsEncrypted)->UseManualTime()->Unit(benchmark:
 
 void BM_Upload100QueuedDays(benchmark::State& state) {
     server().reset();
-    ScopeFixture f({benchNotebook()}, QUrl(server().baseUrl()));
+    ScopeFixture f({benchNotebook()});
     DayNotifier& day = f.bootedDay(60000);
     waitUntil([&] { return day.state().cacheRevision >= 1; });
     const auto pages = makeTenYears(QStringLiteral("2040-01-01"), 7, 100);

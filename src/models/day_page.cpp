@@ -62,6 +62,22 @@ QString dateToKey(const DateTime& dateTime) {
            QString::number(f.day).rightJustified(2, u'0');
 }
 
+bool isDayKey(const QString& key) {
+    const qsizetype n = key.size();
+    if (n < 10 || n > 20 || key[n - 3] != u'-' || key[n - 6] != u'-') return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i == n - 3 || i == n - 6) continue;
+        if (key[i] < u'0' || key[i] > u'9') return false;
+    }
+    const qlonglong year = key.left(n - 6).toLongLong();
+    const int month = key.mid(n - 5, 2).toInt();
+    const int day = key.mid(n - 2, 2).toInt();
+    if (month < 1 || month > 12 || day < 1) return false;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
+}
+
 DateTime dayKeyToDate(const QString& key) {
     const QStringList pieces = key.split(u'-');
     if (pieces.size() < 3) throw std::invalid_argument(("Not a day key: " + key).toStdString());

@@ -98,6 +98,9 @@ struct DayExportData {
 
 // The day key (YYYY-MM-DD) of a date-time, taken in the date-time's own zone.
 QString dateToKey(const DateTime& dateTime);
+// True for a well-formed day key of a real date: a year of four or more digits, "-", the
+// month in two digits, "-", the day in two digits ("2024-05-03").
+bool isDayKey(const QString& key);
 // Local midnight of a day key; pieces split at "-" must be integers (2024-3-5 is accepted).
 // Throws std::invalid_argument otherwise.
 DateTime dayKeyToDate(const QString& key);

@@ -3,6 +3,7 @@
 
 #include "api_service.h"
 #include "database_service.h"
+#include "holiday_law.h"
 #include "japanese_holidays.h"
 #include "provider_scope.h"
 #include "selection_watcher.h"
@@ -392,19 +393,31 @@ QCoro::Task<void> DayNotifier::_ensureHolidaysForYear(int year, QString dateKey)
     _holidaysYear = year;
 
     try {
-        const auto api = _ref.api();
-        const QMap<QString, QString> remote = co_await api->getHolidays(year);
-        if (!self || !alive() || remote.isEmpty()) co_return;
+        // The year's holidays as the law had them: a server notebook asks its own server and
+        // falls back to the built-in law; a local notebook makes no request at all.
+        const NotebookProfile notebook = _ref.settings().state().activeProfile();
+        QMap<QString, QString> answer;
+        if (!notebook.isLocal && !notebook.serverUrl.isEmpty()) {
+            const auto api = _ref.api();
+            answer = co_await api->getHolidays(year);
+            if (!self || !alive()) co_return;
+        }
+        if (answer.isEmpty()) {
+            for (const auto& [key, name] : holidaysByLaw(year)) answer.insert(key, name);
+        }
+        if (answer.isEmpty()) co_return;
+        // A year's answer is the whole truth for that year: dates only the uniform
+        // calculation produced leave the table.
         HolidaySet set;
-        for (auto it = remote.begin(); it != remote.end(); ++it) set.insert(it.key(), it.value());
-        co_await database.saveHolidays(set);
+        for (auto it = answer.cbegin(); it != answer.cend(); ++it) set.insert(it.key(), it.value());
+        co_await database.replaceHolidaysOfYear(year, set);
         if (!self || !alive()) co_return;
-        const auto name = remote.constFind(dateKey);
-        if (state_.currentDay.date == dateKey && name != remote.constEnd() && state_.currentDay.holidayName != *name) {
+        const auto name = answer.constFind(dateKey);
+        if (state_.currentDay.date == dateKey && name != answer.constEnd() && state_.currentDay.holidayName != *name) {
             update({.currentDay = state_.currentDay.copyWith({.holidayName = *name})});
         }
     } catch (const std::exception&) {
-        // Holiday service failures are silent; the local names stand.
+        // Holiday lookups are silent; the local names stand.
     }
 }
 

@@ -21,7 +21,6 @@ ProviderScope::ProviderScope(Options options, QObject* parent) : QObject(parent)
     if (options_.documentsDir.isEmpty()) {
         options_.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
-    if (options_.holidayServiceUrl.isEmpty()) options_.holidayServiceUrl = QUrl(QString::fromLatin1(kHolidayServiceUrl));
 }
 
 ProviderScope::~ProviderScope() {
@@ -68,8 +67,7 @@ std::shared_ptr<const ApiService> ProviderScope::api() {
     const NotebookProfile notebook = settings().state().activeProfile();
     if (!api_ || api_->baseUrl() != notebook.serverUrl || api_->apiKey() != notebook.apiKey ||
         api_->dbName() != notebook.dbName) {
-        api_ = std::make_shared<const ApiService>(notebook.serverUrl, notebook.apiKey, notebook.dbName, &network(),
-                                                  options_.holidayServiceUrl);
+        api_ = std::make_shared<const ApiService>(notebook.serverUrl, notebook.apiKey, notebook.dbName, &network());
     }
     return api_;
 }

@@ -30,13 +30,10 @@ public:
         QString documentsDir;
         // The operating system's locale: first-run holidays and the "system" language.
         QLocale systemLocale = QLocale::system();
-        // Base address of the holiday service; empty for kHolidayServiceUrl.
-        QUrl holidayServiceUrl;
     };
 
     // How long running work may take to settle when the scope ends.
     static constexpr int kShutdownGraceMs = 5000;
-    static constexpr auto kHolidayServiceUrl = "https://holidays.varnel.app";
 
     // The application's scope: every option at its default.
     explicit ProviderScope(QObject* parent = nullptr);

@@ -31,18 +31,16 @@ ServerExport readExport(const QByteArray& body) {
     out.data = json_io::exportDataFromJson(json);
     auto days = json.find("days");
     if (days != json.end() && days->is_array()) out.elementCount = qsizetype(days->size());
+    // A page is cached under its own date: one without a well-formed day key is skipped like
+    // any other unreadable element.
+    out.data.days.removeIf([](const DayPage& page) { return !isDayKey(page.date); });
     return out;
 }
 
 }  // namespace
 
-ApiService::ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network,
-                       QUrl holidayServiceUrl)
-    : baseUrl_(std::move(baseUrl)),
-      apiKey_(std::move(apiKey)),
-      dbName_(std::move(dbName)),
-      network_(network),
-      holidayServiceUrl_(std::move(holidayServiceUrl)) {}
+ApiService::ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network)
+    : baseUrl_(std::move(baseUrl)), apiKey_(std::move(apiKey)), dbName_(std::move(dbName)), network_(network) {}
 
 QUrl ApiService::_uri(const QString& path, const std::optional<QUrlQuery>& query) const {
     QString base = baseUrl_;
@@ -136,7 +134,10 @@ QCoro::Task<DayPage> ApiService::getDay(QString dateKey) const {
     auto exchange = request("GET", dayPath(dateKey), {}, kDayTimeoutMs);
     const HttpResponse response = co_await std::move(exchange);
     if (response.status != 200) throwApiError(response, kGetDayFailed);
-    co_return json_io::dayPageFromJson(parseObject(response.body));
+    DayPage page = json_io::dayPageFromJson(parseObject(response.body));
+    // The page of another day is no answer to this request: it must not be cached or shown.
+    if (page.date != dateKey) throw ApiException(kGetDayFailed + QStringLiteral(" (date ") + page.date + u')', false, false);
+    co_return page;
 }
 
 QCoro::Task<DayPage> ApiService::saveDay(DayPage page) const {
@@ -186,10 +187,9 @@ QCoro::Task<TestConnectionResult> ApiService::testConnection() const {
 QCoro::Task<QMap<QString, QString>> ApiService::getHolidays(int year) const {
     QMap<QString, QString> holidays;
     try {
-        if (!holidayServiceUrl_.isValid() || holidayServiceUrl_.host().isEmpty()) co_return holidays;
-        QUrl url = holidayServiceUrl_;
-        url.setPath(url.path().chopped(url.path().endsWith(u'/') ? 1 : 0) + QStringLiteral("/api/holidays"));
-        url.setQuery(QStringLiteral("year=") + QString::number(year));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("year"), QString::number(year));
+        const QUrl url = _uri(QStringLiteral("/api/holidays"), query);
         // Built before the wait: g++ 12 cannot keep an initializer list alive across co_await.
         QList<QPair<QByteArray, QByteArray>> headers;
         headers.push_back({"Accept", "application/json"});
@@ -199,16 +199,21 @@ QCoro::Task<QMap<QString, QString>> ApiService::getHolidays(int year) const {
         if (response.status != 200) co_return holidays;
         const Json body = parseObject(response.body);
         auto list = body.find("holidays");
-        if (list == body.end() || list->is_null()) co_return holidays;
-        if (!list->is_object()) co_return holidays;
+        if (list == body.end() || !list->is_object() || list->size() > size_t(kMaxHolidayEntries)) co_return holidays;
+        const QString yearPrefix = QString::number(year) + u'-';
         QMap<QString, QString> parsed;
         for (auto it = list->begin(); it != list->end(); ++it) {
-            if (!it.value().is_string()) co_return holidays;  // one bad value spoils the answer
-            parsed.insert(json_io::qstr(it.key()), json_io::qstr(it.value().get<std::string>()));
+            // One entry out of bounds spoils the answer.
+            if (!it.value().is_string()) co_return holidays;
+            const QString key = json_io::qstr(it.key());
+            const QString name = json_io::qstr(it.value().get<std::string>());
+            if (!isDayKey(key) || !key.startsWith(yearPrefix) || key.size() != yearPrefix.size() + 5) co_return holidays;
+            if (name.isEmpty() || name.toUcs4().size() > kMaxHolidayNameLength) co_return holidays;
+            parsed.insert(key, name);
         }
         holidays = std::move(parsed);
     } catch (const std::exception&) {
-        // The holiday service never fails the caller.
+        // The holiday lookup never fails the caller.
     }
     co_return holidays;
 }

@@ -52,7 +52,7 @@ struct HttpResponse {
     QByteArray body;
 };
 
-// Client of one notebook's sync server (and of the holiday service). Holds no mutable state;
+// Client of one notebook's sync server. Holds no mutable state;
 // every operation copies what it needs before its first wait, so the object may go away while
 // a request is still running.
 class ApiService {
@@ -62,9 +62,11 @@ public:
     static constexpr int kExportTimeoutMs = 20'000;
     static constexpr int kHealthTimeoutMs = 5'000;
     static constexpr int kHolidayTimeoutMs = 10'000;
+    // An answer of the holiday lookup with more entries or longer names is not taken.
+    static constexpr int kMaxHolidayEntries = 60;
+    static constexpr int kMaxHolidayNameLength = 100;
 
-    ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network,
-               QUrl holidayServiceUrl = {});
+    ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network);
 
     const QString& baseUrl() const { return baseUrl_; }
     const QString& apiKey() const { return apiKey_; }
@@ -81,7 +83,10 @@ public:
     QCoro::Task<void> deleteDay(QString dateKey) const;
     QCoro::Task<ServerExport> exportAll() const;
     QCoro::Task<TestConnectionResult> testConnection() const;
-    // The holiday service's names for a year; empty on any failure.
+    // The holidays of a year as this notebook's server knows them: GET "/api/holidays?year=",
+    // sent without the access key and notebook headers. Only an answer of at most 60 entries,
+    // each a well-formed day key of that year with a name of 1 to 100 characters, is taken;
+    // anything else, and any failure, gives an empty map.
     QCoro::Task<QMap<QString, QString>> getHolidays(int year) const;
 
     // Throws the ApiException of a failed response.
@@ -103,5 +108,4 @@ private:
     QString apiKey_;
     QString dbName_;
     QNetworkAccessManager* network_;
-    QUrl holidayServiceUrl_;
 };

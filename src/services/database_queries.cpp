@@ -196,6 +196,21 @@ void saveHolidays(DatabaseConnection& db, const HolidaySet& namesByDayKey) {
     transaction.commit();
 }
 
+void replaceHolidaysOfYear(DatabaseConnection& db, int year, const HolidaySet& namesByDayKey) {
+    // Keys of the year begin with "<year>-"; the range reaches them through the key's index.
+    const QString prefix = QString::number(year) + u'-';
+    SqliteTransaction transaction(db);
+    SqliteStatement remove = db.cached("DELETE FROM holidays WHERE date >= ?1 AND date < ?2 AND substr(date, 1, ?3) = ?1");
+    remove.bind(1, prefix).bind(2, QString::number(year) + u'.').bind(3, std::int64_t(prefix.size()));
+    remove.run();
+    for (const auto& [key, name] : namesByDayKey.entries()) {
+        SqliteStatement insert = db.cached("INSERT OR REPLACE INTO holidays (date, name) VALUES (?1, ?2)");
+        insert.bind(1, key).bind(2, name);
+        insert.run();
+    }
+    transaction.commit();
+}
+
 std::optional<QString> getHolidayName(DatabaseConnection& db, const QString& dateKey) {
     SqliteStatement stmt = db.cached("SELECT name FROM holidays WHERE date = ?1 LIMIT 1");
     stmt.bind(1, dateKey);

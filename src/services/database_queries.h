@@ -37,6 +37,7 @@ bool hasPendingChanges(DatabaseConnection& db);
 void clearCacheOnly(DatabaseConnection& db);
 void pruneCachedDaysExcept(DatabaseConnection& db, const QSet<QString>& keepKeys);
 void saveHolidays(DatabaseConnection& db, const HolidaySet& namesByDayKey);
+void replaceHolidaysOfYear(DatabaseConnection& db, int year, const HolidaySet& namesByDayKey);
 std::optional<QString> getHolidayName(DatabaseConnection& db, const QString& dateKey);
 QSet<QString> getDatesWithContentForMonth(DatabaseConnection& db, int year, int month);
 QMap<QString, QString> getHolidaysForMonth(DatabaseConnection& db, int year, int month);

@@ -307,6 +307,14 @@ QCoro::Task<void> DatabaseService::saveHolidays(HolidaySet namesByDayKey) {
     co_await task;
 }
 
+QCoro::Task<void> DatabaseService::replaceHolidaysOfYear(int year, HolidaySet namesByDayKey) {
+    auto task = _withDatabase(Done{}, [year, namesByDayKey](DatabaseConnection& db) {
+        database_queries::replaceHolidaysOfYear(db, year, namesByDayKey);
+        return Done{};
+    });
+    co_await task;
+}
+
 QCoro::Task<std::optional<QString>> DatabaseService::getHolidayName(QString dateKey) {
     auto task = _withDatabase(std::optional<QString>(), [dateKey](DatabaseConnection& db) {
         return database_queries::getHolidayName(db, dateKey);

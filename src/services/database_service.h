@@ -90,6 +90,8 @@ public:
     // Deletes the cached days outside keepKeys, except days with a queued change.
     QCoro::Task<void> pruneCachedDaysExcept(QSet<QString> keepKeys);
     QCoro::Task<void> saveHolidays(HolidaySet namesByDayKey);  // insert-or-replace, one batch
+    // In one transaction: removes every holiday row of that year and stores the set.
+    QCoro::Task<void> replaceHolidaysOfYear(int year, HolidaySet namesByDayKey);
     QCoro::Task<std::optional<QString>> getHolidayName(QString dateKey);
     // Day keys of the month whose cached page has notes, cards or to-dos.
     QCoro::Task<QSet<QString>> getDatesWithContentForMonth(int year, int month);

@@ -378,7 +378,6 @@ private Q_SLOTS:
         QVERIFY(scope.settings().state().isLoaded);
         QCOMPARE(scope.settings().state().showJapaneseHolidays, false);
         QCOMPARE(scope.options().documentsDir, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-        QCOMPARE(scope.options().holidayServiceUrl.scheme(), QStringLiteral("https"));
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <qcoro/qcorotask.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -89,7 +90,7 @@ private Q_SLOTS:
     void init() { server.reset(); }
 
     void tenQuickEditsMakeOneUpload() {
-        ScopeFixture f({notebook()}, QUrl(server.baseUrl()));
+        ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
         const QString key = day.state().currentDay.date;
         QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
@@ -105,7 +106,7 @@ private Q_SLOTS:
     }
 
     void aFailedUploadKeepsItAndEverythingAfterIt() {
-        ScopeFixture f({notebook()}, QUrl(server.baseUrl()));
+        ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
         for (const char* key : {"2030-01-01", "2030-01-02", "2030-01-03"}) {
             queueDay(f.scope(), pageWithNotes(key, QStringLiteral("n")));
@@ -164,7 +165,7 @@ private Q_SLOTS:
         }
         NotebookProfile p = notebook({}, url);
         p.apiKey = apiKey;
-        ScopeFixture f({p}, QUrl(server.baseUrl()));
+        ScopeFixture f({p});
         DayNotifier& day = f.bootedDay(15000);
         if (!fault.isEmpty()) server.addFault(fault);
         queueDay(f.scope(), pageWithNotes(QStringLiteral("2030-02-01"), QStringLiteral("keep me")));
@@ -179,7 +180,7 @@ private Q_SLOTS:
     }
 
     void editsDuringAnUploadAreNeitherLostNorReordered() {
-        ScopeFixture f({notebook()}, QUrl(server.baseUrl()));
+        ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
         QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
         const QString key = day.state().currentDay.date;
@@ -216,7 +217,7 @@ private Q_SLOTS:
     void plainTextNeverLeavesAnEncryptedNotebook() {
         LogCapture log;
         const QString encryptionKey = QStringLiteral("enc-secret-key-123");
-        ScopeFixture f({notebook(encryptionKey)}, QUrl(server.baseUrl()));
+        ScopeFixture f({notebook(encryptionKey)});
         DayNotifier& day = f.bootedDay();
         const QString key = day.state().currentDay.date;
         day.updateNotes(QStringLiteral("PLAIN-NOTES 日記"));
@@ -256,7 +257,7 @@ private Q_SLOTS:
     }
 
     void fullDownloadCachesPrunesAndRunsOncePerRun() {
-        ScopeFixture f({notebook()}, QUrl(server.baseUrl()));
+        ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
         QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
         QTRY_COMPARE(day.state().cacheRevision, 1);
@@ -291,8 +292,79 @@ private Q_SLOTS:
         QVERIFY(get("2029-01-06"));
     }
 
+    void serverPagesOfAnotherDateAreRefused() {
+        ScopeFixture f({notebook()});
+        DayNotifier& day = f.bootedDay();
+        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        ProviderScope& scope = f.scope();
+        const auto get = [&](const char* key) { return waitForTask(scope.database().getDay(QString::fromUtf8(key))); };
+        server.addFault(R"({"method":"GET","path":"/api/days/2031-05-06","status":200,)"
+                        R"("body":"{\"date\":\"2020-01-01\",\"notes\":\"another day\"}"})");
+
+        waitForTask(day.changeDate(DateTime::local(2031, 5, 6)));
+        QCOMPARE(day.state().currentDay.date, QStringLiteral("2031-05-06"));
+        QCOMPARE(day.state().currentDay.notes, QString());
+        QCOMPARE(day.state().syncStatus, SyncStatus::error);
+        QVERIFY(day.state().errorMessage && day.state().errorMessage->contains(QStringLiteral("2020-01-01")));
+        QVERIFY(!day.state().isLoading);
+        waitForTask(day.syncNow());  // the pull of the shown day is refused the same way
+        QCOMPARE(day.state().syncStatus, SyncStatus::error);
+        QVERIFY(!get("2020-01-01") && !get("2031-05-06"));
+        QVERIFY(queuedKeys(scope).isEmpty());
+
+        // The full download caches a page only under a well-formed key of its own.
+        waitForTask(scope.database().saveDayCache(pageWithNotes("2029-02-01", "kept")));
+        server.addFault("{\"path\":\"/api/export\",\"status\":200,\"body\":\"{\\\"days\\\":["
+                        "{\\\"date\\\":\\\"2029-02-02\\\"},{\\\"date\\\":\\\"../../x\\\"},"
+                        "{\\\"date\\\":\\\"2029-2-3\\\"}]}\"}");
+        day.invalidateFullSyncState(QStringLiteral("srv"));
+        waitForTask(day.initialFullSync());
+        QVERIFY(get("2029-02-02"));
+        QVERIFY(!get("../../x") && !get("2029-2-3"));
+        QVERIFY(get("2029-02-01"));  // an element was skipped: nothing is pruned
+    }
+
+    void anUnreadableQueueRowDoesNotStopTheRest() {
+        auto f = std::make_unique<ScopeFixture>(QList<NotebookProfile>{notebook()});
+        f->bootedDay();
+        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        queueDay(f->scope(), pageWithNotes("2030-05-01", "damaged row"));
+        queueDay(f->scope(), pageWithNotes("2030-05-02", "fine row"));
+        const QString path = f->scope().database().databasePath(QStringLiteral("journal_one"));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "UPDATE pending_changes SET created_at = 'broken' WHERE entity_id = '2030-05-01'",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        server.clearLog();
+
+        LogCapture log;
+        f->restart();
+        DayNotifier& day = f->bootedDay();
+        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());  // start-up went on to the download
+        QCOMPARE(requests(server, "PUT", dayPath("2030-05-02")).size(), 1);
+        QVERIFY(requests(server, "PUT", dayPath("2030-05-01")).isEmpty());
+        waitForTask(day.syncNow());
+        QCOMPARE(day.state().syncStatus, SyncStatus::synced);
+        QVERIFY(!day.state().errorMessage);
+        // The damaged row stays where it is, and the log names it once.
+        sqlite3_open(path.toUtf8(), &db);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT entity_id FROM pending_changes", -1, &stmt, nullptr);
+        QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))), QStringLiteral("2030-05-01"));
+        QCOMPARE(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        QCOMPARE(LogCapture::lines().filter(QStringLiteral("Skipping unreadable pending change")).size(), 1);
+        // Pages still show.
+        waitForTask(day.changeDate(DateTime::local(2030, 5, 2)));
+        QCOMPARE(day.state().currentDay.notes, QStringLiteral("fine row"));
+    }
+
     void startUpSendsTheQueueBeforeDownloading() {
-        auto f = std::make_unique<ScopeFixture>(QList<NotebookProfile>{notebook()}, QUrl(server.baseUrl()));
+        auto f = std::make_unique<ScopeFixture>(QList<NotebookProfile>{notebook()});
         f->bootedDay();
         QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
         queueDay(f->scope(), pageWithNotes("2030-03-03", "queued before restart"));
@@ -311,8 +383,7 @@ private Q_SLOTS:
     }
 
     void staleFetchesAreDropped() {
-        ScopeFixture f({notebook(), ScopeFixture::serverNotebook("other", "journal_two", server.baseUrl(), kApiKey)},
-                       QUrl(server.baseUrl()));
+        ScopeFixture f({notebook(), ScopeFixture::serverNotebook("other", "journal_two", server.baseUrl(), kApiKey)});
         DayNotifier& day = f.bootedDay();
         server.loadPages("journal_one", R"([{"date":"2030-04-01","notes":"server April 1"}])");
         server.addFault(R"({"method":"GET","path":"/api/days/2030-04-01","delayMs":800})");
@@ -343,7 +414,7 @@ private Q_SLOTS:
         const QString today = dateToKey(DateTime::nowLocal());
         server.addFault(QStringLiteral(R"({"method":"GET","path":"%1","close":true,"times":1})").arg(dayPath(today)).toUtf8());
         server.loadPages("journal_one", QStringLiteral(R"([{"date":"%1","notes":"from server"}])").arg(today).toUtf8());
-        ScopeFixture f({notebook()}, QUrl(server.baseUrl()));
+        ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
         QCOMPARE(day.state().currentDay.notes, QStringLiteral("from server"));
         QVERIFY(!day.state().errorMessage);
@@ -352,7 +423,7 @@ private Q_SLOTS:
         // A refused key is reported at once, without a retry.
         server.reset();
         server.addFault(QStringLiteral(R"({"method":"GET","path":"%1","status":401,"times":1})").arg(dayPath(today)).toUtf8());
-        ScopeFixture g({notebook()}, QUrl(server.baseUrl()));
+        ScopeFixture g({notebook()});
         DayNotifier& other = g.bootedDay();
         QVERIFY(other.state().isUnauthorized);
         QCOMPARE(other.state().syncStatus, SyncStatus::error);
@@ -360,7 +431,7 @@ private Q_SLOTS:
     }
 
     void resumesAreThrottledAndLocalNotebooksStayOffline() {
-        ScopeFixture f({notebook(), ScopeFixture::localNotebook("loc", "local_book")}, QUrl(server.baseUrl()));
+        ScopeFixture f({notebook(), ScopeFixture::localNotebook("loc", "local_book")});
         DayNotifier& day = f.bootedDay();
         QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
         const QString path = dayPath(day.state().currentDay.date);
@@ -384,7 +455,7 @@ private Q_SLOTS:
     }
 
     void aKilledProcessSendsItsDayAgain() {
-        ScopeFixture f({notebook()}, QUrl(server.baseUrl()));
+        ScopeFixture f({notebook()});
         f.bootedDay();
         QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
         const QString folder = f.folder();
@@ -395,7 +466,7 @@ private Q_SLOTS:
 
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QStringLiteral("--sync-child"), folder, server.baseUrl()});
+        child.setArguments({QStringLiteral("--sync-child"), folder});
         child.start();
         QVERIFY(child.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!requests(server, "PUT", dayPath("2030-07-07")).isEmpty(), 10000);
@@ -412,8 +483,8 @@ private Q_SLOTS:
 };
 
 // In a child process: open the given folder's scope and sync, until killed.
-static int runSyncChild(const QString& folder, const QString& serverUrl) {
-    ScopeFixture f(folder, QUrl(serverUrl));
+static int runSyncChild(const QString& folder) {
+    ScopeFixture f(folder);
     f.bootedDay();
     QCoreApplication::exec();
     return 0;
@@ -421,7 +492,7 @@ static int runSyncChild(const QString& folder, const QString& serverUrl) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--sync-child") return runSyncChild(argv[2], argv[3]);
+    if (argc == 3 && QByteArray(argv[1]) == "--sync-child") return runSyncChild(argv[2]);
     TestSyncEngine test;
     return QTest::qExec(&test, argc, argv);
 }

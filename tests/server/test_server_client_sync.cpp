@@ -75,7 +75,6 @@ private Q_SLOTS:
         VarnelServerProcess server(db);
         const QString key = server.addNotebook(QStringLiteral("journal_one"));
         QVERIFY(server.start());
-        const QUrl url(server.baseUrl());
         const auto notebook = [&](const QString& accessKey) {
             return ScopeFixture::serverNotebook(QStringLiteral("srv"), QStringLiteral("journal_one"), server.baseUrl(),
                                                 accessKey, kEncryptionKey);
@@ -83,7 +82,7 @@ private Q_SLOTS:
 
         // Upload: edits and queued days reach the server, encrypted.
         {
-            ScopeFixture a({notebook(key)}, url);
+            ScopeFixture a({notebook(key)});
             DayNotifier& day = a.bootedDay();
             waitForTask(day.addTodo(QStringLiteral("call the bank"), CategoryType::business));
             for (const char* d : {"2030-01-01", "2030-01-02", "2030-01-03"})
@@ -97,13 +96,13 @@ private Q_SLOTS:
         }
 
         // A deletion on the server.
-        const ApiService api(server.baseUrl(), key, QStringLiteral("journal_one"), &network, url);
+        const ApiService api(server.baseUrl(), key, QStringLiteral("journal_one"), &network);
         waitForTask(api.deleteDay(QStringLiteral("2030-01-03")));
         QCOMPARE(waitForTask(api.getDay(QStringLiteral("2030-01-03"))).notes, QString());
 
         // Full download on a second computer: every page, readable, and the deleted one absent.
         {
-            ScopeFixture b({notebook(key)}, url);
+            ScopeFixture b({notebook(key)});
             DayNotifier& day = b.bootedDay();
             QTRY_VERIFY_WITH_TIMEOUT(day.state().cacheRevision >= 1, 10000);
             const auto first = waitForTask(b.scope().database().getDay(QStringLiteral("2030-01-01")));
@@ -117,7 +116,7 @@ private Q_SLOTS:
 
         // A wrong key: refused as unauthorised, the change stays queued.
         {
-            ScopeFixture c({notebook(QStringLiteral("not-the-key"))}, url);
+            ScopeFixture c({notebook(QStringLiteral("not-the-key"))});
             DayNotifier& day = c.bootedDay();
             queueDay(c.scope(), pageWithNotes(QStringLiteral("2030-02-01"), QStringLiteral("keep me")));
             waitForTask(day.syncNow());

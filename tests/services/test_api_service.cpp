@@ -2,6 +2,8 @@
 #include "api_service.h"
 #include "sync_test_server.h"
 
+#include <QDate>
+
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -17,8 +19,7 @@ class TestApiService : public QObject {
     QNetworkAccessManager network;
 
     ApiService client(const QString& apiKey = QStringLiteral("secret-key"), const QString& base = {}) {
-        return ApiService(base.isNull() ? server.baseUrl() : base, apiKey, QStringLiteral("notebook_a"), &network,
-                          QUrl(server.baseUrl()));
+        return ApiService(base.isNull() ? server.baseUrl() : base, apiKey, QStringLiteral("notebook_a"), &network);
     }
 
     template <typename T>
@@ -183,18 +184,58 @@ private Q_SLOTS:
         const auto map = waitForTask(client().getHolidays(2025));
         QCOMPARE(map.size(), 2);
         QCOMPARE(map.value("2025-01-13"), QStringLiteral("成人の日"));
+        // Asked of the notebook's own server, without its key or notebook name.
         const auto request = server.requestLog().last();
+        QCOMPARE(request.value("path").toString(), QStringLiteral("/api/holidays"));
         QCOMPARE(request.value("query").toString(), QStringLiteral("year=2025"));
         QVERIFY(!request.value("headers").toObject().contains("X-API-Key"));
+        QVERIFY(!request.value("headers").toObject().contains("X-DB-Name"));
         QCOMPARE(request.value("headers").toObject().value("Accept").toString(), QStringLiteral("application/json"));
+        // The server's own answer from the holiday law when nothing was set for the year.
+        QCOMPARE(waitForTask(client().getHolidays(2021)).value("2021-07-22"), QStringLiteral("海の日"));
+    }
 
-        for (const char* fault : {"{\"path\":\"/api/holidays\",\"status\":500}", "{\"path\":\"/api/holidays\",\"garbage\":true}",
-                                  "{\"path\":\"/api/holidays\",\"status\":200,\"body\":\"{\\\"holidays\\\":{\\\"2025-01-01\\\":1}}\"}",
-                                  "{\"path\":\"/api/holidays\",\"status\":200,\"body\":\"{\\\"other\\\":{}}\"}"}) {
-            server.clearFaults();
-            server.addFault(fault);
-            QVERIFY2(waitForTask(client().getHolidays(2025)).isEmpty(), fault);
+    // Every answer that is not a plain list of this year's holidays counts as no answer.
+    void unacceptableHolidayAnswers_data() {
+        QTest::addColumn<QByteArray>("body");  // the "holidays" member; empty for a fault of its own
+        QTest::addColumn<QByteArray>("fault");
+        QTest::newRow("status 500") << QByteArray() << QByteArray(R"({"path":"/api/holidays","status":500})");
+        QTest::newRow("not json") << QByteArray() << QByteArray(R"({"path":"/api/holidays","garbage":true})");
+        QTest::newRow("no holidays member") << QByteArray(R"({"other":{}})") << QByteArray();
+        QTest::newRow("name not a text") << QByteArray(R"({"holidays":{"2025-01-01":1}})") << QByteArray();
+        QTest::newRow("another year") << QByteArray(R"({"holidays":{"2025-01-01":"元日","2024-12-31":"x"}})") << QByteArray();
+        QTest::newRow("not a day key") << QByteArray(R"({"holidays":{"2025-1-1":"元日"}})") << QByteArray();
+        QTest::newRow("no such date") << QByteArray(R"({"holidays":{"2025-02-30":"x"}})") << QByteArray();
+        QTest::newRow("path in key") << QByteArray(R"({"holidays":{"../2025-01-01":"x"}})") << QByteArray();
+        QTest::newRow("empty name") << QByteArray(R"({"holidays":{"2025-01-01":""}})") << QByteArray();
+        QTest::newRow("name of 101") << QByteArray(R"({"holidays":{"2025-01-01":")" + QByteArray(101, 'a') + R"("}})")
+                                     << QByteArray();
+        QByteArray many = R"({"holidays":{)";
+        for (int day = 1; day <= 61; ++day) {
+            const QDate date = QDate(2025, 1, 1).addDays(day - 1);
+            many += (day > 1 ? "," : "") + ("\"" + date.toString(Qt::ISODate).toLatin1() + "\":\"x\"");
         }
+        QTest::newRow("61 entries") << many + "}}" << QByteArray();
+    }
+    void unacceptableHolidayAnswers() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, fault);
+        server.setHolidays(2025, QJsonObject{{"2025-01-01", "元日"}});
+        if (fault.isEmpty()) {
+            QJsonObject f{{"path", "/api/holidays"}, {"status", 200}, {"body", QString::fromUtf8(body)}};
+            fault = QJsonDocument(f).toJson(QJsonDocument::Compact);
+        }
+        server.addFault(fault);
+        QVERIFY(waitForTask(client().getHolidays(2025)).isEmpty());
+    }
+
+    void acceptableHolidayAnswerLimits() {
+        QJsonObject sixty;
+        for (int day = 0; day < 60; ++day) {
+            sixty.insert(QDate(2025, 1, 1).addDays(day).toString(Qt::ISODate), QString(100, QChar(u'祝')));
+        }
+        server.setHolidays(2025, sixty);
+        QCOMPARE(waitForTask(client().getHolidays(2025)).size(), 60);
     }
 };
 

@@ -6,15 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-ScopeFixture::ScopeFixture(const QString& folder, const QUrl& holidayServiceUrl)
-    : root_(folder), holidayServiceUrl_(holidayServiceUrl) {
-    makeScope();
-}
+ScopeFixture::ScopeFixture(const QString& folder) : root_(folder) { makeScope(); }
 
-ScopeFixture::ScopeFixture(const QList<NotebookProfile>& notebooks, const QUrl& holidayServiceUrl)
-    : temp_(std::make_unique<QTemporaryDir>()),
-      root_(temp_->path()),
-      holidayServiceUrl_(holidayServiceUrl.isEmpty() ? QUrl(QStringLiteral("http://127.0.0.1:9")) : holidayServiceUrl) {
+ScopeFixture::ScopeFixture(const QList<NotebookProfile>& notebooks)
+    : temp_(std::make_unique<QTemporaryDir>()), root_(temp_->path()) {
     if (!notebooks.isEmpty()) {
         QSettings store(settingsFile(), QSettings::IniFormat);
         store.setValue("notebook_profiles", QString::fromUtf8(notebookProfilesToJsonText(notebooks)));
@@ -31,7 +26,6 @@ void ScopeFixture::makeScope() {
     options.settingsFile = settingsFile();
     options.documentsDir = documentsDir();
     options.systemLocale = QLocale(QLocale::Japanese, QLocale::Japan);
-    options.holidayServiceUrl = holidayServiceUrl_;
     scope_ = std::make_unique<ProviderScope>(options);
 }
 

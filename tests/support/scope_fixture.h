@@ -4,7 +4,6 @@
 #include "provider_scope.h"
 
 #include <QTemporaryDir>
-#include <QUrl>
 #include <memory>
 
 class DayNotifier;
@@ -13,10 +12,10 @@ class DayNotifier;
 // a test asks for already stored, as the application would find them at start.
 class ScopeFixture {
 public:
-    // The first notebook is made active. holidayServiceUrl may point at the test server.
-    explicit ScopeFixture(const QList<NotebookProfile>& notebooks = {}, const QUrl& holidayServiceUrl = {});
+    // The first notebook is made active.
+    explicit ScopeFixture(const QList<NotebookProfile>& notebooks = {});
     // Works in an existing folder (for a child process that continues a parent's files).
-    ScopeFixture(const QString& folder, const QUrl& holidayServiceUrl);
+    explicit ScopeFixture(const QString& folder);
     ~ScopeFixture();
 
     ProviderScope& scope() { return *scope_; }
@@ -39,6 +38,5 @@ private:
 
     std::unique_ptr<QTemporaryDir> temp_;
     QString root_;
-    QUrl holidayServiceUrl_;
     std::unique_ptr<ProviderScope> scope_;
 };

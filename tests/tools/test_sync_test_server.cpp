@@ -1,6 +1,7 @@
 // The loopback sync test server, driven through its launcher and a real HTTP client, so that
 // the suites built on it can rely on the protocol, the fixtures and every fault switch.
 
+#include "holiday_law.h"
 #include "sync_test_server.h"
 
 #include <QElapsedTimer>
@@ -232,13 +233,26 @@ private Q_SLOTS:
 
     void holidaysComeFromTheTableTestsSet()
     {
-        QCOMPARE(call("GET", "/api/holidays?year=2025", {}, {}).body, QByteArray(R"({"holidays":{}})"));
+        // Without an answer set for the year: the application's holiday law.
+        const auto lawOf = [](int year) {
+            QJsonObject holidays;
+            for (const auto& [key, name] : holidaysByLaw(year)) holidays.insert(key, name);
+            return QJsonObject{{"holidays", holidays}};
+        };
+        const auto answerOf = [&](const char* query) {
+            return QJsonDocument::fromJson(call("GET", QString::fromLatin1(query), {}, {}).body).object();
+        };
+        QCOMPARE(answerOf("/api/holidays?year=2025"), lawOf(2025));
+        QCOMPARE(answerOf("/api/holidays?year=2021").value("holidays").toObject().value("2021-07-22"),
+                 QJsonValue(QStringLiteral("海の日")));
+        QCOMPARE(answerOf("/api/holidays?year=1900"), lawOf(1900));
+        QCOMPARE(answerOf("/api/holidays?year=99999999999"), lawOf(0));
         server.setHolidays(2025, {{"2025-01-01", "元日"}, {"2025-01-13", "成人の日"}});
         server.setHolidays(2026, {{"2026-01-01", "元日"}});
         const Answer a = call("GET", "/api/holidays?year=2025", {}, {{"Accept", "application/json"}});
         QCOMPARE(a.status, 200);
         QCOMPARE(a.body, QByteArray(R"({"holidays":{"2025-01-01":"元日","2025-01-13":"成人の日"}})"));
-        QCOMPARE(call("GET", "/api/holidays?year=2024").body, QByteArray(R"({"holidays":{}})"));
+        QCOMPARE(answerOf("/api/holidays?year=2024"), lawOf(2024));
     }
 
     void requestLogRecordsEveryApiRequest()
@@ -294,7 +308,7 @@ private Q_SLOTS:
         server.reset();
         QVERIFY(server.storedPages("n1").isEmpty());
         QVERIFY(server.requestLog().isEmpty());
-        QCOMPARE(call("GET", "/api/holidays?year=2025").body, QByteArray(R"({"holidays":{}})"));
+        QVERIFY(call("GET", "/api/holidays?year=2025").body.contains("2025-01-13"));  // the law again
         QCOMPARE(call("GET", "/api/health").status, 200);
     }
 

@@ -1,5 +1,7 @@
 #include "sync_server.h"
 
+#include "holiday_law_rules.h"
+
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -11,6 +13,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -249,9 +252,17 @@ void SyncServer::handleApi(const httplib::Request& req, httplib::Response& res, 
         const auto year = parseInteger(req.get_param_value("year"));
         if (!year)
             return fail(res, 400, "BAD_REQUEST", "Query parameter year must be an integer");
-        std::lock_guard lock(holidaysMutex_);
-        const auto it = holidays_.find(*year);
-        return reply(res, 200, "{\"holidays\":" + (it == holidays_.end() ? std::string("{}") : it->second) + "}");
+        {
+            std::lock_guard lock(holidaysMutex_);
+            const auto it = holidays_.find(*year);
+            if (it != holidays_.end()) return reply(res, 200, "{\"holidays\":" + it->second + "}");
+        }
+        // Without an answer set through the admin endpoint: the built-in holiday law.
+        Json holidays = Json::object();
+        if (*year >= std::numeric_limits<int>::min() && *year <= std::numeric_limits<int>::max()) {
+            for (const auto& [key, name] : holidayLawRules(int(*year))) holidays[key] = name;
+        }
+        return reply(res, 200, Json{{"holidays", holidays}}.dump());
     }
     if (!startsWith(path, kApiPrefix))
         return fail(res, 404, "NOT_FOUND", "No such endpoint: " + path);
