@@ -298,8 +298,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
         ProviderScope& scope = f.scope();
         const auto get = [&](const char* key) { return waitForTask(scope.database().getDay(QString::fromUtf8(key))); };
-        server.addFault(R"({"method":"GET","path":"/api/days/2031-05-06","status":200,)"
-                        R"("body":"{\"date\":\"2020-01-01\",\"notes\":\"another day\"}"})");
+        server.addFault("{\"method\":\"GET\",\"path\":\"/api/days/2031-05-06\",\"status\":200,"
+                        "\"body\":\"{\\\"date\\\":\\\"2020-01-01\\\",\\\"notes\\\":\\\"another day\\\"}\"}");
 
         waitForTask(day.changeDate(DateTime::local(2031, 5, 6)));
         QCOMPARE(day.state().currentDay.date, QStringLiteral("2031-05-06"));
