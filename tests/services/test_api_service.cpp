@@ -3,6 +3,7 @@
 #include "sync_test_server.h"
 
 #include <QDate>
+#include <QJsonDocument>
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
