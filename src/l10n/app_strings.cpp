@@ -55,3 +55,10 @@ QString AppStrings::cliUsage() const {
                 "      --paper A5|A4|B5|Letter    paper (default: A5)\n"
                 "      --landscape        landscape, one page\n");
 }
+
+QString AppStrings::cardColorName(int index) const {
+    static const char* const ja[] = {"黄", "水色", "緑", "ピンク", "紫", "ベージュ", "白"};
+    static const char* const en[] = {"Yellow", "Light blue", "Green", "Pink", "Purple", "Beige", "White"};
+    if (index < 0 || index > 6) return {};
+    return pick(ja[index], en[index]);
+}

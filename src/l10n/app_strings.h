@@ -37,11 +37,53 @@ struct AppStrings {
 
 
     // ---- Timeline canvas ----
-    // (texts of this screen go here)
+    QString timelineHeading() const { return pick("タイムライン（時間軸・付箋）", "Timeline & Sticky Notes"); }
+    QString timelineUntitled() const { return pick("(無題)", "(Untitled)"); }
+    QString timelineLocked() const { return pick("🔒 別の暗号化キーで保護中", "🔒 Protected with another key"); }
+    QString timelineCategory(bool business) const {
+        return business ? pick("仕事", "Business") : pick("個人", "Personal");
+    }
+    // What a screen reader hears about the canvas's selection.
+    QString timelineSelected(const QString& time, const QString& title) const {
+        const QString what = time.isEmpty() ? title : time + QStringLiteral(" ") + title;
+        return pick("選択中の付箋: ", "Selected sticky note: ") + what;
+    }
+    QString timelineNoSelection() const {
+        return pick("付箋は選択されていません。矢印キーで移動、Shift+矢印キーでサイズ変更、Tabで次の付箋、Nで新しい付箋。",
+                    "No sticky note selected. Arrow keys move, Shift+arrow keys resize, Tab selects the next note, N adds a note.");
+    }
 
 
     // ---- Timeline card dialog and web-calendar hand-off ----
-    // (texts of this screen go here)
+    QString cardDialogAddTitle() const { return pick("付箋メモを追加", "Add sticky note"); }
+    QString cardDialogEditTitle() const { return pick("付箋メモを編集", "Edit sticky note"); }
+    QString cardLockedNotice() const {
+        return pick("この項目は別のデータ暗号化キーで保護されているため、現在のキーでは閲覧・編集・削除できません。",
+                    "This item is protected with a different Data Encryption Key and cannot be viewed, edited, or "
+                    "deleted with the current key.");
+    }
+    QString cardLockedText() const { return pick("🔒 別の暗号化キーで保護中", "🔒 Protected with another key"); }
+    QString cardSetTime() const { return pick("時刻を設定する", "Set a time"); }
+    QString cardStart() const { return pick("開始", "Start"); }
+    QString cardEnd() const { return pick("終了", "End"); }
+    QString cardOptional() const { return pick("任意", "optional"); }
+    QString cardClearEnd() const { return pick("終了時刻をクリア", "Clear end time"); }
+    QString cardTitleLabel() const { return pick("タイトル", "Title"); }
+    QString cardNoteLabel() const { return pick("メモ (任意)", "Note (optional)"); }
+    QString cardPersonal() const { return pick("個人", "Personal"); }
+    QString cardBusiness() const { return pick("仕事", "Business"); }
+    QString cardColorLabel() const { return pick("付箋カラー", "Sticky note color"); }
+    QString cardColorName(int index) const;
+    QString cardSendToCalendar() const { return pick("Googleカレンダーに送る", "Send to Google Calendar"); }
+    QString cardDelete() const { return pick("削除", "Delete"); }
+    QString cardCancel() const { return pick("キャンセル", "Cancel"); }
+    QString cardSave() const { return pick("保存", "Save"); }
+    QString cardClose() const { return pick("閉じる", "Close"); }
+    QString cardDeleteQuestion() const { return pick("この付箋を削除しますか？", "Delete this sticky note?"); }
+    QString cardPickTime() const { return pick("時刻を選択", "Select time"); }
+    QString cardOk() const { return pick("OK", "OK"); }
+    QString calendarSheetTitle() const { return pick("送信先カレンダーを選択", "Select Target Calendar"); }
+    QString calendarDefault() const { return pick("標準カレンダー (既定)", "Default Calendar"); }
 
 
     // ---- Search ----
