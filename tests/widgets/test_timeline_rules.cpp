@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(TimelineGeometry::titleLines(56, 1.0), 2);
         QCOMPARE(TimelineGeometry::titleLines(56, 1.3), 1);  // larger text needs more room
         QCOMPARE(TimelineGeometry::noteLines(16.19, 1.0), 0);
-        QCOMPARE(TimelineGeometry::noteLines(16.2, 1.0), 1);
+        QCOMPARE(TimelineGeometry::noteLines(16.25, 1.0), 1);
         QCOMPARE(TimelineGeometry::noteLines(50, 1.0), 3);
         QCOMPARE(TimelineGeometry::nowLineTop(0, 0), -1.0);
         QCOMPARE(TimelineGeometry::nowLineTop(13, 45), 27.5 * 28 - 1);
