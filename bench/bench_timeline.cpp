@@ -1,6 +1,7 @@
-// The timeline canvas while a card is dragged: one pointer step that moves the card by a
-// column, followed by the canvas's repaint, with 30 overlapping cards of every colour on the
-// page (titles and notes in Japanese and English).
+// The timeline canvas while a card is dragged: one pointer step that moves the card by two
+// columns and a row, followed by the canvas's repaint, with 30 overlapping cards of every
+// colour on the page (titles and notes in Japanese and English). Argument 0: the repaint the
+// window makes (the parts the card left and entered); 1: the whole canvas repainted.
 #include "app_runner.h"
 #include "day_notifier.h"
 #include "scope_fixture.h"
@@ -39,7 +40,7 @@ void BM_DragStepRepaint(benchmark::State& state) {
     canvas.setPage(day.state().currentDay);
     canvas.resize(800, 1344);
     canvas.show();
-    QTest::qWaitForWindowExposed(&canvas);
+    if (!QTest::qWaitForWindowExposed(&canvas)) state.SkipWithError("canvas not shown");
 
     // Pick the lowest card (card-0) and start dragging it.
     canvas.setSelectedId(QStringLiteral("card-0"));
@@ -54,12 +55,17 @@ void BM_DragStepRepaint(benchmark::State& state) {
         const QPointF to = press + QPointF(right ? 200 : 0, right ? 28 : 0);
         QMouseEvent move(QEvent::MouseMove, to, canvas.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&canvas, &move);
-        canvas.repaint();
+        if (state.range(0) == 0) {
+            // What the window does with the step: repaint the part the card left and entered.
+            QCoreApplication::sendPostedEvents(&canvas, QEvent::UpdateRequest);
+        } else {
+            canvas.repaint();  // the whole canvas, for comparison
+        }
     }
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, press.toPoint());
     for (int i = 0; i < 500 && day.pendingWork() > 0; ++i) QTest::qWait(10);
 }
-BENCHMARK(BM_DragStepRepaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DragStepRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QEasingCurve>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -68,7 +69,7 @@ QSize TimelineCanvas::sizeHint() const { return QSize(480, int(TimelineGeometry:
 void TimelineCanvas::rebuildPainters() {
     const JournalColors journal = JournalColors::current();
     const AppColorScheme scheme = AppColorScheme::current();
-    grid_ = std::make_unique<TimelineGridPainter>(journal.gridLine, journal.halfHourLine);
+    grid_ = std::make_unique<TimelineGridPainter>(journal.gridLine, journal.halfHourLine, QColor(Qt::white));
     cards_ = std::make_unique<TimelineCardPainter>(AppStrings::of(QLocale()), AppFonts::textScale(),
                                                    TimelineCardPainter::Palette{scheme.primary, journal.accentBlue});
 }
@@ -249,16 +250,18 @@ void TimelineCanvas::paintNowLine(QPainter& p) {
     p.restore();
 }
 
-void TimelineCanvas::paintEvent(QPaintEvent*) {
+QRect TimelineCanvas::paintedArea(const GridPlacement& placement) const {
+    // The card with its deepest shadow and its lift.
+    return geometry().cardRect(placement).adjusted(-22, -22, 22, 32).toAlignedRect();
+}
+
+void TimelineCanvas::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF bounds = rect();
-    QPainterPath clip;
-    clip.addRoundedRect(bounds, TimelineGeometry::kCanvasRadius, TimelineGeometry::kCanvasRadius);
-    p.setClipPath(clip);
-    p.fillRect(bounds, Qt::white);
-    grid_->paint(p, bounds.size(), devicePixelRatioF());
+    const QRect dirty = event->rect();
+    grid_->paint(p, bounds.size(), devicePixelRatioF(), dirty);
     if (showNow_) paintNowLine(p);
 
     const TimelineGeometry g = geometry();
@@ -267,10 +270,18 @@ void TimelineCanvas::paintEvent(QPaintEvent*) {
     bool animating = false;
     for (const auto& entry : page_.timelineEntries) {
         const CardLook look = lookFor(entry, selected, nowMs, animating);
-        cards_->paint(p, g, entry, placementOf(entry.id), look);
+        const GridPlacement placement = placementOf(entry.id);
+        // Cards away from the part being repainted are left alone.
+        if (paintedArea(placement).intersects(dirty)) cards_->paint(p, g, entry, placement, look);
     }
+    // Rounded corners: what lies outside them is covered with the page's own background
+    // (cheaper than clipping every layer to a rounded path).
+    QPainterPath corners;
+    corners.addRect(bounds);
+    QPainterPath inside;
+    inside.addRoundedRect(bounds, TimelineGeometry::kCanvasRadius, TimelineGeometry::kCanvasRadius);
+    p.fillPath(corners.subtracted(inside), palette().color(QPalette::Window));
     if (hasFocus() && keyboardFocus_) {
-        p.setClipping(false);
         p.setPen(QPen(AppColorScheme::current().primary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), TimelineGeometry::kCanvasRadius - 1,

@@ -135,6 +135,8 @@ private:
     CardLook lookFor(const TimelineEntry& entry, const QString& selected, qint64 nowMs, bool& animating);
     void retarget(Tween& tween, double target, int durationMs, bool easeOut, qint64 nowMs);
     void paintNowLine(QPainter& painter);
+    // What a card covers on screen, shadow and lift included: the part a move repaints.
+    QRect paintedArea(const GridPlacement& placement) const;
     void rebuildPainters();
 
     DayNotifier& day_;

@@ -101,7 +101,10 @@ void TimelineCanvas::moveGesture(QPointF pos) {
     case Gesture::none:
         return;
     }
-    if (active_.working != before) update();
+    if (active_.working != before) {
+        // Only where the card was and where it is now.
+        update(paintedArea(before).united(paintedArea(active_.working)));
+    }
 }
 
 void TimelineCanvas::mouseReleaseEvent(QMouseEvent* event) {

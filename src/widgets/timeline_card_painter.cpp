@@ -41,11 +41,12 @@ void softShadow(QPainter& p, const QRectF& body, qreal radius, QColor color, qre
 }
 
 void drawLines(QPainter& p, const QStringList& lines, const QFont& font, const QColor& color, QPointF topLeft,
-               qreal width, qreal lineHeight) {
+               qreal width, qreal lineHeight, qreal bottom) {
     p.setFont(font);
     p.setPen(color);
     qreal y = topLeft.y();
     for (const QString& line : lines) {
+        if (y + lineHeight > bottom + 0.5) break;
         p.drawText(QRectF(topLeft.x(), y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    line);
         y += lineHeight;
@@ -150,12 +151,43 @@ const TimelineCardPainter::TextBlock& TimelineCardPainter::textFor(const Timelin
     return slot.second;
 }
 
-void TimelineCardPainter::paintShadows(QPainter& p, const QRectF& body, const CardLook& look) const {
+const QPixmap& TimelineCardPainter::shadowPicture(QSizeF body, bool raised, qreal ratio) {
+    const QString key = QStringLiteral("%1x%2:%3:%4").arg(body.width()).arg(body.height()).arg(raised).arg(ratio);
+    auto it = shadows_.find(key);
+    if (it != shadows_.end()) return *it;
+    if (shadows_.size() > 256) shadows_.clear();
+    const QRectF area(QPointF(0, 0), body + QSizeF(2 * kShadowReach, 2 * kShadowReach));
+    QPixmap picture((area.size() * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF inner(QPointF(kShadowReach, kShadowReach), body);
     const qreal r = TimelineGeometry::kCardRadius;
-    const double rest = 1 - look.raised;
-    softShadow(p, body, r, withAlpha(Qt::black, 0.10 * rest), 3, {0, 1});
-    softShadow(p, body, r, withAlpha(Qt::black, 0.06 * rest), 8, {0, 4});
-    softShadow(p, body, r, withAlpha(Qt::black, 0.28 * look.raised), 18, {0, 8});
+    if (raised) {
+        softShadow(p, inner, r, withAlpha(Qt::black, 0.28), 18, {0, 8});
+    } else {
+        softShadow(p, inner, r, withAlpha(Qt::black, 0.10), 3, {0, 1});
+        softShadow(p, inner, r, withAlpha(Qt::black, 0.06), 8, {0, 4});
+    }
+    p.end();
+    return *shadows_.insert(key, picture);
+}
+
+void TimelineCardPainter::paintShadows(QPainter& p, const QRectF& body, const CardLook& look) {
+    // Drawn from pictures kept per card size; between resting and raised the two cross-fade.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPointF at = body.topLeft() - QPointF(kShadowReach, kShadowReach);
+    const qreal opacity = p.opacity();
+    if (look.raised < 1) {
+        p.setOpacity(opacity * (1 - look.raised));
+        p.drawPixmap(at, shadowPicture(body.size(), false, ratio));
+    }
+    if (look.raised > 0) {
+        p.setOpacity(opacity * look.raised);
+        p.drawPixmap(at, shadowPicture(body.size(), true, ratio));
+    }
+    p.setOpacity(opacity);
 }
 
 void TimelineCardPainter::paintHeader(QPainter& p, const TimelineEntry& entry, const QRectF& content,
@@ -236,22 +268,20 @@ void TimelineCardPainter::paint(QPainter& p, const TimelineGeometry& geometry, c
     p.setBrush(fill);
     p.drawRoundedRect(body, r, r);
 
-    // Content, clipped to the body.
-    p.save();
-    QPainterPath clip;
-    clip.addRoundedRect(body, r, r);
-    p.setClipPath(clip, Qt::IntersectClip);
+    // Content. Lines are cut to the content width and only whole lines inside the body are
+    // drawn, so no clipping is needed (a clip path costs more than the card itself).
     const TextBlock& text = textFor(entry, content);
-    paintHeader(p, entry, content, main, text.pill);
+    const qreal bottom = body.bottom() - 2;
+    if (content.top() + TimelineGeometry::headerHeight(scale_) <= bottom) paintHeader(p, entry, content, main, text.pill);
     const qreal titleTop = content.top() + TimelineGeometry::headerHeight(scale_) + TimelineGeometry::kHeaderGap;
     const qreal titleLine = TimelineGeometry::titleLineHeight(scale_);
-    drawLines(p, text.title, titleFont_, main, QPointF(content.left(), titleTop), content.width(), titleLine);
+    const qreal noteLine = TimelineGeometry::noteLineHeight(scale_);
+    drawLines(p, text.title, titleFont_, main, QPointF(content.left(), titleTop), content.width(), titleLine, bottom);
     if (!text.note.isEmpty()) {
         drawLines(p, text.note, noteFont_, secondaryTextColor(fill),
-                  QPointF(content.left(), titleTop + text.title.size() * titleLine), content.width(),
-                  TimelineGeometry::noteLineHeight(scale_));
+                  QPointF(content.left(), titleTop + text.title.size() * titleLine), content.width(), noteLine,
+                  bottom);
     }
-    p.restore();
 
     if (look.border > 0) {
         p.setPen(QPen(withAlpha(accentColor, 0.85 * look.border), 2));

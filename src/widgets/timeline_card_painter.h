@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QPixmap>
 #include <QStringList>
 #include <QtGui/QColor>
 
@@ -54,7 +55,9 @@ private:
         QString pill;
     };
     const TextBlock& textFor(const TimelineEntry& entry, const QRectF& content);
-    void paintShadows(QPainter& painter, const QRectF& body, const CardLook& look) const;
+    static constexpr qreal kShadowReach = 24;  // how far a shadow reaches past the body
+    const QPixmap& shadowPicture(QSizeF body, bool raised, qreal ratio);
+    void paintShadows(QPainter& painter, const QRectF& body, const CardLook& look);
     void paintHeader(QPainter& painter, const TimelineEntry& entry, const QRectF& content, const QColor& main,
                      const QString& pill);
     void paintGrip(QPainter& painter, const QRectF& square, const QColor& accent, bool active) const;
@@ -67,4 +70,5 @@ private:
     QFont titleFont_;
     QFont noteFont_;
     QHash<QString, QPair<QString, TextBlock>> cache_;  // id -> (inputs, laid-out text)
+    QHash<QString, QPixmap> shadows_;                  // size and look -> shadow picture
 };

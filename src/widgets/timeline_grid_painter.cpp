@@ -63,16 +63,18 @@ void TimelineGridPainter::paintLines(QPainter& p, QSizeF size) const {
     for (int i = 0; i <= TimelineGeometry::kColumns; ++i) p.drawLine(QLineF(i * column, 0, i * column, h));
 }
 
-void TimelineGridPainter::paint(QPainter& painter, QSizeF size, qreal ratio) {
+void TimelineGridPainter::paint(QPainter& painter, QSizeF size, qreal ratio, const QRect& dirty) {
     if (cache_.isNull() || cachedSize_ != size || cache_.devicePixelRatio() != ratio) {
         cache_ = QPixmap((size * ratio).toSize());
         cache_.setDevicePixelRatio(ratio);
-        cache_.fill(Qt::transparent);
+        cache_.fill(background_);
         QPainter p(&cache_);
         p.setRenderHint(QPainter::Antialiasing);
         paintLines(p, size);
         cachedSize_ = size;
         ++renders_;
     }
-    painter.drawPixmap(QPointF(0, 0), cache_);
+    const QRectF target = QRectF(dirty).intersected(QRectF(QPointF(0, 0), size));
+    const QRectF source(target.topLeft() * ratio, target.size() * ratio);
+    painter.drawPixmap(target, cache_, source);
 }

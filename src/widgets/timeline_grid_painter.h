@@ -8,14 +8,15 @@
 class QPainter;
 
 // The timeline's grid: quarter-hour and quarter-column lines, dashed half hours, solid hours
-// and column dividers. The drawn grid is kept and drawn again as a picture until the size,
-// the colours or the screen's pixel ratio change.
+// and column dividers, over an opaque background. The drawn grid is kept and drawn again as a
+// picture until the size, the colours or the screen's pixel ratio change.
 class TimelineGridPainter {
 public:
-    TimelineGridPainter(const QColor& gridLine, const QColor& halfHourLine)
-        : gridLine_(gridLine), halfHourLine_(halfHourLine) {}
+    TimelineGridPainter(const QColor& gridLine, const QColor& halfHourLine, const QColor& background)
+        : gridLine_(gridLine), halfHourLine_(halfHourLine), background_(background) {}
 
-    void paint(QPainter& painter, QSizeF size, qreal devicePixelRatio);
+    // The background and the grid, from the kept picture (only the part inside `dirty`).
+    void paint(QPainter& painter, QSizeF size, qreal devicePixelRatio, const QRect& dirty);
     // Draws the grid itself (no picture kept).
     void paintLines(QPainter& painter, QSizeF size) const;
 
@@ -29,6 +30,7 @@ public:
 private:
     QColor gridLine_;
     QColor halfHourLine_;
+    QColor background_;
     QPixmap cache_;
     QSizeF cachedSize_;
     int renders_ = 0;
