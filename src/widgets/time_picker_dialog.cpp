@@ -18,7 +18,7 @@ TimePickerDialog::TimePickerDialog(const QTime& initial, QWidget* parent) : QDia
     editor_->setAccessibleName(s.cardPickTime());
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* cancel = buttons->addButton(s.cardCancel(), QDialogButtonBox::RejectRole);
-    QPushButton* ok = buttons->addButton(s.cardOk(), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = ok_ = buttons->addButton(s.cardOk(), QDialogButtonBox::AcceptRole);
     cancel->setProperty("variant", QStringLiteral("text"));
     ok->setProperty("variant", QStringLiteral("filled"));
     ok->setDefault(true);

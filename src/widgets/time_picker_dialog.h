@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QTime>
 
+class QPushButton;
 class QTimeEdit;
 
 // A small modal time picker (hours and minutes, 24-hour). Accepting emits picked(); closing
@@ -13,10 +14,12 @@ class TimePickerDialog : public QDialog {
 public:
     TimePickerDialog(const QTime& initial, QWidget* parent = nullptr);
     QTimeEdit* editor() const { return editor_; }
+    QPushButton* okButton() const { return ok_; }
 
 Q_SIGNALS:
     void picked(const QTime& time);
 
 private:
     QTimeEdit* editor_;
+    QPushButton* ok_;
 };

@@ -4,7 +4,7 @@
 #include "app_fonts.h"
 #include "app_strings.h"
 #include "day_notifier.h"
-#include "detached_task.h"
+#include "run_detached.h"
 #include "journal_colors.h"
 #include "tabular_text.h"
 

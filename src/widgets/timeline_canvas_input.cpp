@@ -3,7 +3,7 @@
 
 #include "app_strings.h"
 #include "day_notifier.h"
-#include "detached_task.h"
+#include "run_detached.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -45,7 +45,7 @@ void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
         active_.gripPressed = true;
         active_.resizing = true;
         update();
-        startDetached(day_.bringCardToFront(entry.id), "bringCardToFront");
+        runDetached(day_.bringCardToFront(entry.id), "bringCardToFront");
     } else {
         active_.kind = Gesture::bodyPan;
         active_.moved = false;
@@ -60,7 +60,7 @@ void TimelineCanvas::onLongPressStart() {
     liftedId_ = active_.id;
     liftTimer_.start(kLiftMs);
     select(active_.id);
-    startDetached(day_.bringCardToFront(active_.id), "bringCardToFront");
+    runDetached(day_.bringCardToFront(active_.id), "bringCardToFront");
 }
 
 void TimelineCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -133,7 +133,7 @@ void TimelineCanvas::finishGesture() {
         break;
     case Gesture::cardTap:
         select(QString());
-        startDetached(day_.bringCardToFront(done.id), "bringCardToFront");
+        runDetached(day_.bringCardToFront(done.id), "bringCardToFront");
         Q_EMIT cardOpenRequested(done.id);
         break;
     case Gesture::longPress:
@@ -171,10 +171,10 @@ void TimelineCanvas::clearLift() {
 void TimelineCanvas::commitPlacement(const QString& id, const GridPlacement& stored, const GridPlacement& next,
                                      bool always) {
     if (next.width != stored.width || next.height != stored.height) {
-        startDetached(day_.updateCardSize(id, next.width, next.height), "updateCardSize");
+        runDetached(day_.updateCardSize(id, next.width, next.height), "updateCardSize");
     }
     if (always || next.x != stored.x || next.y != stored.y) {
-        startDetached(day_.updateCardPosition(id, next.x, next.y), "updateCardPosition");
+        runDetached(day_.updateCardPosition(id, next.x, next.y), "updateCardPosition");
     }
 }
 
@@ -197,7 +197,7 @@ void TimelineCanvas::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !selected.isEmpty() && !other) {
-        startDetached(day_.bringCardToFront(selected), "bringCardToFront");
+        runDetached(day_.bringCardToFront(selected), "bringCardToFront");
         Q_EMIT cardOpenRequested(selected);
         return;
     }

@@ -6,7 +6,7 @@
 // A round colour choice, 28 units across with 3 units around it. The chosen one grows to
 // 1.15 times with a ring in the primary colour, a soft shadow and a check mark that fades
 // in. Clicking (or Space with focus) emits clicked().
-class ColorSwatch : public QAbstractButton {
+class StickyColorSwatch : public QAbstractButton {
     Q_OBJECT
 
 public:
@@ -15,7 +15,7 @@ public:
     static constexpr int kScaleMs = 160;
     static constexpr int kCheckMs = 140;
 
-    ColorSwatch(const QString& hex, const QString& name, QWidget* parent = nullptr);
+    StickyColorSwatch(const QString& hex, const QString& name, QWidget* parent = nullptr);
 
     QString hex() const { return hex_; }
     bool isChosen() const { return chosen_; }

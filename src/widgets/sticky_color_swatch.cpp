@@ -1,4 +1,4 @@
-#include "color_swatch.h"
+#include "sticky_color_swatch.h"
 
 #include "app_color_scheme.h"
 #include "color_brightness.h"
@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-ColorSwatch::ColorSwatch(const QString& hex, const QString& name, QWidget* parent)
+StickyColorSwatch::StickyColorSwatch(const QString& hex, const QString& name, QWidget* parent)
     : QAbstractButton(parent), hex_(hex) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -26,9 +26,9 @@ ColorSwatch::ColorSwatch(const QString& hex, const QString& name, QWidget* paren
     check_.setEndValue(0.0);
 }
 
-QSize ColorSwatch::sizeHint() const { return QSize(kDiameter + 2 * kSpace, kDiameter + 2 * kSpace); }
+QSize StickyColorSwatch::sizeHint() const { return QSize(kDiameter + 2 * kSpace, kDiameter + 2 * kSpace); }
 
-void ColorSwatch::setChosen(bool chosen) {
+void StickyColorSwatch::setChosen(bool chosen) {
     if (chosen == chosen_) return;
     chosen_ = chosen;
     for (auto [animation, target] : {std::pair{&scale_, chosen ? 1.15 : 1.0}, std::pair{&check_, chosen ? 1.0 : 0.0}}) {
@@ -42,7 +42,7 @@ void ColorSwatch::setChosen(bool chosen) {
     update();
 }
 
-void ColorSwatch::paintEvent(QPaintEvent*) {
+void StickyColorSwatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColorScheme scheme = AppColorScheme::current();

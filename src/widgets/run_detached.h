@@ -1,12 +1,15 @@
 #pragma once
 
+// Starts a controller operation that the view does not wait for. A failure ends up in the
+// debug log (controllers report their own failures in their state), never lost silently.
+//
+//     runDetached(day.changeDate(date), "changeDate");
+
 #include <QDebug>
 #include <exception>
 #include <qcoro/qcorotask.h>
 
-// Starts an operation that nobody waits for (a view's call into its controller): the task
-// runs on by itself, and its failure, which would otherwise vanish, goes to the debug log.
-inline void startDetached(QCoro::Task<void> task, const char* what) {
+inline void runDetached(QCoro::Task<void> task, const char* what) {
     [](QCoro::Task<void> t, const char* name) -> QCoro::Task<void> {
         try {
             co_await std::move(t);
