@@ -1,5 +1,6 @@
 #include "api_handler.h"
 
+#include "page_check.h"
 #include "sync_protocol.h"
 
 #include <nlohmann/json.hpp>
@@ -160,10 +161,10 @@ void ApiHandler::handleDay(const httplib::Request& req, httplib::Response& res, 
     const std::string method = req.method == "HEAD" ? std::string("GET") : req.method;
     if (method == "GET") {
         const std::optional<std::string> page = storage_.page(notebook, key);
-        return reply(res, 200, page ? *page : sync_protocol::emptyPage(key));
+        return reply(res, 200, page ? *page : page_check::emptyPage(key));
     }
     if (method == "PUT") {
-        if (const auto problem = sync_protocol::pageProblem(req.body, key))
+        if (const auto problem = page_check::problem(req.body, key))
             return fail(res, 400, "INVALID_PAGE", *problem);
         storage_.putPage(notebook, key, req.body);
         return reply(res, 200, req.body);
@@ -174,17 +175,9 @@ void ApiHandler::handleDay(const httplib::Request& req, httplib::Response& res, 
 
 void ApiHandler::handleExport(httplib::Response& res, const std::string& notebook)
 {
-    // Stored pages are already JSON text: the export is put together without re-encoding them.
-    std::string body = R"({"schemaVersion":1,"days":[)";
-    bool first = true;
-    storage_.forEachPage(notebook, [&](std::string_view, std::string_view page) {
-        if (!first)
-            body += ',';
-        first = false;
-        body.append(page);
-    });
-    body += "]}";
-    reply(res, 200, body);
+    reply(res, 200, sync_protocol::exportAnswer([&](const std::function<void(std::string_view)>& add) {
+        storage_.forEachPage(notebook, [&](std::string_view, std::string_view page) { add(page); });
+    }));
 }
 
 void ApiHandler::handleReport(const httplib::Request& req, httplib::Response& res, const std::string& notebook)

@@ -1,5 +1,7 @@
 #include "key_hash.h"
 
+#include "sync_protocol.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -111,7 +113,7 @@ bool matches(const std::string& key, const std::string& stored)
     if (iterations < 1 || iterations > 10'000'000 || !unbase64(parts[2], salt) || !unbase64(parts[3], expected)
         || expected.size() != kHashBytes)
         return false;
-    return sameBytes(derive(key, salt, iterations), expected);
+    return sync_protocol::sameSecret(derive(key, salt, iterations), expected);
 }
 
 bool matchesThrottled(const std::string& key, const std::string& stored)
@@ -126,11 +128,6 @@ bool matchesThrottled(const std::string& key, const std::string& stored)
         slots.release();
         throw;
     }
-}
-
-bool sameBytes(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace key_hash
@@ -156,7 +153,7 @@ bool KeyCheckCache::accepted(const std::string& notebook, const std::string& key
     {
         std::lock_guard lock(mutex_);
         const auto it = known_.find(notebook);
-        if (it != known_.end() && key_hash::sameBytes(it->second, print))
+        if (it != known_.end() && sync_protocol::sameSecret(it->second, print))
             return true;
     }
     if (!key_hash::matchesThrottled(key, storedHash))

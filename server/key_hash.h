@@ -16,8 +16,6 @@ std::string hash(const std::string& key, int iterations = kIterations);
 // Recomputes the hash of `key` with the stored salt and compares in constant time. A stored
 // text that is not such a hash never matches.
 bool matches(const std::string& key, const std::string& stored);
-// Comparison whose time depends only on the lengths.
-bool sameBytes(const std::string& a, const std::string& b);
 // matches(), with at most half the processor cores (at least one) hashing at a time, so that a
 // flood of wrong keys cannot take every core from requests whose key is already known.
 bool matchesThrottled(const std::string& key, const std::string& stored);

@@ -1,9 +1,10 @@
 #include "sync_protocol.h"
 
 #include "civil_date.h"
-#include "day_page.h"
+#include "holiday_law_rules.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
 #include <charconv>
 
@@ -33,11 +34,6 @@ int number(const std::string& text, size_t from, size_t to)
 std::string errorBody(const std::string& code, const std::string& message)
 {
     return Json{{"error", code}, {"message", message}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string emptyPage(const std::string& dayKey)
-{
-    return DayPage::empty(QString::fromStdString(dayKey)).toJsonText().toStdString();
 }
 
 bool isDayKey(const std::string& text)
@@ -82,24 +78,32 @@ std::optional<int> parseYear(const std::string& text)
     return year;
 }
 
-std::optional<std::string> pageProblem(const std::string& body, const std::string& dayKey)
+bool sameSecret(const std::string& a, const std::string& b)
 {
-    const Json json = Json::parse(body, nullptr, false);
-    if (json.is_discarded())
-        return "The body is not valid JSON";
-    if (!json.is_object())
-        return "The body must be a day page JSON object";
-    const auto date = json.find("date");
-    if (date == json.end() || !date->is_string())
-        return "The page has no \"date\" text";
-    if (date->get<std::string>() != dayKey)
-        return "The page's \"date\" must equal the day key of the path";
-    try {
-        DayPage::fromJsonText(QByteArray::fromStdString(body));
-    } catch (const std::exception& e) {
-        return std::string("The page does not read as a day page: ") + e.what();
-    }
-    return std::nullopt;
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string exportAnswer(const std::function<void(const std::function<void(std::string_view)>&)>& forEachPage)
+{
+    // Stored pages are already JSON text: the answer is put together without re-encoding them.
+    std::string body = R"({"schemaVersion":1,"days":[)";
+    bool first = true;
+    forEachPage([&](std::string_view page) {
+        if (!first)
+            body += ',';
+        first = false;
+        body.append(page);
+    });
+    body += "]}";
+    return body;
+}
+
+std::string holidaysAnswer(int year)
+{
+    Json holidays = Json::object();
+    for (const auto& [key, name] : holidayLawRules(year))
+        holidays[key] = name;
+    return Json{{"holidays", holidays}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace sync_protocol

@@ -1,26 +1,29 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
-// The pieces of the sync exchange that do not depend on how pages are kept: the error body,
-// the empty page, checks of day keys and notebook names, and the holiday answer.
+// The pieces of the sync exchange that do not depend on how pages are kept, shared by
+// varnel-server and the loopback test server: the error body, the export answer, the holiday
+// answer, checks of day keys and notebook names, and the key comparison. Plain C++, no Qt.
 namespace sync_protocol {
 
 // {"error": code, "message": message}
 std::string errorBody(const std::string& code, const std::string& message);
-// The page of a day that has nothing stored.
-std::string emptyPage(const std::string& dayKey);
+// {"schemaVersion":1,"days":[...]} around the stored page texts that `forEachPage` hands to
+// its visitor, in the order it visits them.
+std::string exportAnswer(const std::function<void(const std::function<void(std::string_view)>&)>& forEachPage);
+// {"holidays": {day key: name, ...}} of a year by the holiday law; empty before 1948.
+std::string holidaysAnswer(int year);
 // YYYY-MM-DD of a real calendar date (years of four to six digits).
 bool isDayKey(const std::string& text);
 // 1 to 64 characters of A-Z a-z 0-9 "_" "-" ".", not starting with ".".
 bool isNotebookName(const std::string& text);
-// {"holidays": {day key: name, ...}} of a year by the law's rules.
-std::string holidaysAnswer(int year);
 // A decimal year from 1 to 9999, or nothing.
 std::optional<int> parseYear(const std::string& text);
-// The stored body of a page sent for `dayKey`, or the reason it is refused: the body must be
-// a day page JSON object (strict field types) whose "date" is `dayKey`.
-std::optional<std::string> pageProblem(const std::string& body, const std::string& dayKey);
+// Equality in a time that depends only on the lengths, for secrets.
+bool sameSecret(const std::string& a, const std::string& b);
 
 }  // namespace sync_protocol

@@ -1,3 +1,4 @@
+#include "holiday_law.h"
 #include "pg_cluster.h"
 #include "server_test_helpers.h"
 #include "varnel_server_process.h"
@@ -122,6 +123,19 @@ private Q_SLOTS:
         QCOMPARE(call(port, "GET", "/api/health", "", "").status, 200);
         QCOMPARE(call(port, "GET", "/api/health", "journal_one", key).status, 200);
         QCOMPARE(call(port, "GET", "/api/health", "journal_one", "wrong").status, 401);
+
+        // Holidays by the law, without a key; nothing before the law.
+        for (int year : {1959, 2019, 2026}) {
+            const Answer h = call(port, "GET", "/api/holidays?year=" + std::to_string(year), "", "");
+            QCOMPARE(h.status, 200);
+            const QJsonObject names = object(h.body).value("holidays").toObject();
+            const auto expected = holidaysByLaw(year);
+            QCOMPARE(names.size(), qsizetype(expected.size()));
+            for (const auto& [day, name] : expected)
+                QCOMPARE(names.value(day).toString(), name);
+        }
+        QCOMPARE(object(call(port, "GET", "/api/holidays?year=1947", "", "").body).value("holidays").toObject().size(), 0);
+        QCOMPARE(call(port, "GET", "/api/holidays?year=next", "", "").status, 400);
 
         // Problem reports are kept and listed by the admin command.
         QCOMPARE(call(port, "POST", "/api/bug-report", "journal_one", key,

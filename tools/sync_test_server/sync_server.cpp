@@ -1,6 +1,6 @@
 #include "sync_server.h"
 
-#include "holiday_law_rules.h"
+#include "sync_protocol.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -51,7 +52,7 @@ void reply(httplib::Response& res, int status, const std::string& body, const ch
 
 void fail(httplib::Response& res, int status, const std::string& code, const std::string& message)
 {
-    reply(res, status, dump(Json{{"error", code}, {"message", message}}));
+    reply(res, status, sync_protocol::errorBody(code, message));
 }
 
 void ok(httplib::Response& res)
@@ -84,15 +85,6 @@ std::string errorCodeFor(int status)
     case 503: return "UNAVAILABLE";
     default: return status >= 500 ? "INTERNAL_ERROR" : "INJECTED_FAULT";
     }
-}
-
-// Constant-time comparison, so the key check does not leak how much of a guess was right.
-bool sameSecret(const std::string& a, const std::string& b)
-{
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    for (size_t i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ (i < b.size() ? b[i] : 0));
-    return diff == 0;
 }
 
 std::optional<long long> parseInteger(const std::string& text)
@@ -240,7 +232,7 @@ void SyncServer::answerWithFault(const Fault& fault, httplib::Response& res)
 bool SyncServer::keyAccepted(const httplib::Request& req) const
 {
     return apiKey_.empty()
-        || (req.has_header("X-API-Key") && sameSecret(req.get_header_value("X-API-Key"), apiKey_));
+        || (req.has_header("X-API-Key") && sync_protocol::sameSecret(req.get_header_value("X-API-Key"), apiKey_));
 }
 
 void SyncServer::handleApi(const httplib::Request& req, httplib::Response& res, const std::string& method)
@@ -258,11 +250,8 @@ void SyncServer::handleApi(const httplib::Request& req, httplib::Response& res, 
             if (it != holidays_.end()) return reply(res, 200, "{\"holidays\":" + it->second + "}");
         }
         // Without an answer set through the admin endpoint: the built-in holiday law.
-        Json holidays = Json::object();
-        if (*year >= std::numeric_limits<int>::min() && *year <= std::numeric_limits<int>::max()) {
-            for (const auto& [key, name] : holidayLawRules(int(*year))) holidays[key] = name;
-        }
-        return reply(res, 200, Json{{"holidays", holidays}}.dump());
+        const bool inRange = *year >= std::numeric_limits<int>::min() && *year <= std::numeric_limits<int>::max();
+        return reply(res, 200, inRange ? sync_protocol::holidaysAnswer(int(*year)) : std::string(R"({"holidays":{}})"));
     }
     if (!startsWith(path, kApiPrefix))
         return fail(res, 404, "NOT_FOUND", "No such endpoint: " + path);
@@ -297,17 +286,9 @@ void SyncServer::handleApi(const httplib::Request& req, httplib::Response& res, 
     }
     if (method != "GET")
         return fail(res, 405, "METHOD_NOT_ALLOWED", "Use GET");
-    // Stored pages are already JSON text: the export is put together without re-encoding them.
-    std::string body = R"({"schemaVersion":1,"days":[)";
-    bool first = true;
-    store_.forEach(db, [&](std::string_view, std::string_view page) {
-        if (!first)
-            body += ',';
-        first = false;
-        body.append(page);
-    });
-    body += "]}";
-    reply(res, 200, body);
+    reply(res, 200, sync_protocol::exportAnswer([&](const std::function<void(std::string_view)>& add) {
+        store_.forEach(db, [&](std::string_view, std::string_view page) { add(page); });
+    }));
 }
 
 void SyncServer::handleDay(const httplib::Request& req, httplib::Response& res, const std::string& method,
