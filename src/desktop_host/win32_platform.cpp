@@ -65,7 +65,16 @@ LRESULT CALLBACK colourWatchProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-bool Win32ProcessPlatform::attachParentConsole() { return AttachConsole(ATTACH_PARENT_PROCESS) != 0; }
+bool Win32ProcessPlatform::attachParentConsole() {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+    // A windowed program starts with standard streams that lead nowhere; once attached they
+    // write to the console. Streams the user redirected to a file or pipe stay as they are.
+    FILE* unused = nullptr;
+    if (_fileno(stdout) < 0) freopen_s(&unused, "CONOUT$", "w", stdout);
+    if (_fileno(stderr) < 0) freopen_s(&unused, "CONOUT$", "w", stderr);
+    std::ios::sync_with_stdio();
+    return true;
+}
 
 bool Win32ProcessPlatform::debuggerPresent() { return IsDebuggerPresent() != 0; }
 
