@@ -3,7 +3,7 @@
 # 1280 x 720 pixels, whose pixels at the moment it maps are already the day page, and whose
 # title bar follows the desktop portal's colour scheme (when dbus-daemon is there to carry a
 # stand-in portal); closing it exits 0; a missing or broken application library exits 1 with
-# the message.
+# the message; arguments reach the library as UTF-8.
 # Usage: installed_window_test.sh <build folder> <map_snapshot program> <fake_portal program>
 set -eu
 build="$1"
@@ -46,15 +46,27 @@ for state in missing broken; do
   head -n 1 "$work/err" | grep -qx "Failed to create view controller." || fail "library $state: stderr was $(cat "$work/err")"
 done
 
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# Arguments reach the library's entry as UTF-8, each one whole; one that is not valid UTF-8
+# arrives empty, so nothing is written under a garbled name.
+QT_QPA_PLATFORM=offscreen "$varnel" --pdf 2024-05-03 "$work/日記 ü.pdf" > "$work/out" 2>&1 ||
+  fail "--pdf with a Japanese file name: $(cat "$work/out")"
+[ -s "$work/日記 ü.pdf" ] || fail "no PDF under the Japanese file name"
+bad=$(printf '%s/\377.pdf' "$work")
+rc=0
+QT_QPA_PLATFORM=offscreen "$varnel" --pdf 2024-05-03 "$bad" > "$work/out" 2>&1 || rc=$?
+[ "$rc" -ne 0 ] && [ ! -e "$bad" ] || fail "an argument that is not UTF-8 was passed on (exit $rc)"
+
 # A display of its own, on a free number chosen by the server.
 Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS
 
 # A private session bus with a portal that prefers dark.
