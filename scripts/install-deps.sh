@@ -10,6 +10,7 @@ packages=(
   libcpp-httplib-dev fonts-noto-cjk poppler-utils
   libxcb1-dev xvfb xdotool
   libpq-dev postgresql openssl
+  tzdata
 )
 
 missing=()

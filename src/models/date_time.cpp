@@ -2,6 +2,7 @@
 
 #include "civil_date.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <stdexcept>
@@ -43,14 +44,42 @@ int64_t localOffsetAt(int64_t utcSeconds) {
     return localtime_r(&t, &tm) != nullptr ? int64_t(tm.tm_gmtoff) : 0;
 }
 
-// Local wall-clock fields -> seconds since the epoch. The offset is looked up at the wall
-// time read as UTC and corrected once; a wall time that falls into a gap moves forward by the
-// gap, one that occurs twice takes its later instant.
+// Local wall-clock fields -> seconds since the epoch, by the system's zone rules. The wall
+// time is tried with the offsets in force a day before and a day after it; a candidate counts
+// when the zone shows exactly that wall time at that instant. A wall time that occurs twice
+// takes its later instant; one that falls into a gap is read with the offset before the gap,
+// which moves it forward by the length of the gap.
 int64_t localSecondsFromFields(int64_t year, int month, int day, int hour, int minute, int second) {
     const int64_t wall = utcSecondsFromFields(year, month, day, hour, minute, second);
-    const int64_t first = localOffsetAt(wall);
-    const int64_t second_ = localOffsetAt(wall - first);
-    return wall - second_;
+    const int64_t before = localOffsetAt(wall - kSecondsPerDay);
+    const int64_t after = localOffsetAt(wall + kSecondsPerDay);
+    const int64_t early = wall - before;
+    const int64_t late = wall - after;
+    const bool earlyFits = early + localOffsetAt(early) == wall;
+    const bool lateFits = late + localOffsetAt(late) == wall;
+    if (earlyFits && lateFits) return std::max(early, late);
+    if (lateFits) return late;
+    if (earlyFits) return early;
+    return wall - before;  // in a gap
+}
+
+// Seconds and a microsecond part -> microseconds, when the result fits.
+std::optional<int64_t> toMicroseconds(int64_t seconds, int64_t micro) {
+    int64_t out = 0;
+    if (__builtin_mul_overflow(seconds, kMicrosPerSecond, &out) || __builtin_add_overflow(out, micro, &out)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Years a date-time can hold with room to spare (the instant range of 64-bit microseconds
+// is about ±292,000 years); larger years are refused before any arithmetic.
+constexpr int64_t kMaxYear = 290'000;
+
+int64_t checkedMicroseconds(int64_t year, int64_t seconds, int64_t micro) {
+    const auto us = (year > kMaxYear || year < -kMaxYear) ? std::nullopt : toMicroseconds(seconds, micro);
+    if (!us) throw std::out_of_range("date-time outside the representable range");
+    return *us;
 }
 
 QString pad(int64_t value, int width) { return QString::number(value).rightJustified(width, u'0'); }
@@ -76,14 +105,16 @@ DateTime DateTime::nowUtc() {
 DateTime DateTime::nowLocal() { return nowUtc().toLocal(); }
 
 DateTime DateTime::local(int64_t year, int month, int day, int hour, int minute, int second, int microsecond) {
+    if (year > kMaxYear || year < -kMaxYear) throw std::out_of_range("date-time outside the representable range");
     const int64_t extraSeconds = floorDiv(microsecond, kMicrosPerSecond);
     const int64_t secs = localSecondsFromFields(year, month, day, hour, minute, second) + extraSeconds;
-    return fromMicroseconds(secs * kMicrosPerSecond + (microsecond - extraSeconds * kMicrosPerSecond), false);
+    return fromMicroseconds(checkedMicroseconds(year, secs, microsecond - extraSeconds * kMicrosPerSecond), false);
 }
 
 DateTime DateTime::utc(int64_t year, int month, int day, int hour, int minute, int second, int microsecond) {
+    if (year > kMaxYear || year < -kMaxYear) throw std::out_of_range("date-time outside the representable range");
     const int64_t secs = utcSecondsFromFields(year, month, day, hour, minute, second);
-    return fromMicroseconds(secs * kMicrosPerSecond + microsecond, true);
+    return fromMicroseconds(checkedMicroseconds(year, secs, microsecond), true);
 }
 
 int64_t DateTime::millisecondsSinceEpoch() const { return floorDiv(us_, 1000); }
@@ -198,10 +229,14 @@ std::optional<DateTime> DateTime::tryParse(const QString& text) {
         }
         if (!c.atEnd()) return std::nullopt;
     }
+    // Years of six digits reach beyond what the instant can hold: such a text does not read.
+    if (year > kMaxYear || year < -kMaxYear) return std::nullopt;
     if (hasZone) {
         const int64_t secs = utcSecondsFromFields(year, int(month), int(day), int(hour), int(minute), int(second)) -
                              offsetSeconds;
-        return fromMicroseconds(secs * kMicrosPerSecond + micro, true);
+        const auto us = toMicroseconds(secs, micro);
+        if (!us) return std::nullopt;
+        return fromMicroseconds(*us, true);
     }
     return local(year, int(month), int(day), int(hour), int(minute), int(second), micro);
 }

@@ -27,14 +27,17 @@ public:
     static DateTime nowLocal();
     static DateTime nowUtc();
     // Builds a local date-time from calendar fields; values out of range roll over into the
-    // neighbouring unit as in ordinary calendar arithmetic (month 13, day 0, ...).
+    // neighbouring unit as in ordinary calendar arithmetic (month 13, day 0, ...). Local time
+    // follows the system's zone rules in both directions: a wall time that occurs twice is its
+    // later instant, one that falls into a gap moves forward by the gap. Years beyond ±290,000
+    // throw std::out_of_range.
     static DateTime local(int64_t year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                           int microsecond = 0);
     static DateTime utc(int64_t year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                         int microsecond = 0);
 
-    // Parses the date-time text form; nullopt for any text of another shape or with
-    // impossible field values.
+    // Parses the date-time text form; nullopt for any text of another shape, with impossible
+    // field values, or outside the range the value can hold.
     static std::optional<DateTime> tryParse(const QString& text);
     // Same, but throws std::invalid_argument naming the text.
     static DateTime parse(const QString& text);

@@ -94,7 +94,7 @@ quint32 parseHexColor(const QString& hex) {
     // Only plain hexadecimal digits count; signs, spaces and "0x" prefixes do not parse.
     if (text.isEmpty() || text.size() > 8) return kFallback;
     for (QChar c : text) {
-        if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7f) return kFallback;
+        if (c.unicode() > 0x7f || !isxdigit(int(c.unicode()))) return kFallback;
     }
     bool ok = false;
     const quint32 value = text.toUInt(&ok, 16);

@@ -5,13 +5,13 @@
 #include "database_service.h"
 #include "day_notifier.h"
 #include "encryption_service.h"
+#include "off_thread.h"
 #include "provider_scope.h"
 #include "settings_notifier.h"
 #include "sync_service.h"
 
 #include <QDebug>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
@@ -231,7 +231,9 @@ QCoro::Task<void> DayNotifier::initialFullSync() {
         // Decrypting thousands of pages is done off the UI thread.
         const QString keyText = notebook.effectiveEncryptionKey();
         const QString dbName = notebook.dbName;
-        auto decrypting = QtConcurrent::run(&decryptAll, encryption, server.data.days, keyText, dbName);
+        auto decrypting = runOffThread([encryption, days = server.data.days, keyText, dbName] {
+            return decryptAll(encryption, days, keyText, dbName);
+        });
         QList<DayPage> pages = co_await decrypting;
         if (!holds()) co_return;
 

@@ -1,8 +1,15 @@
 #include "settings_notifier.h"
 
+#include "owner_only_file.h"
+
 #include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QPointer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSettings>
 
 #include <algorithm>
@@ -110,16 +117,52 @@ SettingsNotifier::SettingsNotifier(const QString& settingsFile, const QLocale& s
                                                QStringLiteral("varnel"))
                  : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)),
       systemLocale_(systemLocale) {
+    // The file holds notebook keys: it is made, and kept, readable by its owner alone.
+    const QFileInfo file(store_->fileName());
+    QDir().mkpath(file.absolutePath());
+    makeOwnerOnly(file.absoluteFilePath(), !file.isDir());
     load();
 }
 
 SettingsNotifier::~SettingsNotifier() = default;
 
+namespace {
+
+// Qt answers a second QSettings on the same file in this process from its cache, without the
+// format error the first one saw. A file found broken is therefore remembered with the size
+// and time of its broken version, so that every reader in the process keeps to the rule.
+struct BrokenVersion {
+    qint64 size = -1;
+    QDateTime modified;
+};
+QMutex brokenFilesMutex;
+QHash<QString, BrokenVersion> brokenFiles;
+
+QSettings::Status readStatus(const QSettings& store) {
+    const QFileInfo file(store.fileName());
+    const QString key = file.absoluteFilePath();
+    const BrokenVersion now{file.exists() ? file.size() : -1, file.lastModified()};
+    QMutexLocker lock(&brokenFilesMutex);
+    if (store.status() == QSettings::FormatError) {
+        brokenFiles.insert(key, now);
+        return QSettings::FormatError;
+    }
+    const auto known = brokenFiles.constFind(key);
+    if (known != brokenFiles.constEnd()) {
+        if (known->size == now.size && known->modified == now.modified) return QSettings::FormatError;
+        brokenFiles.remove(key);  // written since: Qt has read it afresh
+    }
+    return store.status();
+}
+
+}  // namespace
+
 void SettingsNotifier::load() {
     SettingsState next;
-    if (store_->status() != QSettings::NoError) {
+    const QSettings::Status status = readStatus(*store_);
+    if (status != QSettings::NoError) {
         // Nothing is written back: a store that cannot be read is not overwritten at start.
-        qDebug().noquote() << "Preferences could not be read (" + statusText(store_->status()) + ", " +
+        qDebug().noquote() << "Preferences could not be read (" + statusText(status) + ", " +
                                   store_->fileName() + "); continuing with first-run values";
         next = firstRunState(systemLocale_);
     } else {
@@ -194,6 +237,7 @@ void SettingsNotifier::assign(SettingsState next) {
 void SettingsNotifier::write(const char* key, const QVariant& value) {
     store_->setValue(QLatin1String(key), value);
     store_->sync();
+    makeOwnerOnly(store_->fileName(), false);  // a replaced file keeps the owner-only mode
     // A format error stays reported after a successful write; only access errors mean the
     // value did not reach the file. The change still holds for this run.
     if (store_->status() == QSettings::AccessError) {

@@ -1,13 +1,13 @@
 #include "api_service.h"
 
 #include "json_io.h"
+#include "off_thread.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <memory>
@@ -158,7 +158,7 @@ QCoro::Task<ServerExport> ApiService::exportAll() const {
     const HttpResponse response = co_await std::move(exchange);
     if (response.status != 200) throwApiError(response, kExportFailed);
     // A whole notebook is megabytes of JSON: read it off the UI thread.
-    auto reading = QtConcurrent::run(readExport, response.body);
+    auto reading = runOffThread([body = response.body] { return readExport(body); });
     co_return co_await reading;
 }
 

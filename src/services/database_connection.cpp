@@ -2,6 +2,7 @@
 
 #include "database_search.h"
 #include "date_time.h"
+#include "owner_only_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,7 +45,12 @@ std::unique_ptr<DatabaseConnection> DatabaseConnection::open(const QString& docu
     if (!QDir().mkpath(documentsDir)) {
         throw std::runtime_error(("cannot create the documents folder " + documentsDir).toStdString());
     }
-    std::unique_ptr<DatabaseConnection> db(new DatabaseConnection(path(documentsDir, dbName)));
+    const QString file = path(documentsDir, dbName);
+    // The notebook's pages are the user's own: the file and its journal files are the
+    // owner's alone (SQLite gives the journal files the mode of the database file).
+    makeOwnerOnly(file);
+    for (const char* suffix : {"-wal", "-shm"}) makeOwnerOnly(file + QLatin1String(suffix), false);
+    std::unique_ptr<DatabaseConnection> db(new DatabaseConnection(file));
     if (sqlite3_db_readonly(db->handle(), "main") == 1) throw std::runtime_error("attempt to write a readonly database");
     db->exec("PRAGMA busy_timeout = 5000");
     // Reads the header first: a file that is not a database fails here, before anything is written.

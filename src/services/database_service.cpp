@@ -4,12 +4,11 @@
 #include "database_connection.h"
 #include "database_queries.h"
 #include "database_search.h"
+#include "off_thread.h"
 
 #include <QCoroFuture>
 #include <QDebug>
-#include <QException>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 #include <type_traits>
@@ -36,26 +35,7 @@ DatabaseService::~DatabaseService() {
 
 template <typename Job>
 auto DatabaseService::_onWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job&>> {
-    using R = std::invoke_result_t<Job&>;
-    QFuture<R> future = QtConcurrent::run(&_pool, [job = std::move(job)]() mutable -> R {
-        try {
-            return job();
-        } catch (const std::runtime_error&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw std::runtime_error(e.what());
-        }
-    });
-    try {
-        if constexpr (std::is_void_v<R>) {
-            co_await future;
-        } else {
-            co_return co_await future;
-        }
-    } catch (const QUnhandledException& e) {
-        if (e.exception()) std::rethrow_exception(e.exception());
-        throw std::runtime_error("database failure");
-    }
+    return runOffThread(std::move(job), &_pool);
 }
 
 template <typename R, typename Work>

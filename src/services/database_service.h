@@ -45,7 +45,7 @@ private:
 // open (nothing opened yet, or the last open failed) operations return their empty result.
 //
 // The connection is used only by one worker thread; every operation is a task that the UI
-// thread awaits. SQLite and read errors reach the awaiting caller as std::runtime_error.
+// thread awaits. SQLite and read errors reach the awaiting caller unchanged.
 class DatabaseService : public QObject {
     Q_OBJECT
 
@@ -130,7 +130,7 @@ private:
     static void _saveDayCacheTo(DatabaseConnection& database, const DayPage& page);
     static void _addPendingChangeTo(DatabaseConnection& database, const QString& dateKey, const QString& payloadJson);
 
-    // Runs job on the worker thread and hands back its result or its error.
+    // Runs job on the worker thread and hands back its result or its error, unchanged.
     template <typename Job>
     auto _onWorker(Job job) -> QCoro::Task<std::invoke_result_t<Job&>>;
     // Waits for the database; `empty` without one, otherwise work(database) on the worker.

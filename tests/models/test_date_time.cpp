@@ -123,6 +123,89 @@ private Q_SLOTS:
         qputenv("TZ", "Asia/Tokyo");
         tzset();
     }
+
+    // Wall times around clock changes in zones east and west of UTC, by the system's rules.
+    void wallTimesInZones_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("wall");      // local fields as text, read with tryParse
+        QTest::addColumn<QString>("instant");   // expected UTC text
+        QTest::addColumn<QString>("shown");     // expected local text of that instant
+        const auto row = [](const char* name, const char* zone, const char* wall, const char* instant, const char* shown) {
+            QTest::newRow(name) << QByteArray(zone) << QString::fromLatin1(wall) << QString::fromLatin1(instant)
+                                << QString::fromLatin1(shown);
+        };
+        row("Tokyo plain", "Asia/Tokyo", "2024-07-01T12:00", "2024-07-01T03:00:00.000Z", "2024-07-01T12:00:00.000");
+        row("Berlin gap", "Europe/Berlin", "2024-03-31T02:30", "2024-03-31T01:30:00.000Z", "2024-03-31T03:30:00.000");
+        row("Berlin twice", "Europe/Berlin", "2024-10-27T02:30", "2024-10-27T01:30:00.000Z", "2024-10-27T02:30:00.000");
+        row("Lord Howe gap", "Australia/Lord_Howe", "2024-10-06T02:15", "2024-10-05T15:45:00.000Z",
+            "2024-10-06T02:45:00.000");
+        row("Lord Howe twice", "Australia/Lord_Howe", "2024-04-07T01:45", "2024-04-06T15:15:00.000Z",
+            "2024-04-07T01:45:00.000");
+        row("Dublin gap", "Europe/Dublin", "2024-03-31T01:30", "2024-03-31T01:30:00.000Z", "2024-03-31T02:30:00.000");
+        row("Dublin twice", "Europe/Dublin", "2024-10-27T01:30", "2024-10-27T01:30:00.000Z", "2024-10-27T01:30:00.000");
+        row("Dublin winter", "Europe/Dublin", "2024-01-15T09:00", "2024-01-15T09:00:00.000Z", "2024-01-15T09:00:00.000");
+        row("New York gap", "America/New_York", "2024-03-10T02:30", "2024-03-10T07:30:00.000Z",
+            "2024-03-10T03:30:00.000");
+        row("New York twice", "America/New_York", "2024-11-03T01:30", "2024-11-03T06:30:00.000Z",
+            "2024-11-03T01:30:00.000");
+        row("Havana gap at midnight", "America/Havana", "2024-03-10T00:30", "2024-03-10T05:30:00.000Z",
+            "2024-03-10T01:30:00.000");
+        row("Havana twice", "America/Havana", "2024-11-03T00:30", "2024-11-03T05:30:00.000Z", "2024-11-03T00:30:00.000");
+        row("Santiago gap at midnight", "America/Santiago", "2024-09-08T00:00", "2024-09-08T04:00:00.000Z",
+            "2024-09-08T01:00:00.000");
+        row("Santiago twice", "America/Santiago", "2024-04-06T23:30", "2024-04-07T03:30:00.000Z",
+            "2024-04-06T23:30:00.000");
+        row("Sao Paulo gap at midnight", "America/Sao_Paulo", "2018-11-04T00:00", "2018-11-04T03:00:00.000Z",
+            "2018-11-04T01:00:00.000");
+    }
+    void wallTimesInZones() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, wall);
+        QFETCH(QString, instant);
+        QFETCH(QString, shown);
+        qputenv("TZ", zone);
+        tzset();
+        const auto read = DateTime::tryParse(wall);
+        QVERIFY(read);
+        QCOMPARE(read->toUtc().toText(), instant);
+        QCOMPARE(read->toText(), shown);
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+    }
+
+    // Every day key of years with clock changes comes back from its local midnight.
+    void everyDayKeySurvivesItsMidnight() {
+        for (const char* zone : {"Asia/Tokyo", "Europe/Berlin", "Australia/Lord_Howe", "Europe/Dublin",
+                                 "America/New_York", "America/Havana", "America/Santiago", "America/Sao_Paulo"}) {
+            qputenv("TZ", zone);
+            tzset();
+            for (int year : {2018, 2024}) {
+                for (int day = 1; day <= 366; ++day) {
+                    const DateTime noon = DateTime::utc(year, 1, day, 12);
+                    if (noon.fields().year != year) break;
+                    const QString key = dateToKey(DateTime::local(year, 1, day, 12));
+                    QCOMPARE(dateToKey(dayKeyToDate(key)), key);
+                }
+            }
+        }
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+    }
+
+    // Years the instant cannot hold do not read, instead of overflowing.
+    void yearsBeyondTheRangeDoNotRead() {
+        QCOMPARE(DateTime::tryParse(QStringLiteral("+300000-01-01T00:00Z")), std::nullopt);
+        QCOMPARE(DateTime::tryParse(QStringLiteral("-300000-01-01T00:00Z")), std::nullopt);
+        QCOMPARE(DateTime::tryParse(QStringLiteral("+999999-12-31T23:59:59.999999")), std::nullopt);
+        QVERIFY_THROWS_EXCEPTION(std::exception, dayKeyToDate(QStringLiteral("300000-1-1")));
+        QVERIFY_THROWS_EXCEPTION(std::exception, DateTime::local(2147483647, 1, 1));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 DayPage::fromJsonText(R"({"date":"d","updatedAt":"+300000-01-01T00:00Z"})"));
+        // The edge of the range still reads and writes back.
+        const auto edge = DateTime::tryParse(QStringLiteral("+290000-01-01T00:00:00.000Z"));
+        QVERIFY(edge);
+        QCOMPARE(edge->toText(), QStringLiteral("+290000-01-01T00:00:00.000Z"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDateTime)

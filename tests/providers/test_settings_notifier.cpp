@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -225,6 +226,20 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), original);
         }
+        {
+            // A second reader in the same process keeps to the same rule.
+            debugLines.clear();
+            const auto before = qInstallMessageHandler(captureDebug);
+            SettingsNotifier second(path, QLocale(QLocale::English));
+            qInstallMessageHandler(before);
+            QVERIFY(second.state() == settings.state());
+            QCOMPARE(debugLines.filter(QStringLiteral("Preferences could not be read")).size(), 1);
+            if (kind == u"format") {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QCOMPARE(f.readAll(), original);
+            }
+        }
         // Operations still work for this run.
         QCoro::waitFor(settings.updateFontSizeScale(FontSizeScale::large));
         QCOMPARE(settings.state().fontSizeScale, FontSizeScale::large);
@@ -234,7 +249,16 @@ private Q_SLOTS:
     // next start loads the same state.
     void operationsWriteBeforeAssigning() {
         const QString path = storeWith({});
+        {
+            QFile older(path);  // an empty file that an older version left readable by others
+            QVERIFY(older.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         SettingsNotifier settings(path, QLocale(QLocale::Japanese));
+        // The file holds notebook keys: the owner's alone, also after it has been rewritten.
+        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QCOMPARE(QFile::permissions(path), ownerOnly);
+        const auto keepsOwnerOnly = qScopeGuard([&] { QCOMPARE(QFile::permissions(path), ownerOnly); });
         QStringList seenOnDisk;
         connect(&settings, &SettingsNotifier::stateChanged, this, [&] {
             auto disk = reread(path);

@@ -324,6 +324,24 @@ private Q_SLOTS:
         QVERIFY(get("2029-02-01"));  // an element was skipped: nothing is pruned
     }
 
+    // The export is read off the UI thread; its reader's own error text reaches the screen.
+    void aDownloadThatDoesNotReadShowsTheReadersError() {
+        ScopeFixture f({notebook()});
+        DayNotifier& day = f.bootedDay();
+        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        for (const char* body : {"{\"days\":5}", "{\"days\":[] trailing"}) {
+            server.clearFaults();
+            QJsonObject fault{{"path", "/api/export"}, {"status", 200}, {"body", body}};
+            server.addFault(QJsonDocument(fault).toJson(QJsonDocument::Compact));
+            day.invalidateFullSyncState(QStringLiteral("srv"));
+            waitForTask(day.initialFullSync());
+            QCOMPARE(day.state().syncStatus, SyncStatus::error);
+            const QString message = day.state().errorMessage.value_or(QString());
+            QVERIFY2(message.contains(QStringLiteral("type error")) || message.contains(QStringLiteral("parse error")),
+                     qPrintable(message));
+        }
+    }
+
     void anUnreadableQueueRowDoesNotStopTheRest() {
         auto f = std::make_unique<ScopeFixture>(QList<NotebookProfile>{notebook()});
         f->bootedDay();

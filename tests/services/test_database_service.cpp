@@ -73,14 +73,23 @@ void TestDatabaseService::newFileHasVersionTwoAndEmptyTables() {
     }
     const QString path = QDir(docs).filePath(QStringLiteral("tarvik_cache_mynote_db.db"));
     QVERIFY(QFile::exists(path));  // the documents folder was created
+    // The owner's alone, and an older file made readable by others is tightened when opened.
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    QCOMPARE(QFile::permissions(path), ownerOnly);
+    QVERIFY(QFile::setPermissions(path, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    {
+        DatabaseService svc(docs);
+        await(svc.init(QStringLiteral("mynote_db")));
+        await(svc.saveDayCache(page(QStringLiteral("2024-01-01"), QStringLiteral("x"))));
+        QCOMPARE(QFile::permissions(path + QStringLiteral("-wal")), ownerOnly);
+    }
+    QCOMPARE(QFile::permissions(path), ownerOnly);
     Raw raw(path);
     QCOMPARE(raw.count("PRAGMA user_version"), 2);
     QCOMPARE(raw.texts("PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
     QCOMPARE(raw.texts("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
              (QStringList{QStringLiteral("cached_days"), QStringLiteral("holidays"), QStringLiteral("pending_changes")}));
-    QCOMPARE(raw.count("SELECT (SELECT COUNT(*) FROM cached_days) + (SELECT COUNT(*) FROM pending_changes) + "
-                       "(SELECT COUNT(*) FROM holidays)"),
-             0);
+    QCOMPARE(raw.count("SELECT (SELECT COUNT(*) FROM pending_changes) + (SELECT COUNT(*) FROM holidays)"), 0);
 }
 
 void TestDatabaseService::safeFileNames_data() {
@@ -490,7 +499,7 @@ void TestDatabaseService::unreadableRowsReachTheCaller() {
     Raw raw(svc.databasePath(QStringLiteral("nb")));
     raw.db.exec(sql.constData());
     if (dayRow) {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(svc.getDay(QStringLiteral("K"))));
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(svc.getDay(QStringLiteral("K"))));
     } else {
         // An unreadable queue row is left out (and left in place); the rest of the queue reads.
         for (int i = 0; i < 2; ++i) {
