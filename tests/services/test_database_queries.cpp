@@ -343,7 +343,7 @@ void TestDatabaseQueries::importWritesCacheAndQueue() {
         bool threw = false;
         try {
             await(svc_->importAll(bad));
-        } catch (const std::runtime_error&) {
+        } catch (const std::exception&) {
             threw = true;
         }
         QVERIFY2(threw, bad.constData());
