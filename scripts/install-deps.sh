@@ -11,6 +11,7 @@ packages=(
   libxcb1-dev xvfb xdotool
   libpq-dev postgresql openssl
   tzdata
+  qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin
 )
 
 missing=()

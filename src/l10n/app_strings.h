@@ -176,27 +176,252 @@ struct AppStrings {
 
 
     // ---- Backups (export and import) ----
-    // (texts of this screen go here)
+    QString exportRangeTitle() const { return pick("エクスポート範囲", "Export range"); }
+    QString exportAllTime() const { return pick("全期間", "All time"); }
+    QString exportCustomRange() const { return pick("期間指定", "Custom range"); }
+    QString exportStartDate() const { return pick("開始日", "Start date"); }
+    QString exportEndDate() const { return pick("終了日", "End date"); }
+    QString exportAction() const { return pick("エクスポート", "Export"); }
+    QString jsonExportTitle() const { return QStringLiteral("JSON Export"); }
+    QString jsonImportTitle() const { return QStringLiteral("JSON Import"); }
+    QString copy() const { return pick("コピー", "Copy"); }
+    QString copiedToClipboard() const { return pick("クリップボードにコピーしました", "Copied to clipboard"); }
+    QString saveToFile() const { return pick("ファイルに保存", "Save to file"); }
+    QString saveJsonDialogTitle() const { return QStringLiteral("Save JSON"); }
+    QString fileSaved() const { return pick("ファイルを保存しました", "File saved successfully"); }
+    QString exportFailed(const QString& error) const { return pick("エクスポートに失敗しました: ", "Export failed: ") + error; }
+    QString importFromFile() const { return pick("ファイルから読み込む", "Import from file"); }
+    QString importHint() const { return pick("Exportで取得したJSONを貼り付けてください", "Paste the JSON obtained from Export"); }
+    QString next() const { return pick("次へ", "Next"); }
+    QString invalidJson() const { return pick("JSONの形式が正しくありません", "The JSON format is invalid"); }
+    QString notUtf8File() const { return pick("ファイルがUTF-8のテキストではありません", "The file is not UTF-8 text"); }
+    QString confirmImportTitle() const { return pick("インポートの確認", "Confirm import"); }
+    QString confirmImportText() const {
+        return pick("現在のデータを上書きします。よろしいですか？", "This will overwrite the current data. Continue?");
+    }
+    QString overwriteAndImport() const { return pick("上書きしてインポート", "Overwrite and import"); }
+    QString importCompleted() const { return pick("インポートが完了しました", "Import completed"); }
+    QString importFailed(const QString& error) const { return pick("インポートに失敗しました: ", "Import failed: ") + error; }
+    QString cliExportUsage() const {
+        return pick("使い方: VARNEL --export 出力.json [--notebook ID] [--from 日付] [--to 日付]",
+                    "Usage: VARNEL --export OUT.json [--notebook ID] [--from DAY] [--to DAY]");
+    }
+    QString cliImportUsage() const {
+        return pick("使い方: VARNEL --import ファイル.json [--notebook ID]", "Usage: VARNEL --import FILE.json [--notebook ID]");
+    }
+    QString cliMissingValue(const QString& option) const { return option + pick(" の値がありません", " needs a value"); }
+    QString cliBadDayKey(const QString& text) const {
+        return pick("日付は YYYY-MM-DD で指定してください: ", "A day is written YYYY-MM-DD: ") + text;
+    }
+    QString cliUnknownBackupOption(const QString& text) const { return pick("不明な引数: ", "Unknown argument: ") + text; }
+    QString cliNoSuchNotebook(const QString& id) const { return pick("手帳がありません: ", "No such notebook: ") + id; }
+    QString exporting() const { return pick("書き出し中…", "Exporting…"); }
+    QString importing() const { return pick("読み込み中…", "Importing…"); }
+
 
 
     // ---- Settings screen ----
-    // (texts of this screen go here)
+    QString settingsTitle() const { return pick("設定", "Settings"); }
+    QString back() const { return pick("戻る", "Back"); }
+    QString notebookManagement() const { return pick("手帳の管理", "Notebook management"); }
+    QString language() const { return pick("言語", "Language"); }
+    QString defaultCategoryTitle() const { return pick("新規作成時のデフォルト区分", "Default category"); }
+    QString fontSize() const { return pick("文字サイズ", "Font size"); }
+    QString showHolidays() const { return pick("日本の祝日を表示", "Show Japanese Holidays"); }
+    QString showHolidaysSubtitle() const {
+        return pick("日付バーに日本の祝日名とアクセント色を表示します",
+                    "Display Japanese holiday names and accent color on the date bar");
+    }
+    QString calendarIntegration() const { return pick("Googleカレンダー連携", "Google Calendar Integration"); }
+    QString calendarIntegrationSubtitle() const {
+        return pick("付箋の内容をGoogleカレンダーに送信して通知を設定できます",
+                    "Send sticky note events to Google Calendar to set reminders");
+    }
+    QString calendarPresetsCaption() const { return pick("カレンダー プリセット (最大5件)", "Calendar Presets (Max 5)"); }
+    QString addPreset() const { return pick("プリセットを追加", "Add Preset"); }
+    QString dataManagement() const { return pick("データ管理", "Data management"); }
+    QString appInfo() const { return pick("アプリ情報", "App info"); }
+    QString localNotebook() const { return pick("ローカル手帳", "Local notebook"); }
+    QString addNotebook() const { return pick("新しい手帳を追加", "Add notebook"); }
+    QString edit() const { return pick("編集", "Edit"); }
+    QString deleteAction() const { return pick("削除", "Delete"); }
+    QString activeNotebook() const { return pick("使用中の手帳", "Active notebook"); }
+    QString deleteProtectedTip() const { return pick("削除保護", "Delete protected"); }
+    QString keysUnreadable() const {
+        return pick("鍵を資格情報ストアから読めません。編集から入力し直してください",
+                    "The keys could not be read from the credential store. Enter them again under Edit");
+    }
+    QString useDeviceSetting() const { return pick("端末の設定に従う", "Use device setting"); }
+    QString japanese() const { return pick("日本語", "Japanese"); }
+    QString english() const { return pick("英語", "English"); }
+    QString categoryPersonal() const { return pick("個人", "Personal"); }
+    QString categoryBusiness() const { return pick("仕事", "Business"); }
+    QString sizeSmall() const { return pick("小", "Small"); }
+    QString sizeMedium() const { return pick("中", "Medium"); }
+    QString sizeLarge() const { return pick("大", "Large"); }
+    QString refetchTitle() const { return pick("端末データをサーバーから再取得", "Re-fetch from server"); }
+    QString refetchSubtitle() const {
+        return pick("サーバー上のデータは削除されません。端末内のデータを消去し、最新データで再取得します。",
+                    "The data on the server is not deleted. This clears the data on this device and re-fetches the latest.");
+    }
+    QString resetTitle() const { return pick("手帳データを初期化（全消去）", "Reset notebook data"); }
+    QString resetSubtitle() const {
+        return pick("この手帳内のすべての記録を消去して初期状態に戻します。",
+                    "This erases all records in this notebook and returns it to its initial state.");
+    }
+    QString exportSubtitle(const QString& label) const {
+        return isJapanese ? QStringLiteral("『") + label + QStringLiteral("』のデータを書き出します")
+                          : QStringLiteral("Exports the data in \"") + label + u'"';
+    }
+    QString importSubtitle(const QString& label) const {
+        return isJapanese ? QStringLiteral("『") + label + QStringLiteral("』へデータを復元します")
+                          : QStringLiteral("Restores data into \"") + label + u'"';
+    }
+    QString target(const QString& label) const { return pick("対象: ", "Target: ") + label; }
+    QString resetConfirmText(bool server, const QString& label) const {
+        const QString first = server ? pick("端末内データを消去し、サーバーの最新データで再取得します。",
+                                            "This clears the data on this device and re-fetches the latest data from the server.")
+                                     : pick("この手帳内のすべての記録を消去して初期状態に戻します。",
+                                            "This erases all records in this notebook and returns it to its initial state.");
+        const QString note1 = pick("※他の手帳のデータには影響しません。", "※ This does not affect other notebooks.");
+        const QString note2 = server ? pick("※未同期の変更がある場合は破棄されます。", "※ Any unsynced changes will be discarded.")
+                                     : pick("※ローカル専用手帳のため、消去したデータは復元できません。",
+                                            "※ Since this is a local-only notebook, erased data cannot be recovered.");
+        return target(label) + QStringLiteral("\n\n") + first + QStringLiteral("\n\n") + note1 + u'\n' + note2;
+    }
+    QString refetchConfirm() const { return pick("再取得する", "Re-fetch"); }
+    QString resetConfirm() const { return pick("消去して初期化", "Erase and reset"); }
+    QString refetchDone() const { return pick("端末データを再取得しました", "Device data has been re-fetched"); }
+    QString resetDone() const { return pick("手帳データを初期化しました", "Notebook data has been reset"); }
+    QString aboutText() const {
+        return pick("VARNEL — 一日一ページの手帳。予定・ToDo・メモを端末に保存し、サーバー同期手帳ではエンドツーエンドで暗号化して同期します。",
+                    "VARNEL — a day planner with one page per day. Schedule, to-dos and notes are kept on this device; server-synced notebooks sync with end-to-end encryption.");
+    }
+    QString versionLine(const QString& version) const { return pick("バージョン ", "Version ") + version; }
+    QString privacyPolicy() const { return pick("プライバシーポリシー", "Privacy policy"); }
+    QString notebookLimit() const { return pick("手帳は最大5冊まで登録できます", "You can register up to 5 notebooks"); }
+    QString keepOneNotebook() const { return pick("最後の1冊は削除できません", "You must keep at least one notebook"); }
+    QString deleteNotebookTitle() const { return pick("手帳を削除", "Delete notebook"); }
+    QString deleteNotebookConfirm(const QString& label) const {
+        return isJapanese ? QStringLiteral("「") + label +
+                                QStringLiteral("」を手帳リストから削除します。\nサーバー・ローカルのデータ自体は削除されません。")
+                          : QStringLiteral("This removes \"") + label +
+                                QStringLiteral("\" from your notebook list.\nThe data itself on the server or device is not deleted.");
+    }
+
 
 
     // ---- Notebook dialog ----
-    // (texts of this screen go here)
+    QString editNotebook() const { return pick("手帳を編集", "Edit notebook"); }
+    QString serverNotebookKind() const { return pick("サーバー同期手帳", "Server-synced notebook"); }
+    QString notebookName() const { return pick("手帳名", "Notebook name"); }
+    QString symbolColor() const { return pick("手帳のシンボルカラー", "Symbol color"); }
+    QString syncServerSettings() const { return pick("サーバー同期設定", "Sync Server Settings"); }
+    QString syncJournalId() const { return pick("同期手帳ID", "Sync Journal ID"); }
+    QString syncJournalIdHint() const { return pick("発行された手帳ID（半角英数）", "Your journal ID (alphanumeric)"); }
+    QString serverUrl() const { return pick("サーバーURL", "Server URL"); }
+    QString accessKey() const { return pick("アクセスキー", "Access key"); }
+    QString accessKeyHint() const {
+        return pick("この手帳用に発行されたキー（半角英数）", "The key issued for this notebook (letters and digits)");
+    }
+    QString encryptionHeading() const { return pick("手帳データの暗号化保護 (Zero-Knowledge)", "Data Encryption (Zero-Knowledge)"); }
+    QString encryptionKey() const { return pick("データ暗号化キー", "Data Encryption Key"); }
+    QString encryptionKeyHint() const {
+        return pick("手帳内に記録される各データ（メモ・付箋・ToDo等）を暗号化・復号する共通の鍵です。同じキーを設定した端末間でのみ平文で共有されます。キーが異なる場合は各データが暗号化文字列のまま表示されますが、正しいキーを入力し直せばいつでも元通りに読めるようになります。",
+                    "A shared key to encrypt and decrypt each entry (notes, sticky cards, To-Dos) in your notebook. Plain text is shared only across devices with the same key. If the key differs, entries appear as encrypted text, but can be restored at any time by entering the correct key.");
+    }
+    QString keyLockedTip() const {
+        return pick("誤変更を防ぐためロック中（タップで変更）", "Locked to prevent accidental edits (tap to unlock)");
+    }
+    QString showKey() const { return pick("キーを表示", "Show key"); }
+    QString hideKey() const { return pick("キーを隠す", "Hide key"); }
+    QString testConnection() const { return pick("接続テスト", "Test connection"); }
+    QString connected() const { return pick("✓ サーバーに接続できています", "✓ Connected to the server"); }
+    QString updateRequired() const { return pick("要アップデート", "Update required"); }
+    QString accessKeyRejected() const {
+        return pick("✕ アクセスキーが無効か、入力されていません", "✕ The access key is invalid or has not been entered");
+    }
+    QString notConnected() const { return pick("✕ サーバーに接続できません", "✕ Could not connect to the server"); }
+    QString deleteProtection() const { return pick("削除保護モード", "Delete protection"); }
+    QString deleteProtectionSubtitle() const {
+        return pick("付箋やToDoの誤削除を防ぎます（削除操作を非表示・ロック）",
+                    "Prevents accidental deletion of sticky notes and to-dos (hides/locks delete actions)");
+    }
+    QString sectionsHeading() const { return pick("表示セクションと並び順", "Sections & Layout Order"); }
+    QString sectionsHint() const {
+        return pick("ドラッグで順序を変更、チェックで表示/非表示を切り替えられます（最低1つ必須）。",
+                    "Drag to reorder, toggle checkboxes to show/hide (at least one required).");
+    }
+    QString sectionTimeline() const { return pick("タイムライン（時間軸・付箋）", "Timeline & Sticky Notes"); }
+    QString sectionNotes() const { return pick("自由メモ欄（Notes）", "Notes Area"); }
+    QString sectionTodo() const { return pick("ToDoリスト", "To-Do List"); }
+    QString moveUp() const { return pick("上へ移動", "Move up"); }
+    QString moveDown() const { return pick("下へ移動", "Move down"); }
+    QString oneSectionRequired() const { return pick("最低1つのセクションを選択してください。", "At least one section must be selected."); }
+    QString journalIdRequired() const { return pick("同期手帳IDを入力してください", "Please enter a Sync Journal ID"); }
+    QString journalIdTaken() const {
+        return pick("この同期手帳IDは既に他の手帳で使用されています", "This Sync Journal ID is already used by another notebook");
+    }
+    QString keyRequired() const { return pick("データ暗号化キーを入力してください", "Please enter a data encryption key"); }
+    QString keyTooShort() const { return pick("データ暗号化キーは4文字以上で入力してください", "Data encryption key must be at least 4 characters"); }
+    QString keyTooLong() const { return pick("データ暗号化キーは64文字以内で入力してください", "Data encryption key must be 64 characters or less"); }
+    QString keyNotPrintable() const {
+        return pick("データ暗号化キーは半角英数・記号のみ使用できます",
+                    "Data encryption key can only contain alphanumeric characters and symbols");
+    }
+    QString changeKeyTitle() const { return pick("データ暗号化キーの変更", "Change Data Encryption Key"); }
+    QString changeKeyText() const {
+        return pick("キーを変更すると、過去に別のキーで暗号化したデータは開けなくなります（暗号化文字列のまま表示されます）。\n\n本当にキーを変更しますか？",
+                    "Changing this key will make previously encrypted data unreadable (displayed as encrypted text).\n\nAre you sure you want to change the key?");
+    }
+    QString changeKey() const { return pick("変更する", "Change Key"); }
+    QString colorName(int index) const {
+        static const char* ja[] = {"深緑", "藍", "紫", "赤", "山吹", "青緑", "茶", "灰"};
+        static const char* en[] = {"Forest", "Indigo", "Purple", "Red", "Amber", "Teal", "Brown", "Slate"};
+        return pick(ja[index % 8], en[index % 8]);
+    }
+
 
 
     // ---- Calendar presets ----
-    // (texts of this screen go here)
+    QString editPreset() const { return pick("プリセットを編集", "Edit Preset"); }
+    QString presetName() const { return pick("プリセット名 (例: 仕事用、個人用)", "Preset Name (e.g. Work, Personal)"); }
+    QString presetCalendarId() const { return pick("Googleアカウント / カレンダーID", "Google Account / Calendar ID"); }
+    QString presetCalendarIdHelp() const {
+        return pick("Googleアカウントのメールアドレス（Gmailや独自ドメイン）、またはカレンダーID（例: xxxx@group.calendar.google.com）",
+                    "Your Google Account email (Gmail or Workspace), or Calendar ID");
+    }
+    QString presetLimit() const { return pick("登録できるプリセットは最大5件までです", "You can register up to 5 presets"); }
+    QString deletePresetTitle() const { return pick("プリセットを削除", "Delete Preset"); }
+    QString deleteCalendarPresetConfirm(const QString& name) const {
+        return isJapanese ? QStringLiteral("プリセット「") + name + QStringLiteral("」を削除しますか？")
+                          : QStringLiteral("Delete preset \"") + name + QStringLiteral("\"?");
+    }
+
 
 
     // ---- Problem report ----
-    // (texts of this screen go here)
+    QString reportBug() const { return pick("不具合を報告する", "Report a Bug"); }
+    QString reportIntro() const {
+        return pick("不具合の内容を入力してください（※収集専用のため個別返信は行っておりません）",
+                    "Describe the issue (For collection only, no individual replies)");
+    }
+    QString reportHint() const { return pick("発生した問題や再現手順を入力", "Describe what happened or steps to reproduce"); }
+    QString submit() const { return pick("送信", "Submit"); }
+    QString reportThanks() const {
+        return pick("不具合報告を受け付けました。ご協力ありがとうございます。", "Thank you. Bug report has been submitted.");
+    }
+    QString reportError() const { return pick("エラー", "Error"); }
+    QString reportNeedsServer() const {
+        return pick("不具合報告はサーバー同期手帳からのみ送信できます", "Bug reports can only be sent from a server-synced notebook");
+    }
+
 
 
     // ---- Shared dialogs and message bars ----
-    // (texts of this screen go here)
+    QString cancel() const { return pick("キャンセル", "Cancel"); }
+    QString save() const { return pick("保存", "Save"); }
+    QString close() const { return pick("閉じる", "Close"); }
 
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app_fonts.h"
 #include "command_line.h"
+#include "credential_store.h"
 #include "my_app.h"
 #include "provider_scope.h"
 #include "window_presenter.h"
@@ -46,7 +47,9 @@ int runApplication(int& argc, char** argv) {
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.varnel.Varnel")));
     registerAppFonts();
 
-    ProviderScope scope;
+    ProviderScope::Options options;
+    options.credentials = std::make_shared<CredentialStore>();
+    ProviderScope scope(options);
     // The day controller starts with the window: it opens the active notebook's database,
     // shows today and, for a server notebook, catches up with the server.
     scope.day();

@@ -265,6 +265,8 @@ QCoro::Task<void> DayNotifier::_bootstrap() {
         const DateTime today = DateTime::nowLocal();
         co_await changeDate(today, true);
         if (self && _isActiveProfile(notebook.id) && _syncableActiveProfileOrNull()) co_await startUpActions();
+        // A server notebook whose keys could not be read says so at once.
+        if (self && !notebook.isLocal && settings.state().unreadableKeys.contains(notebook.id)) co_await syncNow(false);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Start-up failed:" << e.what();
     }
@@ -347,6 +349,11 @@ QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkErro
     const int counter = _session;
     if (notebook.isLocal) {
         update({.isLoading = false, .syncStatus = SyncStatus::synced});
+        co_return;
+    }
+    // Keys that could not be read: the server is not asked (the sync reports why).
+    if (_ref.settings().state().unreadableKeys.contains(notebook.id)) {
+        update({.isLoading = false});
         co_return;
     }
     std::exception_ptr failure;

@@ -34,6 +34,8 @@ QList<DayPage> decryptAll(const EncryptionService* encryption, const QList<DayPa
 std::optional<NotebookProfile> DayNotifier::_syncableActiveProfileOrNull() const {
     const NotebookProfile notebook = _ref.settings().state().activeProfile();
     if (notebook.isLocal || notebook.serverUrl.isEmpty()) return std::nullopt;
+    // Keys that could not be read are never replaced by empty ones on the server.
+    if (_ref.settings().state().unreadableKeys.contains(notebook.id)) return std::nullopt;
     return notebook;
 }
 
@@ -145,6 +147,11 @@ QCoro::Task<void> DayNotifier::syncNow(bool pullLatest) {
     const NotebookProfile notebook = _ref.settings().state().activeProfile();
     const int counter = _session;
     if (notebook.isLocal || !alive()) co_return;
+    const QString unreadable = _ref.settings().state().unreadableKeys.value(notebook.id);
+    if (!unreadable.isEmpty()) {
+        _setSyncError(QStringLiteral("Keys could not be read from the credential store: ") + unreadable, false);
+        co_return;
+    }
     update({.syncStatus = SyncStatus::syncing});
 
     const SyncResult result = co_await runUploadPass();

@@ -44,7 +44,10 @@ ProviderScope::~ProviderScope() {
 }
 
 SettingsNotifier& ProviderScope::settings() {
-    if (!settings_) settings_ = std::make_unique<SettingsNotifier>(options_.settingsFile, options_.systemLocale);
+    if (!settings_) {
+        settings_ = std::make_unique<SettingsNotifier>(options_.settingsFile, options_.systemLocale,
+                                                       options_.credentials);
+    }
     return *settings_;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ApiService;
+class CredentialStore;
 class DatabaseService;
 class DayNotifier;
 class EncryptionService;
@@ -30,6 +31,8 @@ public:
         QString documentsDir;
         // The operating system's locale: first-run holidays and the "system" language.
         QLocale systemLocale = QLocale::system();
+        // Where the notebooks' keys are kept; none keeps them in the preference file.
+        std::shared_ptr<const CredentialStore> credentials;
     };
 
     // How long running work may take to settle when the scope ends.

@@ -88,6 +88,7 @@ SettingsState SettingsState::copyWith(const Changes& c) const {
     if (c.isGoogleCalendarEnabled) s.isGoogleCalendarEnabled = *c.isGoogleCalendarEnabled;
     if (c.googleCalendarPresets) s.googleCalendarPresets = *c.googleCalendarPresets;
     if (c.showJapaneseHolidays) s.showJapaneseHolidays = *c.showJapaneseHolidays;
+    if (c.unreadableKeys) s.unreadableKeys = *c.unreadableKeys;
     return s;
 }
 
@@ -121,6 +122,18 @@ SettingsNotifier::SettingsNotifier(const QString& settingsFile, const QLocale& s
     const QFileInfo file(store_->fileName());
     QDir().mkpath(file.absolutePath());
     makeOwnerOnly(file.absoluteFilePath(), !file.isDir());
+    load();
+}
+
+SettingsNotifier::SettingsNotifier(const QString& settingsFile, const QLocale& systemLocale,
+                                   std::shared_ptr<const CredentialStore> credentials, QObject* parent)
+    : QObject(parent),
+      store_(settingsFile.isEmpty()
+                 ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("varnel"),
+                                               QStringLiteral("varnel"))
+                 : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)),
+      systemLocale_(systemLocale) {
+    credentials_ = std::move(credentials);
     load();
 }
 
@@ -173,6 +186,11 @@ void SettingsNotifier::load() {
                                       .arg(QString::fromUtf8(e.what()));
             next = firstRunState(systemLocale_);
         }
+    }
+    if (credentials_) {
+        // Loading ends once the credential store has answered for every notebook.
+        loadKeys(std::move(next));
+        return;
     }
     next.isLoaded = true;
     assign(std::move(next));
@@ -230,6 +248,7 @@ SettingsState SettingsNotifier::readState() {
 }
 
 void SettingsNotifier::assign(SettingsState next) {
+    next.unreadableKeys = unreadableKeys_;
     state_ = std::move(next);
     Q_EMIT stateChanged();
 }
@@ -247,7 +266,8 @@ void SettingsNotifier::write(const char* key, const QVariant& value) {
 }
 
 void SettingsNotifier::saveProfiles(const QList<NotebookProfile>& profiles) {
-    write(kNotebookProfiles, QString::fromUtf8(notebookProfilesToJsonText(profiles)));
+    write(kNotebookProfiles, QString::fromUtf8(notebookProfilesToJsonText(withoutStoredKeys(profiles))));
+    if (credentials_) write(kKeysInCredentialStore, QStringList(keysInStore_.cbegin(), keysInStore_.cend()));
 }
 
 void SettingsNotifier::saveGoogleCalendarPresets(const QList<GoogleCalendarPreset>& presets) {
@@ -294,6 +314,18 @@ QCoro::Task<void> SettingsNotifier::setShowJapaneseHolidays(bool show) {
 
 QCoro::Task<bool> SettingsNotifier::addProfile(NotebookProfile profile) {
     if (state_.profiles.size() >= kMaxProfiles) co_return false;
+    if (credentials_) {
+        QPointer<SettingsNotifier> self(this);
+        QList<NotebookProfile> added{profile};
+        auto storing = storeKeys(added);
+        co_await std::move(storing);
+        if (!self) co_return false;
+        if (state_.profiles.size() >= kMaxProfiles) {
+            auto forgetting = forgetKeys(profile.id);
+            co_await std::move(forgetting);
+            co_return false;
+        }
+    }
     QList<NotebookProfile> next = state_.profiles;
     next.append(std::move(profile));
     saveProfiles(next);
@@ -302,6 +334,13 @@ QCoro::Task<bool> SettingsNotifier::addProfile(NotebookProfile profile) {
 }
 
 QCoro::Task<void> SettingsNotifier::updateProfile(NotebookProfile profile) {
+    if (credentials_) {
+        QPointer<SettingsNotifier> self(this);
+        QList<NotebookProfile> updated{profile};
+        auto storing = storeKeys(updated);
+        co_await std::move(storing);
+        if (!self) co_return;
+    }
     QList<NotebookProfile> next = state_.profiles;
     for (auto& p : next) {
         if (p.id == profile.id) p = profile;
@@ -313,6 +352,14 @@ QCoro::Task<void> SettingsNotifier::updateProfile(NotebookProfile profile) {
 
 QCoro::Task<bool> SettingsNotifier::deleteProfile(QString profileId) {
     if (state_.profiles.size() <= 1) co_return false;
+    if (credentials_ && keysInStore_.contains(profileId) &&
+        std::any_of(state_.profiles.cbegin(), state_.profiles.cend(),
+                    [&](const NotebookProfile& p) { return p.id != profileId; })) {
+        QPointer<SettingsNotifier> self(this);
+        auto forgetting = forgetKeys(profileId);
+        co_await std::move(forgetting);
+        if (!self || state_.profiles.size() <= 1) co_return false;
+    }
     QList<NotebookProfile> next = state_.profiles;
     next.removeIf([&](const NotebookProfile& p) { return p.id == profileId; });
     // Every notebook having that id would leave none; the list never becomes empty.

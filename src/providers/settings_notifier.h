@@ -1,10 +1,13 @@
 #pragma once
 
 #include "category_type.h"
+#include "credential_store.h"
 #include "notebook_profile.h"
 
 #include <QLocale>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -25,6 +28,9 @@ struct SettingsState {
     bool isGoogleCalendarEnabled = false;
     QList<GoogleCalendarPreset> googleCalendarPresets;
     bool showJapaneseHolidays = true;
+    // Notebooks whose keys are kept in the credential store but could not be read from it,
+    // id -> why. Such a notebook has empty keys here and is not synced.
+    QMap<QString, QString> unreadableKeys;
 
     struct Changes {
         std::optional<CategoryType> defaultCategory;
@@ -36,6 +42,7 @@ struct SettingsState {
         std::optional<bool> isGoogleCalendarEnabled;
         std::optional<QList<GoogleCalendarPreset>> googleCalendarPresets;
         std::optional<bool> showJapaneseHolidays;
+        std::optional<QMap<QString, QString>> unreadableKeys;
     };
     // Absent fields keep their value.
     SettingsState copyWith(const Changes& c) const;
@@ -69,6 +76,9 @@ public:
     static constexpr auto kGoogleCalendarEnabled = "google_calendar_enabled";
     static constexpr auto kGoogleCalendarPresets = "google_calendar_presets";
     static constexpr auto kShowJapaneseHolidays = "show_japanese_holidays";
+    // Ids of the notebooks whose keys live in the credential store (their keys are blank in
+    // "notebook_profiles").
+    static constexpr auto kKeysInCredentialStore = "keys_in_credential_store";
     // Keys of older versions that knew a single server; read once for migration, never removed.
     static constexpr auto kLegacyServerUrl = "server_url";
     static constexpr auto kLegacyApiKey = "api_key";
@@ -79,6 +89,11 @@ public:
     // whether holidays are shown. Loading runs before the constructor returns.
     explicit SettingsNotifier(const QString& settingsFile = {}, const QLocale& systemLocale = QLocale::system(),
                               QObject* parent = nullptr);
+    // With a credential store, the notebooks' access and encryption keys are kept there and
+    // never in the preference file; keys found in the file are moved over at start. Loading
+    // then finishes once the store has answered. Where no store answers, keys stay in the file.
+    SettingsNotifier(const QString& settingsFile, const QLocale& systemLocale,
+                     std::shared_ptr<const CredentialStore> credentials, QObject* parent = nullptr);
     ~SettingsNotifier() override;
 
     const SettingsState& state() const { return state_; }
@@ -118,6 +133,22 @@ private:
     void write(const char* key, const QVariant& value);
     void saveProfiles(const QList<NotebookProfile>& profiles);
     void saveGoogleCalendarPresets(const QList<GoogleCalendarPreset>& presets);
+
+    // Keys in the credential store (settings_notifier_keys.cpp).
+    QCoro::Task<void> loadKeys(SettingsState loaded);
+    // Writes changed keys of the list to the store; a notebook whose keys could not be
+    // written keeps them in the preference file.
+    QCoro::Task<void> storeKeys(QList<NotebookProfile> profiles);
+    QCoro::Task<void> forgetKeys(QString profileId);
+    // The list as the preference file keeps it: blank keys for notebooks in the store.
+    QList<NotebookProfile> withoutStoredKeys(QList<NotebookProfile> profiles) const;
+    void noteNoStore(const QString& why);
+
+    std::shared_ptr<const CredentialStore> credentials_;
+    QSet<QString> keysInStore_;
+    QMap<QString, NotebookSecrets> storedKeys_;
+    QMap<QString, QString> unreadableKeys_;
+    bool noStoreLogged_ = false;
 
     std::unique_ptr<QSettings> store_;
     QLocale systemLocale_;

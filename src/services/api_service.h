@@ -83,6 +83,14 @@ public:
     QCoro::Task<void> deleteDay(QString dateKey) const;
     QCoro::Task<ServerExport> exportAll() const;
     QCoro::Task<TestConnectionResult> testConnection() const;
+    // Sends a problem report to the notebook's server; true exactly when it answers 200.
+    // Never fails (api_bug_report.cpp).
+    QCoro::Task<bool> sendBugReport(QString message) const;
+    static constexpr int kBugReportTimeoutMs = 10'000;
+    // The body of a problem report, keys in the order they are sent.
+    static QByteArray bugReportBody(const QString& message);
+    // "windows", "macos" or "linux": the system the program runs on.
+    static QString platformName();
     // The holidays of a year as this notebook's server knows them: GET "/api/holidays?year=",
     // sent without the access key and notebook headers. Only an answer of at most 60 entries,
     // each a well-formed day key of that year with a name of 1 to 100 characters, is taken;
