@@ -45,7 +45,12 @@ QString AppStrings::cliUsage() const {
                 "      --notebook ID      手帳を指定します（省略時は使用中の手帳）\n"
                 "      --margin left|right|none   綴じ代と穴ガイドの位置（既定: left）\n"
                 "      --paper A5|A4|B5|Letter    用紙（既定: A5）\n"
-                "      --landscape        横向き（1ページ）\n",
+                "      --landscape        横向き（1ページ）\n"
+                "  --export 出力.json     手帳を JSON バックアップに書き出します（ウィンドウなし）\n"
+                "      --notebook ID      手帳を指定します（省略時は使用中の手帳）\n"
+                "      --from 日付 --to 日付      期間を指定します（どちらも省略可）\n"
+                "  --import ファイル.json JSON バックアップを手帳へ読み込みます（同じ日は置き換え）\n"
+                "      --notebook ID      手帳を指定します（省略時は使用中の手帳）\n",
                 "Usage: VARNEL [options]\n"
                 "  Without options the window opens.\n\n"
                 "  --help                 show this help\n"
@@ -53,7 +58,12 @@ QString AppStrings::cliUsage() const {
                 "      --notebook ID      the notebook to print (default: the active one)\n"
                 "      --margin left|right|none   binding margin and hole guides (default: left)\n"
                 "      --paper A5|A4|B5|Letter    paper (default: A5)\n"
-                "      --landscape        landscape, one page\n");
+                "      --landscape        landscape, one page\n"
+                "  --export OUT.json      write the notebook as a JSON backup, without a window\n"
+                "      --notebook ID      the notebook (default: the active one)\n"
+                "      --from DAY --to DAY        only these days (either may be left out)\n"
+                "  --import FILE.json     read a JSON backup into the notebook (its days replace stored ones)\n"
+                "      --notebook ID      the notebook (default: the active one)\n");
 }
 
 QString AppStrings::cardColorName(int index) const {

@@ -209,12 +209,6 @@ struct AppStrings {
     QString cliImportUsage() const {
         return pick("使い方: VARNEL --import ファイル.json [--notebook ID]", "Usage: VARNEL --import FILE.json [--notebook ID]");
     }
-    QString cliMissingValue(const QString& option) const { return option + pick(" の値がありません", " needs a value"); }
-    QString cliBadDayKey(const QString& text) const {
-        return pick("日付は YYYY-MM-DD で指定してください: ", "A day is written YYYY-MM-DD: ") + text;
-    }
-    QString cliUnknownBackupOption(const QString& text) const { return pick("不明な引数: ", "Unknown argument: ") + text; }
-    QString cliNoSuchNotebook(const QString& id) const { return pick("手帳がありません: ", "No such notebook: ") + id; }
     QString exporting() const { return pick("書き出し中…", "Exporting…"); }
     QString importing() const { return pick("読み込み中…", "Importing…"); }
 

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "command_line_backup.h"
+
 #include "app_locale.h"
 #include "app_runner.h"
 #include "app_strings.h"
@@ -178,6 +180,8 @@ const QList<Command>& commands() {
         {"--help", runHelp},
         {"-h", runHelp},
         {"--pdf", runPdf},
+        {"--export", runExportCommand},
+        {"--import", runImportCommand},
     };
     return table;
 }
