@@ -3,6 +3,7 @@
 #include "app_locale.h"
 #include "app_strings.h"
 #include "data_management.h"
+#include "day_page.h"
 #include "database_service.h"
 #include "file_export_service.h"
 #include "provider_scope.h"
@@ -36,10 +37,6 @@ std::unique_ptr<QCoreApplication> makeCoreApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
     QCoreApplication::setApplicationName(QStringLiteral("varnel"));
     return app;
-}
-
-bool isDayKey(const QString& text) {
-    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid() && text.size() == 10;
 }
 
 struct Parsed {
