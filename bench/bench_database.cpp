@@ -160,13 +160,26 @@ void BM_ImportAll(benchmark::State& state) {
     }
 }
 
-// One edit: the page goes to the cache and the day's queue row (one of 3,650) is overwritten.
+// One edit: the page goes to the cache and the day's queue row (one of 3,650) is overwritten,
+// both in one transaction.
 void BM_EditWritePath(benchmark::State& state) {
     auto& s = store();
     int i = 0;
     for (auto _ : state) {
         DayPage page = s.pages[i % s.pages.size()];
         page.notes += QStringLiteral("x");
+        QCoro::waitFor(s.service.persistEdit(s.service.bindCurrent(), page));
+        i += 37;
+    }
+}
+
+// The same edit written as two separate operations (cache, then queue), for comparison.
+void BM_EditWritePathTwoOperations(benchmark::State& state) {
+    auto& s = store();
+    int i = 0;
+    for (auto _ : state) {
+        DayPage page = s.pages[i % s.pages.size()];
+        page.notes += QStringLiteral("y");
         QCoro::waitFor(s.service.saveDayCache(page));
         QCoro::waitFor(s.service.addPendingChange(page.date, QString::fromUtf8(page.toJsonText())));
         i += 37;
@@ -191,6 +204,7 @@ BENCHMARK(BM_DatesWithContentForMonth)->UseRealTime()->Apply(withStatistics);
 BENCHMARK(BM_ExportAll)->UseRealTime()->Iterations(3)->Apply(withStatistics);
 BENCHMARK(BM_ImportAll)->UseRealTime()->Iterations(2)->Apply(withStatistics);
 BENCHMARK(BM_EditWritePath)->UseRealTime()->Apply(withStatistics);
+BENCHMARK(BM_EditWritePathTwoOperations)->UseRealTime()->Apply(withStatistics);
 
 }  // namespace
 
