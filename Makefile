@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench bench-server clean
+.PHONY: deps configure build run test bench bench-server fuzz clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -30,6 +30,21 @@ LOAD_SECONDS ?= 60
 bench-server: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target varnel-server varnel-server-load
 	@bench/server_load/run.sh $(BUILD_DIR) $(LOAD_SECONDS)
+
+# Fuzz targets of the readers (clang, libFuzzer, ASan, UBSan), each run for FUZZ_SECONDS.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@./scripts/install-fuzz-deps.sh
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null; fi
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@set -e; for t in $(FUZZ_DIR)/fuzz_*; do \
+	  name=$$(basename $$t); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/$$name- \
+	    $(FUZZ_DIR)/corpus/$$name 2>&1 | grep -E "^(stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" || true; \
+	  if ls $(FUZZ_DIR)/$$name-crash-* >/dev/null 2>&1; then echo "$$name found a crash"; exit 1; fi; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR)

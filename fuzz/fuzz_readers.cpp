@@ -1,0 +1,115 @@
+// libFuzzer targets for every reader of outside bytes. One source, one target per reader,
+// chosen at compile time by VARNEL_FUZZ_TARGET.
+
+#include "database_backup.h"
+#include "database_connection.h"
+#include "date_time.h"
+#include "day_page.h"
+#include "encryption_service.h"
+#include "notebook_profile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+QByteArray bytesOf(const uint8_t* data, size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Stops the run with a crash report when a property does not hold.
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+#if VARNEL_FUZZ_TARGET == 1  // page JSON: decode, and whatever decodes writes and reads again
+void run(const QByteArray& input) {
+    try {
+        const DayPage page = DayPage::fromJsonText(input);
+        const DayPage again = DayPage::fromJsonText(page.toJsonText());
+        require(again.date == page.date && again.todos == page.todos && again.notes == page.notes);
+    } catch (const std::exception&) {
+    }
+}
+#elif VARNEL_FUZZ_TARGET == 2  // date-time text: what reads writes back to the same instant
+void run(const QByteArray& input) {
+    const auto parsed = DateTime::tryParse(QString::fromUtf8(input));
+    if (!parsed) return;
+    const auto again = DateTime::tryParse(parsed->toText());
+    require(again && again->microsecondsSinceEpoch() == parsed->microsecondsSinceEpoch());
+    try {
+        const QString key = dateToKey(*parsed);
+        require(dateToKey(dayKeyToDate(key)) == key);
+    } catch (const std::exception&) {
+    }
+}
+#elif VARNEL_FUZZ_TARGET == 3  // preference values: notebooks, calendar presets, colours
+void run(const QByteArray& input) {
+    try {
+        notebookProfilesToJsonText(notebookProfilesFromJsonText(input));
+    } catch (const std::exception&) {
+    }
+    try {
+        calendarPresetsToJsonText(calendarPresetsFromJsonText(input));
+    } catch (const std::exception&) {
+    }
+    parseHexColor(QString::fromUtf8(input));
+}
+#elif VARNEL_FUZZ_TARGET == 4  // encrypted fields: never throws, never crashes
+class Fields : public EncryptionService {
+public:
+    using EncryptionService::_decodeBase64;
+    using EncryptionService::_decryptWithKey;
+    using EncryptionService::_deriveKey;
+    using EncryptionService::Key;
+};
+void run(const QByteArray& input) {
+    static const Fields::Key key = Fields::_deriveKey(QStringLiteral("fuzz key"), QStringLiteral("fuzz_db"));
+    const QString text = QString::fromUtf8(input);
+    Fields::_decryptWithKey(key, text);
+    Fields::_decryptWithKey(key, QStringLiteral("enc:v1:") + text);
+    Fields::_decodeBase64(input);
+}
+#elif VARNEL_FUZZ_TARGET == 5  // backup import into a real notebook database
+void run(const QByteArray& input) {
+    static QTemporaryDir dir;
+    static std::unique_ptr<DatabaseConnection> db = DatabaseConnection::open(dir.path(), QStringLiteral("fuzz"));
+    static std::atomic<quint64> generation{1};
+    try {
+        database_backup::importAll(*db, input, generation, 1);
+    } catch (const std::exception&) {
+    }
+}
+#elif VARNEL_FUZZ_TARGET == 6  // server answers: the full export and a single day
+void run(const QByteArray& input) {
+    try {
+        DayExportData::fromJsonText(input);
+    } catch (const std::exception&) {
+    }
+    try {
+        DayPage::fromJsonText(input).toJsonText();
+    } catch (const std::exception&) {
+    }
+}
+#else
+#error "VARNEL_FUZZ_TARGET must name a reader"
+#endif
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("TZ", "UTC", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    run(bytesOf(data, size));
+    return 0;
+}
