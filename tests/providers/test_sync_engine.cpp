@@ -167,6 +167,8 @@ private Q_SLOTS:
         p.apiKey = apiKey;
         ScopeFixture f({p});
         DayNotifier& day = f.bootedDay(15000);
+        // The start-up's download (refused as well with a wrong key) ends before the sync under test.
+        QTRY_COMPARE_WITH_TIMEOUT(day.pendingWork(), 0, 15000);
         if (!fault.isEmpty()) server.addFault(fault);
         queueDay(f.scope(), pageWithNotes(QStringLiteral("2030-02-01"), QStringLiteral("keep me")));
         waitForTask(day.syncNow());
