@@ -66,6 +66,22 @@ QString AppStrings::cliUsage() const {
                 "      --notebook ID      the notebook (default: the active one)\n");
 }
 
+QString AppStrings::formatDate(int year, int month, int day, int isoWeekday) const {
+    const int w = (isoWeekday >= 1 && isoWeekday <= 7) ? isoWeekday - 1 : 0;
+    if (isJapanese) {
+        static const char* const kDays[] = {"月", "火", "水", "木", "金", "土", "日"};
+        return QStringLiteral("%1年%2月%3日 (%4)").arg(year).arg(month).arg(day).arg(QString::fromUtf8(kDays[w]));
+    }
+    static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int m = (month >= 1 && month <= 12) ? month - 1 : 0;
+    return QStringLiteral("%1, %2 %3, %4")
+        .arg(QString::fromLatin1(kDays[w]), QString::fromLatin1(kMonths[m]))
+        .arg(day)
+        .arg(year);
+}
+
 QString AppStrings::cardColorName(int index) const {
     static const char* const ja[] = {"黄", "水色", "緑", "ピンク", "紫", "ベージュ", "白"};
     static const char* const en[] = {"Yellow", "Light blue", "Green", "Pink", "Purple", "Beige", "White"};

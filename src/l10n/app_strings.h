@@ -17,7 +17,18 @@ struct AppStrings {
     QString appTitle() const { return QStringLiteral("VARNEL"); }
 
     // ---- Day screen, notebook switcher, date bar ----
-    // (texts of this screen go here)
+    QString today() const { return pick("今日", "Today"); }
+    QString refreshLatest() const { return pick("最新データに更新", "Refresh latest data"); }
+    QString previousDay() const { return pick("前日", "Previous day"); }
+    QString nextDay() const { return pick("翌日", "Next day"); }
+    QString chooseDate() const { return pick("日付を選択", "Choose a date"); }
+    QString switchNotebook() const { return pick("手帳を切り替え", "Switch notebook"); }
+    QString localNotebook() const { return pick("ローカル手帳", "Local notebook"); }
+    QString manageNotebooks() const { return pick("手帳の管理・追加", "Manage & add notebooks"); }
+    QString targetPrefix() const { return pick("対象: ", "Target: "); }
+    QString holidayPrefix() const { return pick("祝日: ", "Holiday: "); }
+    // The long date of a page: 2024年5月3日 (金) / Fri, May 3, 2024.
+    QString formatDate(int year, int month, int day, int isoWeekday) const;
 
 
     // ---- Sync indicator ----

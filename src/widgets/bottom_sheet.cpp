@@ -1,0 +1,274 @@
+#include "bottom_sheet.h"
+
+#include "app_color_scheme.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+constexpr int kHandleArea = 22;     // 10 above the handle, 4 the handle, 8 below
+constexpr int kDismissDrag = 80;    // a drag further down than this closes the sheet
+
+// The panel: rounded top corners, the drag handle, and the drag itself.
+class SheetPanel : public QWidget {
+public:
+    SheetPanel(QWidget* parent, std::function<void(QMouseEvent*, int phase)> onDrag)
+        : QWidget(parent), onDrag_(std::move(onDrag)) {
+        setAttribute(Qt::WA_StyledBackground, false);
+    }
+    QColor color;
+    qreal radius = 20;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const QRectF r = rect();
+        path.addRoundedRect(r, radius, radius);
+        path.addRect(QRectF(r.left(), r.top() + radius, r.width(), r.height() - radius));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(path.simplified());
+        QColor handle = AppColorScheme::current().onSurface;
+        handle.setAlphaF(0.2f);
+        p.setBrush(handle);
+        p.drawRoundedRect(QRectF(r.center().x() - 18, 10, 36, 4), 2, 2);
+    }
+    void mousePressEvent(QMouseEvent* e) override { onDrag_(e, 0); }
+    void mouseMoveEvent(QMouseEvent* e) override { onDrag_(e, 1); }
+    void mouseReleaseEvent(QMouseEvent* e) override { onDrag_(e, 2); }
+
+private:
+    std::function<void(QMouseEvent*, int)> onDrag_;
+};
+
+}  // namespace
+
+BottomSheet::BottomSheet(QWidget* anyWidgetInWindow) : QWidget(anyWidgetInWindow->window()) {
+    window_ = anyWidgetInWindow->window();
+    setObjectName(QStringLiteral("bottomSheet"));
+    setFocusPolicy(Qt::StrongFocus);
+    panelColor_ = AppColorScheme::current().pageBackground;
+    auto* panel = new SheetPanel(this, [this](QMouseEvent* e, int phase) {
+        const int y = int(e->globalPosition().y());
+        if (phase == 0) {
+            dragStartY_ = y;
+            slide_.stop();
+        } else if (phase == 1 && dragStartY_) {
+            offset_ = qMax(0, y - *dragStartY_);
+            layoutPanel();
+        } else if (phase == 2 && dragStartY_) {
+            dragStartY_.reset();
+            if (offset_ > qMin(kDismissDrag, panel_->height() / 4)) {
+                dismiss();
+            } else {
+                slide_.setStartValue(offset_);
+                slide_.setEndValue(0.0);
+                slide_.start();
+            }
+        }
+        e->accept();
+    });
+    panel->color = panelColor_;
+    panel_ = panel;
+    panelLayout_ = new QVBoxLayout(panel_);
+    panelLayout_->setContentsMargins(0, kHandleArea, 0, 0);
+    panelLayout_->setSpacing(0);
+
+    slide_.setDuration(kRiseMs);
+    slide_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        offset_ = v.toDouble();
+        layoutPanel();
+    });
+    window_->installEventFilter(this);
+    QWidget::hide();
+}
+
+BottomSheet::~BottomSheet() {
+    // Closed with the window: whoever waits hears that nothing was chosen.
+    if (open_ && !finished_) {
+        finished_ = true;
+        open_ = false;
+        Q_EMIT finished();
+    }
+}
+
+void BottomSheet::setContent(QWidget* content) {
+    if (content_) content_->deleteLater();
+    content_ = content;
+    panelLayout_->addWidget(content);
+    layoutPanel();
+}
+
+void BottomSheet::setMaxPanelWidth(int width) {
+    maxWidth_ = width;
+    layoutPanel();
+}
+
+void BottomSheet::setMaxHeightFraction(qreal fraction) {
+    maxHeightFraction_ = fraction;
+    layoutPanel();
+}
+
+void BottomSheet::setPanelColor(const QColor& color) {
+    panelColor_ = color;
+    static_cast<SheetPanel*>(panel_)->color = color;
+    panel_->update();
+}
+
+void BottomSheet::setPanelRadius(qreal radius) {
+    radius_ = radius;
+    static_cast<SheetPanel*>(panel_)->radius = radius;
+    panel_->update();
+}
+
+BottomSheet* BottomSheet::openSheet(const QWidget* anyWidgetInWindow) {
+    if (!anyWidgetInWindow) return nullptr;
+    const QWidget* window = anyWidgetInWindow->window();
+    for (auto* sheet : window->findChildren<BottomSheet*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (sheet->isOpen()) return sheet;
+    }
+    return nullptr;
+}
+
+QRect BottomSheet::panelGeometry() const { return panel_->geometry(); }
+
+void BottomSheet::layoutPanel() {
+    if (!window_) return;
+    setGeometry(window_->rect());
+    const int width = maxWidth_ > 0 ? qMin(maxWidth_, this->width()) : this->width();
+    const int maxHeight = int(this->height() * maxHeightFraction_);
+    int wanted = kHandleArea;
+    if (content_) {
+        const int byWidth = content_->hasHeightForWidth() ? content_->heightForWidth(width) : -1;
+        wanted += byWidth > 0 ? byWidth : content_->sizeHint().height();
+    }
+    const int height = qMin(wanted, maxHeight);
+    panel_->setGeometry((this->width() - width) / 2, this->height() - height + int(offset_), width, height);
+    update();
+}
+
+void BottomSheet::open() {
+    if (open_ || finished_) return;
+    open_ = true;
+    if (BottomSheet* other = openSheet(window_); other && other != this) other->dismiss();
+    offset_ = 0;
+    layoutPanel();
+    offset_ = panel_->height();
+    layoutPanel();
+    QWidget::show();
+    raise();
+    slide_.setStartValue(offset_);
+    slide_.setEndValue(0.0);
+    slide_.start();
+    const QList<QWidget*> chain = focusChain();
+    if (!chain.isEmpty()) chain.first()->setFocus(Qt::PopupFocusReason);
+    else setFocus(Qt::PopupFocusReason);
+}
+
+void BottomSheet::done(const QVariant& result) { finish(result); }
+
+void BottomSheet::dismiss() { finish(std::nullopt); }
+
+void BottomSheet::finish(std::optional<QVariant> result) {
+    if (finished_) return;
+    finished_ = true;
+    open_ = false;
+    result_ = std::move(result);
+    slide_.stop();
+    QWidget::hide();
+    if (window_) window_->removeEventFilter(this);
+    Q_EMIT finished();
+    deleteLater();
+}
+
+QCoro::Task<std::optional<QVariant>> BottomSheet::show() {
+    if (finished_) co_return result_;
+    // The waiter hears of the end through a relay of its own, so that the sheet going away
+    // (even with its window) never leaves it waiting.
+    auto relay = std::make_unique<QTimer>();
+    relay->setSingleShot(true);
+    auto outcome = std::make_shared<std::optional<QVariant>>();
+    connect(this, &BottomSheet::finished, relay.get(), [this, outcome, timer = relay.get()] {
+        *outcome = result_;
+        timer->start(0);
+    });
+    open();
+    auto waiter = qCoro(relay.get(), &QTimer::timeout);
+    co_await std::move(waiter);
+    co_return *outcome;
+}
+
+std::optional<QVariant> BottomSheet::exec() {
+    QPointer<BottomSheet> self(this);
+    std::optional<QVariant> outcome;
+    QEventLoop loop;
+    connect(this, &BottomSheet::finished, &loop, [&] {
+        outcome = result_;
+        loop.quit();
+    });
+    open();
+    if (!finished_) loop.exec();
+    return outcome;
+}
+
+void BottomSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // The backdrop fades with the panel's rise.
+    const qreal shown = panel_->height() > 0 ? 1.0 - qBound(0.0, offset_ / panel_->height(), 1.0) : 1.0;
+    p.fillRect(rect(), QColor(0, 0, 0, int(82 * shown)));
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent* event) {
+    if (!panel_->geometry().contains(event->position().toPoint())) {
+        event->accept();
+        dismiss();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Resize) layoutPanel();
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<QWidget*> BottomSheet::focusChain() const {
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(panel_)) {
+            chain.append(w);
+        }
+    }
+    return chain;
+}
+
+bool BottomSheet::focusNextPrevChild(bool next) {
+    const QList<QWidget*> chain = focusChain();
+    if (chain.isEmpty()) return true;
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    qsizetype to = 0;
+    if (at < 0) to = next ? 0 : chain.size() - 1;
+    else to = (at + (next ? 1 : -1) + chain.size()) % chain.size();
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}

@@ -1,0 +1,138 @@
+#include "pill.h"
+
+#include "app_color_scheme.h"
+#include "app_fonts.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QtMath>
+
+Pill::Pill(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    const AppColorScheme scheme = AppColorScheme::current();
+    foreground_ = scheme.primary;
+    background_ = scheme.primary;
+    background_.setAlphaF(0.12f);
+    setText(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setClickable(false);
+}
+
+void Pill::setColors(const QColor& foreground, const QColor& background) {
+    foreground_ = foreground;
+    background_ = background;
+    update();
+}
+
+void Pill::setTextStyle(qreal logicalSize, QFont::Weight weight) {
+    textSize_ = logicalSize;
+    weight_ = weight;
+    updateGeometry();
+    update();
+}
+
+void Pill::setLeadingText(const QString& text, qreal logicalSize) {
+    leadingText_ = text;
+    leadingSize_ = logicalSize;
+    updateGeometry();
+    update();
+}
+
+void Pill::setLeadingIcon(std::optional<AppIcon> icon, int size) {
+    icon_ = icon;
+    iconSize_ = size;
+    updateGeometry();
+    update();
+}
+
+void Pill::setPadding(qreal horizontal, qreal vertical) {
+    padH_ = horizontal;
+    padV_ = vertical;
+    updateGeometry();
+}
+
+void Pill::setRadius(qreal radius) {
+    radius_ = radius;
+    update();
+}
+
+void Pill::setGap(qreal gap) {
+    gap_ = gap;
+    updateGeometry();
+}
+
+void Pill::setClickable(bool clickable) {
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+QFont Pill::textFont() const { return AppFonts::font(textSize_, weight_); }
+QFont Pill::leadingFont() const { return AppFonts::font(leadingSize_); }
+
+QSize Pill::sizeHint() const {
+    const QFontMetricsF fm(textFont());
+    qreal w = fm.horizontalAdvance(text());
+    qreal h = fm.height();
+    if (icon_) {
+        w += iconSize_ + gap_;
+        h = qMax(h, qreal(iconSize_));
+    }
+    if (!leadingText_.isEmpty()) {
+        const QFontMetricsF lm(leadingFont());
+        w += lm.horizontalAdvance(leadingText_) + gap_;
+        h = qMax(h, lm.height());
+    }
+    return QSize(qCeil(w + 2 * padH_), qCeil(h + 2 * padV_));
+}
+
+void Pill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    const qreal radius = qMin(radius_, r.height() / 2);
+    p.setPen(Qt::NoPen);
+    QColor bg = background_;
+    if (isDown()) bg.setAlphaF(qMin(1.0f, bg.alphaF() * 1.6f));
+    p.setBrush(bg);
+    p.drawRoundedRect(r, radius, radius);
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(foreground_, 1.5));
+        p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    }
+
+    qreal x = padH_;
+    const qreal cy = r.height() / 2;
+    if (icon_) {
+        paintAppIcon(p, *icon_, QRectF(x, cy - iconSize_ / 2.0, iconSize_, iconSize_), foreground_);
+        x += iconSize_ + gap_;
+    }
+    if (!leadingText_.isEmpty()) {
+        p.setFont(leadingFont());
+        p.setPen(foreground_);
+        const QFontMetricsF lm(p.font());
+        p.drawText(QRectF(x, 0, lm.horizontalAdvance(leadingText_) + 1, r.height()), Qt::AlignVCenter,
+                   leadingText_);
+        x += lm.horizontalAdvance(leadingText_) + gap_;
+    }
+    p.setFont(textFont());
+    p.setPen(foreground_);
+    p.drawText(QRectF(x, 0, r.width() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void Pill::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+bool Pill::event(QEvent* event) {
+    if (event->type() == QEvent::ApplicationFontChange) {
+        updateGeometry();
+        update();
+    }
+    return QAbstractButton::event(event);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// A pill: rounded label with an optional leading icon or leading text (an emoji at its own
+// size), in a tinted background. Static by default; setClickable(true) makes it a button
+// (focus, Space/Enter, clicked()).
+//
+//     auto* today = new Pill(strings.todayPill(), this);
+//     today->setColors(primary, withAlpha(primary, 0.12));
+//     today->setTextStyle(10, QFont::ExtraBold);
+//     today->setPadding(6, 1.5);
+//     today->setRadius(12);
+//
+// Text sizes are logical pixels at text scale 1; they follow the text-size setting.
+
+#include "app_icon.h"
+
+#include <QAbstractButton>
+#include <optional>
+
+class Pill : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit Pill(const QString& text = {}, QWidget* parent = nullptr);
+
+    void setColors(const QColor& foreground, const QColor& background);
+    void setTextStyle(qreal logicalSize, QFont::Weight weight);
+    void setLeadingText(const QString& text, qreal logicalSize);  // e.g. an emoji
+    void setLeadingIcon(std::optional<AppIcon> icon, int size = 12);
+    void setPadding(qreal horizontal, qreal vertical);
+    void setRadius(qreal radius);
+    void setGap(qreal gap);
+    void setClickable(bool clickable);
+
+    QColor foreground() const { return foreground_; }
+    QColor background() const { return background_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QFont textFont() const;
+    QFont leadingFont() const;
+
+    QColor foreground_;
+    QColor background_;
+    qreal textSize_ = 12;
+    QFont::Weight weight_ = QFont::Normal;
+    QString leadingText_;
+    qreal leadingSize_ = 10;
+    std::optional<AppIcon> icon_;
+    int iconSize_ = 12;
+    qreal padH_ = 8;
+    qreal padV_ = 2;
+    qreal radius_ = 20;
+    qreal gap_ = 4;
+};
