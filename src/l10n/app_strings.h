@@ -246,7 +246,6 @@ struct AppStrings {
     QString addPreset() const { return pick("プリセットを追加", "Add Preset"); }
     QString dataManagement() const { return pick("データ管理", "Data management"); }
     QString appInfo() const { return pick("アプリ情報", "App info"); }
-    QString localNotebook() const { return pick("ローカル手帳", "Local notebook"); }
     QString addNotebook() const { return pick("新しい手帳を追加", "Add notebook"); }
     QString edit() const { return pick("編集", "Edit"); }
     QString deleteAction() const { return pick("削除", "Delete"); }

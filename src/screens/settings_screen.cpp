@@ -1,0 +1,377 @@
+#include "settings_screen.h"
+
+#include "app_color_scheme.h"
+#include "app_fonts.h"
+#include "app_icon.h"
+#include "app_strings.h"
+#include "day_notifier.h"
+#include "extra_icons.h"
+#include "icon_button.h"
+#include "list_row.h"
+#include "notebook_row.h"
+#include "page_overlay.h"
+#include "provider_scope.h"
+#include "run_detached.h"
+#include "segmented_choice.h"
+#include "settings_notifier.h"
+#include "settings_section.h"
+#include "active_profile_badge.h"
+#include "switch_button.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+ListRow::IconPainter extra(ExtraIcon icon) {
+    return [icon](QPainter& p, const QRectF& box, const QColor& c) { paintExtraIcon(p, icon, box, c); };
+}
+ListRow::IconPainter app(AppIcon icon) {
+    return [icon](QPainter& p, const QRectF& box, const QColor& c) { paintAppIcon(p, icon, box, c); };
+}
+
+// A row with a title, a subtitle and a switch at its end; clicking the row flips the switch.
+ListRow* switchRow(const QString& title, const QString& subtitle, ListRow::IconPainter icon, SwitchButton* sw,
+                   QWidget* parent) {
+    auto* row = new ListRow(parent);
+    if (icon) row->setLeadingIcon(std::move(icon));
+    row->setTitle(title);
+    row->setSubtitle(subtitle);
+    sw->setAccessibleName(title);
+    sw->setFocusPolicy(Qt::NoFocus);  // the row takes the focus and flips it
+    row->addTrailing(sw);
+    QObject::connect(row, &QAbstractButton::clicked, sw, [sw] { sw->click(); });
+    return row;
+}
+
+}  // namespace
+
+SettingsScreen::SettingsScreen(ProviderScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
+    setObjectName(QStringLiteral("settingsScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    build();
+    connect(&scope_.settings(), &SettingsNotifier::stateChanged, this, &SettingsScreen::refresh);
+}
+
+SettingsScreen::~SettingsScreen() = default;
+
+SettingsScreen* SettingsScreen::open(ProviderScope& scope, QWidget* from) {
+    auto* screen = new SettingsScreen(scope);
+    PageOverlay::push(from, screen);
+    return screen;
+}
+
+SettingsSection* SettingsScreen::addSection(int icon, bool isExtra, const QString& title) {
+    SettingsSection::IconPainter painter = isExtra ? extra(ExtraIcon(icon)) : app(AppIcon(icon));
+    auto* section = new SettingsSection(std::move(painter), title, column_);
+    column_->layout()->addWidget(section);
+    sections_.append(section);
+    return section;
+}
+
+void SettingsScreen::build() {
+    const AppStrings s = AppStrings::of();
+    const AppColorScheme scheme = AppColorScheme::current();
+    delete layout();
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    sections_.clear();
+    setStyleSheet(QStringLiteral("#settingsScreen { background: %1; }").arg(scheme.pageBackground.name()));
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(56);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 0, 16, 0);
+    back_ = new IconButton(AppIcon::chevronLeft, s.back(), bar);
+    back_->setObjectName(QStringLiteral("backButton"));
+    back_->setIconPainter([](QPainter& p, const QRectF& box, const QColor& c) { paintExtraIcon(p, ExtraIcon::arrowBack, box, c); });
+    connect(back_, &QAbstractButton::clicked, this, &QWidget::close);
+    barLayout->addWidget(back_);
+    title_ = new QLabel(s.settingsTitle(), bar);
+    title_->setFont(AppFonts::font(20, QFont::Bold));
+    barLayout->addWidget(title_, 1);
+    outer->addWidget(bar);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("settingsBody"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget(scroll_);
+    auto* centred = new QHBoxLayout(holder);
+    centred->setContentsMargins(16, 8, 16, 24);
+    column_ = new QWidget(holder);
+    column_->setMaximumWidth(kColumnWidth);
+    auto* col = new QVBoxLayout(column_);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(14);
+    centred->addStretch(1);
+    centred->addWidget(column_, 100);
+    centred->addStretch(1);
+
+    // 1. Notebooks
+    auto* notebooks = addSection(int(ExtraIcon::book), true, s.notebookManagement());
+    auto* listHolder = new QWidget(notebooks);
+    notebookList_ = new QVBoxLayout(listHolder);
+    notebookList_->setContentsMargins(0, 0, 0, 0);
+    notebookList_->setSpacing(2);
+    notebooks->body()->addWidget(listHolder);
+
+    // 2-4. Selectors
+    auto* language = addSection(int(ExtraIcon::translate), true, s.language());
+    language_ = new SegmentedChoice(language);
+    language_->setObjectName(QStringLiteral("languageChoice"));
+    language_->addOption(int(AppLanguage::system), s.useDeviceSetting());
+    language_->addOption(int(AppLanguage::ja), s.japanese());
+    language_->addOption(int(AppLanguage::en), s.english());
+    language_->setAccessibleName(s.language());
+    connect(language_, &SegmentedChoice::valueChanged, this, [this](const QVariant& v) {
+        runDetached(scope_.settings().updateAppLanguage(AppLanguage(v.toInt())), "updateAppLanguage");
+    });
+    language->body()->addWidget(language_);
+
+    auto* category = addSection(int(ExtraIcon::category), true, s.defaultCategoryTitle());
+    category_ = new SegmentedChoice(category);
+    category_->setObjectName(QStringLiteral("categoryChoice"));
+    category_->addOption(int(CategoryType::private_), s.categoryPersonal());
+    category_->addOption(int(CategoryType::business), s.categoryBusiness());
+    category_->setAccessibleName(s.defaultCategoryTitle());
+    connect(category_, &SegmentedChoice::valueChanged, this, [this](const QVariant& v) {
+        runDetached(scope_.settings().setDefaultCategory(CategoryType(v.toInt())), "setDefaultCategory");
+    });
+    category->body()->addWidget(category_);
+
+    auto* font = addSection(int(ExtraIcon::textSize), true, s.fontSize());
+    fontSize_ = new SegmentedChoice(font);
+    fontSize_->setObjectName(QStringLiteral("fontSizeChoice"));
+    fontSize_->addOption(int(FontSizeScale::small), s.sizeSmall());
+    fontSize_->addOption(int(FontSizeScale::medium), s.sizeMedium());
+    fontSize_->addOption(int(FontSizeScale::large), s.sizeLarge());
+    fontSize_->setAccessibleName(s.fontSize());
+    connect(fontSize_, &SegmentedChoice::valueChanged, this, [this](const QVariant& v) {
+        runDetached(scope_.settings().updateFontSizeScale(FontSizeScale(v.toInt())), "updateFontSizeScale");
+    });
+    font->body()->addWidget(fontSize_);
+
+    // 5. Holidays
+    auto* holidays = addSection(int(ExtraIcon::flag), true, s.showHolidays());
+    holidays_ = new SwitchButton(holidays);
+    holidays_->setObjectName(QStringLiteral("holidaysSwitch"));
+    connect(holidays_, &SwitchButton::clicked, this, [this](bool on) {
+        runDetached(scope_.settings().setShowJapaneseHolidays(on), "setShowJapaneseHolidays");
+    });
+    holidays->body()->addWidget(switchRow(s.showHolidays(), s.showHolidaysSubtitle(), extra(ExtraIcon::flag), holidays_, holidays));
+
+    // 6. Calendar hand-off
+    auto* calendar = addSection(int(ExtraIcon::calendar), true, s.calendarIntegration());
+    calendar_ = new SwitchButton(calendar);
+    calendar_->setObjectName(QStringLiteral("calendarSwitch"));
+    connect(calendar_, &SwitchButton::clicked, this, [this](bool on) {
+        runDetached(scope_.settings().setGoogleCalendarEnabled(on), "setGoogleCalendarEnabled");
+    });
+    calendar->body()->addWidget(switchRow(s.calendarIntegration(), s.calendarIntegrationSubtitle(), {}, calendar_, calendar));
+    presetsBlock_ = new QWidget(calendar);
+    auto* presets = new QVBoxLayout(presetsBlock_);
+    presets->setContentsMargins(0, 4, 0, 0);
+    auto* caption = new QLabel(s.calendarPresetsCaption(), presetsBlock_);
+    caption->setFont(AppFonts::font(12, QFont::DemiBold));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    presets->addWidget(caption);
+    auto* presetHolder = new QWidget(presetsBlock_);
+    presetList_ = new QVBoxLayout(presetHolder);
+    presetList_->setContentsMargins(0, 0, 0, 0);
+    presetList_->setSpacing(2);
+    presets->addWidget(presetHolder);
+    calendar->body()->addWidget(presetsBlock_);
+
+    // 7. Data management
+    auto* data = addSection(int(ExtraIcon::save), true, s.dataManagement());
+    resetRow_ = new ListRow(data);
+    resetRow_->setObjectName(QStringLiteral("resetRow"));
+    connect(resetRow_, &QAbstractButton::clicked, this, [this] { runDetached(resetActiveNotebookData(), "reset"); });
+    exportRow_ = new ListRow(data);
+    exportRow_->setObjectName(QStringLiteral("exportRow"));
+    exportRow_->setLeadingIcon(extra(ExtraIcon::upload));
+    exportRow_->setTitle(s.jsonExportTitle());
+    connect(exportRow_, &QAbstractButton::clicked, this, [this] { runDetached(exportData(), "export"); });
+    importRow_ = new ListRow(data);
+    importRow_->setObjectName(QStringLiteral("importRow"));
+    importRow_->setLeadingIcon(extra(ExtraIcon::download));
+    importRow_->setTitle(s.jsonImportTitle());
+    connect(importRow_, &QAbstractButton::clicked, this, [this] { runDetached(importData(), "import"); });
+    data->body()->addWidget(resetRow_);
+    data->body()->addWidget(exportRow_);
+    data->body()->addWidget(importRow_);
+    badge_ = new ActiveProfileBadge(data);
+    data->setHeadingTrailing(badge_);
+
+    // 8. App info
+    auto* info = addSection(int(ExtraIcon::info), true, s.appInfo());
+    auto* about = new QLabel(s.aboutText(), info);
+    about->setWordWrap(true);
+    info->body()->addWidget(about);
+    auto* version = new QLabel(s.versionLine(QCoreApplication::applicationVersion().isEmpty()
+                                                 ? QStringLiteral("3.0.1")
+                                                 : QCoreApplication::applicationVersion()),
+                               info);
+    version->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    info->body()->addWidget(version);
+    auto* privacy = new ListRow(info);
+    privacy->setObjectName(QStringLiteral("privacyRow"));
+    privacy->setLeadingIcon(extra(ExtraIcon::policy));
+    privacy->setTitle(s.privacyPolicy());
+    connect(privacy, &QAbstractButton::clicked, this, &SettingsScreen::openPrivacyPolicy);
+    info->body()->addWidget(privacy);
+    auto* report = new ListRow(info);
+    report->setObjectName(QStringLiteral("reportRow"));
+    report->setLeadingIcon(extra(ExtraIcon::bug));
+    report->setTitle(s.reportBug());
+    connect(report, &QAbstractButton::clicked, this, &SettingsScreen::openBugReportDialog);
+    info->body()->addWidget(report);
+
+    col->addStretch(1);
+    scroll_->setWidget(holder);
+    outer->addWidget(scroll_, 1);
+    refresh();
+}
+
+void SettingsScreen::refresh() {
+    const AppStrings s = AppStrings::of();
+    const SettingsState& state = scope_.settings().state();
+    const NotebookProfile active = state.activeProfile();
+    language_->setCurrentValue(int(state.appLanguage));
+    category_->setCurrentValue(int(state.defaultCategory));
+    fontSize_->setCurrentValue(int(state.fontSizeScale));
+    holidays_->setChecked(state.showJapaneseHolidays);
+    calendar_->setChecked(state.isGoogleCalendarEnabled);
+    presetsBlock_->setVisible(state.isGoogleCalendarEnabled);
+
+    const bool server = !active.isLocal;
+    resetRow_->setLeadingIcon(extra(server ? ExtraIcon::cloud : ExtraIcon::sweep));
+    resetRow_->setTitle(server ? s.refetchTitle() : s.resetTitle());
+    resetRow_->setSubtitle(server ? s.refetchSubtitle() : s.resetSubtitle());
+    resetRow_->setEnabled(!active.isDeleteProtected);
+    exportRow_->setSubtitle(s.exportSubtitle(active.label));
+    importRow_->setSubtitle(s.importSubtitle(active.label));
+    static_cast<ActiveProfileBadge*>(badge_)->setNotebook(active);
+    refreshNotebooks();
+    refreshPresets();
+}
+
+void SettingsScreen::refreshNotebooks() {
+    const AppStrings s = AppStrings::of();
+    const SettingsState& state = scope_.settings().state();
+    // Keep the keyboard focus on the same notebook's control across the rebuild.
+    QString focusedName;
+    QString focusedId;
+    if (QWidget* f = focusWidget(); f && f->parentWidget() && notebookList_->parentWidget()->isAncestorOf(f)) {
+        focusedName = f->objectName();
+        if (auto* row = qobject_cast<NotebookRow*>(f)) focusedId = row->notebook().id;
+        else if (auto* parentRow = qobject_cast<NotebookRow*>(f->parentWidget())) focusedId = parentRow->notebook().id;
+    }
+    while (QLayoutItem* item = notebookList_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const NotebookProfile active = state.activeProfile();
+    const bool several = state.profiles.size() >= 2;
+    QWidget* refocus = nullptr;
+    for (const NotebookProfile& notebook : state.profiles) {
+        auto* row = new NotebookRow(notebook, notebook.id == active.id, several && !notebook.isDeleteProtected,
+                                    notebookList_->parentWidget());
+        row->setProblem(state.unreadableKeys.contains(notebook.id) ? s.keysUnreadable() : QString());
+        const QString id = notebook.id;
+        connect(row, &QAbstractButton::clicked, this, [this, id] { runDetached(scope_.day().switchNotebook(id), "switchNotebook"); });
+        connect(row, &NotebookRow::editRequested, this, [this, notebook] { openProfileDialog(notebook); });
+        connect(row, &NotebookRow::deleteRequested, this, [this, notebook] { deleteProfile(notebook); });
+        notebookList_->addWidget(row);
+        row->show();
+        if (!focusedId.isEmpty() && id == focusedId) {
+            refocus = row;
+            if (focusedName == row->editButton()->objectName()) refocus = row->editButton();
+            if (focusedName == row->deleteButton()->objectName() && row->deleteButton()->isEnabled()) refocus = row->deleteButton();
+        }
+    }
+    if (state.profiles.size() < SettingsNotifier::kMaxProfiles) {
+        auto* add = new ListRow(notebookList_->parentWidget());
+        add->setObjectName(QStringLiteral("addNotebookRow"));
+        add->setLeadingIcon(app(AppIcon::add));
+        add->setTitle(s.addNotebook());
+        add->setAccent(true);
+        connect(add, &QAbstractButton::clicked, this, [this] { openProfileDialog(std::nullopt); });
+        notebookList_->addWidget(add);
+        add->show();
+        if (focusedName == add->objectName()) refocus = add;
+    }
+    if (refocus) refocus->setFocus();
+}
+
+void SettingsScreen::refreshPresets() {
+    const AppStrings s = AppStrings::of();
+    const SettingsState& state = scope_.settings().state();
+    while (QLayoutItem* item = presetList_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const GoogleCalendarPreset& preset : state.googleCalendarPresets) {
+        auto* row = new ListRow(presetList_->parentWidget());
+        row->setObjectName(QStringLiteral("presetRow"));
+        row->setLeadingIcon(extra(ExtraIcon::calendar));
+        row->setTitle(preset.name);
+        row->setSubtitle(preset.calendarId);
+        auto* edit = new IconButton(AppIcon::editNote, s.edit(), row);
+        edit->setObjectName(QStringLiteral("editPreset"));
+        auto* remove = new IconButton(AppIcon::delete_, s.deleteAction(), row);
+        remove->setObjectName(QStringLiteral("deletePreset"));
+        row->addTrailing(edit);
+        row->addTrailing(remove);
+        connect(row, &QAbstractButton::clicked, this, [this, preset] { openCalendarPresetDialog(preset); });
+        connect(edit, &QAbstractButton::clicked, this, [this, preset] { openCalendarPresetDialog(preset); });
+        connect(remove, &QAbstractButton::clicked, this, [this, preset] { deleteCalendarPreset(preset); });
+        presetList_->addWidget(row);
+        row->show();
+    }
+    if (state.googleCalendarPresets.size() < SettingsNotifier::kMaxCalendarPresets) {
+        auto* add = new ListRow(presetList_->parentWidget());
+        add->setObjectName(QStringLiteral("addPresetRow"));
+        add->setLeadingIcon(app(AppIcon::add));
+        add->setTitle(s.addPreset());
+        add->setAccent(true);
+        connect(add, &QAbstractButton::clicked, this, [this] { openCalendarPresetDialog(std::nullopt); });
+        presetList_->addWidget(add);
+        add->show();
+    }
+}
+
+void SettingsScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SettingsScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        const int scrolled = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
+        build();
+        scroll_->verticalScrollBar()->setValue(scrolled);
+    }
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,255 @@
+// The settings screen's dialogs and the work they start: notebooks, calendar presets, the
+// data tools of the active notebook and the problem report. Every step after a wait checks
+// that the screen still exists before it touches it.
+#include "settings_screen.h"
+
+#include "app_strings.h"
+#include "bug_report_dialog.h"
+#include "backup_text_dialogs.h"
+#include "calendar_preset_dialog.h"
+#include "confirm_dialog.h"
+#include "data_management.h"
+#include "database_service.h"
+#include "date_time.h"
+#include "day_notifier.h"
+#include "export_options_dialog.h"
+#include "message_bar.h"
+#include "notebook_draft.h"
+#include "notebook_profile_dialog.h"
+#include "provider_scope.h"
+#include "run_detached.h"
+#include "settings_notifier.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QProgressDialog>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+// A modal, indeterminate progress note while long work runs off the UI thread.
+std::unique_ptr<QProgressDialog> showBusy(QWidget* parent, const QString& text) {
+    auto busy = std::make_unique<QProgressDialog>(text, QString(), 0, 0, parent);
+    busy->setObjectName(QStringLiteral("busyDialog"));
+    busy->setWindowModality(Qt::WindowModal);
+    busy->setCancelButton(nullptr);
+    busy->setMinimumDuration(0);
+    busy->setAutoClose(false);
+    busy->show();
+    return busy;
+}
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+QCoro::Task<void> addOrUpdateProfile(QPointer<SettingsScreen> screen, ProviderScope* scope,
+                                     std::optional<NotebookProfile> before, NotebookProfile saved) {
+    SettingsNotifier& settings = scope->settings();
+    if (!before) {
+        auto adding = settings.addProfile(saved);
+        const bool added = co_await std::move(adding);
+        if (!added && screen) MessageBar::showMessage(screen, AppStrings::of().notebookLimit());
+        co_return;
+    }
+    const QString activeId = settings.state().activeProfile().id;
+    auto updating = settings.updateProfile(saved);
+    co_await std::move(updating);
+    // The active server notebook is downloaded again under its new server or keys.
+    if (NotebookDraft::needsFullDownload(*before, saved, activeId)) {
+        scope->day().invalidateFullSyncState(saved.id);
+        runDetached(scope->day().initialFullSync(), "initialFullSync");
+    }
+}
+
+QCoro::Task<void> removeProfile(QPointer<SettingsScreen> screen, ProviderScope* scope, QString id) {
+    auto deleting = scope->settings().deleteProfile(id);
+    const bool deleted = co_await std::move(deleting);
+    if (!deleted && screen) MessageBar::showMessage(screen, AppStrings::of().keepOneNotebook());
+}
+
+QCoro::Task<void> storePreset(QPointer<SettingsScreen> screen, ProviderScope* scope, bool isNew,
+                              GoogleCalendarPreset preset) {
+    SettingsNotifier& settings = scope->settings();
+    if (isNew) {
+        auto adding = settings.addGoogleCalendarPreset(preset);
+        const bool added = co_await std::move(adding);
+        if (!added && screen) MessageBar::showMessage(screen, AppStrings::of().presetLimit());
+    } else {
+        auto updating = settings.updateGoogleCalendarPreset(preset);
+        co_await std::move(updating);
+    }
+}
+
+}  // namespace
+
+void SettingsScreen::openProfileDialog(std::optional<NotebookProfile> existing) {
+    // The latest record of the notebook, keys included.
+    if (existing) {
+        for (const auto& p : scope_.settings().state().profiles) {
+            if (p.id == existing->id) existing = p;
+        }
+    }
+    NotebookProfileDialog dialog(existing, scope_.settings().state().profiles, &scope_.network(), this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.result()) return;
+    runDetached(addOrUpdateProfile(QPointer<SettingsScreen>(this), &scope_, existing, *dialog.result()), "saveNotebook");
+}
+
+void SettingsScreen::deleteProfile(const NotebookProfile& notebook) {
+    const AppStrings s = AppStrings::of();
+    if (!ConfirmDialog::ask(this, {.title = s.deleteNotebookTitle(),
+                                   .text = s.deleteNotebookConfirm(notebook.label),
+                                   .confirmLabel = s.deleteAction(),
+                                   .cancelLabel = s.cancel()})) {
+        return;
+    }
+    runDetached(removeProfile(QPointer<SettingsScreen>(this), &scope_, notebook.id), "deleteNotebook");
+}
+
+void SettingsScreen::openCalendarPresetDialog(std::optional<GoogleCalendarPreset> existing) {
+    CalendarPresetDialog dialog(existing, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.result()) return;
+    runDetached(storePreset(QPointer<SettingsScreen>(this), &scope_, !existing, *dialog.result()), "savePreset");
+}
+
+void SettingsScreen::deleteCalendarPreset(const GoogleCalendarPreset& preset) {
+    const AppStrings s = AppStrings::of();
+    if (!ConfirmDialog::ask(this, {.title = s.deletePresetTitle(),
+                                   .text = s.deleteCalendarPresetConfirm(preset.name),
+                                   .confirmLabel = s.deleteAction(),
+                                   .cancelLabel = s.cancel()})) {
+        return;
+    }
+    runDetached(scope_.settings().deleteGoogleCalendarPreset(preset.id), "deletePreset");
+}
+
+QCoro::Task<void> SettingsScreen::resetActiveNotebookData() {
+    QPointer<SettingsScreen> self(this);
+    ProviderScope* scope = &scope_;
+    const NotebookProfile profile = scope->settings().state().activeProfile();
+    if (profile.isDeleteProtected || busy_) co_return;
+    const bool server = !profile.isLocal;
+    busy_ = true;
+    try {
+        auto asking = scope->database().hasPendingChanges();
+        const bool hadPending = co_await std::move(asking);
+        if (!self) co_return;
+        const AppStrings s = AppStrings::of();
+        const bool yes = ConfirmDialog::ask(this, {.title = server ? s.refetchTitle() : s.resetTitle(),
+                                                   .text = s.resetConfirmText(server, profile.label),
+                                                   .confirmLabel = server ? s.refetchConfirm() : s.resetConfirm(),
+                                                   .cancelLabel = s.cancel()});
+        if (!yes) {
+            busy_ = false;
+            co_return;
+        }
+        auto clearing = DataManagement::clearNotebookData(scope->database(), hadPending);
+        co_await std::move(clearing);
+        if (!self) co_return;
+        busy_ = false;
+        MessageBar::showMessage(this, server ? s.refetchDone() : s.resetDone());
+        auto moving = scope->day().changeDate(DateTime::nowLocal());
+        co_await std::move(moving);
+        if (!self) co_return;
+        if (server) {
+            scope->day().invalidateFullSyncState(profile.id);
+            runDetached(scope->day().initialFullSync(), "initialFullSync");
+        }
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        busy_ = false;
+        MessageBar::showMessage(this, QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> SettingsScreen::exportData() {
+    QPointer<SettingsScreen> self(this);
+    ProviderScope* scope = &scope_;
+    if (busy_) co_return;
+    const NotebookProfile profile = scope->settings().state().activeProfile();
+    ExportOptionsDialog options(this);
+    if (options.exec() != QDialog::Accepted) co_return;
+    const ExportOptionsDialog::Range range = options.range();
+    busy_ = true;
+    auto busy = showBusy(this, AppStrings::of().exporting());
+    QByteArray text;
+    try {
+        auto exporting = DataManagement::exportBackup(scope->database(), range.from, range.to);
+        text = co_await std::move(exporting);
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        busy.reset();
+        busy_ = false;
+        MessageBar::showMessage(this, AppStrings::of().exportFailed(errorText(e)));
+        co_return;
+    }
+    if (!self) co_return;
+    busy.reset();
+    busy_ = false;
+    ExportResultDialog result(text, profile.label, this);
+    result.exec();
+}
+
+QCoro::Task<void> SettingsScreen::importData() {
+    QPointer<SettingsScreen> self(this);
+    ProviderScope* scope = &scope_;
+    if (busy_) co_return;
+    ImportDialog input(this);
+    if (input.exec() != QDialog::Accepted) co_return;
+    const QString text = input.text();
+    busy_ = true;
+    auto checking = DataManagement::checkImportText(text);
+    const DataManagement::ImportCheck check = co_await std::move(checking);
+    if (!self) co_return;
+    busy_ = false;
+    const AppStrings s = AppStrings::of();
+    if (check == DataManagement::ImportCheck::empty) co_return;
+    if (check == DataManagement::ImportCheck::invalid) {
+        MessageBar::showMessage(this, s.invalidJson());
+        co_return;
+    }
+    if (!ConfirmDialog::ask(this, {.title = s.confirmImportTitle(),
+                                   .text = s.confirmImportText(),
+                                   .confirmLabel = s.overwriteAndImport(),
+                                   .cancelLabel = s.cancel()})) {
+        co_return;
+    }
+    busy_ = true;
+    auto busy = showBusy(this, s.importing());
+    try {
+        auto importing = DataManagement::importBackup(scope->database(), text.toUtf8());
+        co_await std::move(importing);
+        if (!self) co_return;
+        busy.reset();
+        busy_ = false;
+        MessageBar::showMessage(this, s.importCompleted());
+        auto moving = scope->day().changeDate(DateTime::nowLocal());
+        co_await std::move(moving);
+        if (!self) co_return;
+        auto syncing = scope->day().syncNow();
+        co_await std::move(syncing);
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        busy.reset();
+        busy_ = false;
+        MessageBar::showMessage(this, s.importFailed(errorText(e)));
+    }
+}
+
+void SettingsScreen::openBugReportDialog() {
+    const AppStrings s = AppStrings::of();
+    const NotebookProfile notebook = scope_.settings().state().activeProfile();
+    if (notebook.isLocal || notebook.serverUrl.isEmpty()) {
+        MessageBar::showMessage(this, s.reportNeedsServer());
+        return;
+    }
+    BugReportDialog dialog(scope_.api(), this);
+    dialog.exec();
+    if (dialog.answered()) MessageBar::showMessage(this, dialog.succeeded() ? s.reportThanks() : s.reportError());
+}
+
+void SettingsScreen::openPrivacyPolicy() {
+    const QUrl url(QString::fromLatin1(kPrivacyUrl));
+    if (!QDesktopServices::openUrl(url)) {
+        qDebug().noquote() << "Could not launch " + url.toString() + ": the system's URL opener reported a failure";
+    }
+}

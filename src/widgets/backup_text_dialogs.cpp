@@ -1,0 +1,164 @@
+#include "backup_text_dialogs.h"
+
+#include "app_fonts.h"
+#include "app_strings.h"
+#include "extra_icons.h"
+#include "app_color_scheme.h"
+#include "json_file_dialogs.h"
+#include "message_bar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* titleLabel(const QString& text, QWidget* parent) {
+    auto* title = new QLabel(text, parent);
+    title->setFont(AppFonts::font(18, QFont::Bold));
+    return title;
+}
+
+QString preview(const QString& text) {
+    if (text.size() <= kBackupPreviewChars) return text;
+    return text.left(kBackupPreviewChars) + QStringLiteral("\n…");
+}
+
+QString moreNote(qsizetype total) {
+    const AppStrings s = AppStrings::of();
+    return s.isJapanese ? QStringLiteral("先頭の%1文字を表示（全%2文字）").arg(kBackupPreviewChars).arg(total)
+                        : QStringLiteral("Showing the first %1 of %2 characters").arg(kBackupPreviewChars).arg(total);
+}
+
+}  // namespace
+
+ExportResultDialog::ExportResultDialog(QByteArray json, QString label, QWidget* parent)
+    : QDialog(parent), json_(std::move(json)), label_(std::move(label)) {
+    const AppStrings s = AppStrings::of();
+    setObjectName(QStringLiteral("exportResultDialog"));
+    setWindowTitle(s.jsonExportTitle());
+    setModal(true);
+    resize(620, 560);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->addWidget(titleLabel(s.jsonExportTitle(), this));
+    const QString text = QString::fromUtf8(json_);
+    auto* view = new QPlainTextEdit(this);
+    view->setObjectName(QStringLiteral("exportText"));
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setFixedHeight(400);
+    view->setPlainText(preview(text));
+    view->setAccessibleName(s.jsonExportTitle());
+    v->addWidget(view);
+    if (text.size() > kBackupPreviewChars) v->addWidget(new QLabel(moreNote(text.size()), this));
+
+    auto* buttons = new QHBoxLayout;
+    auto* copyButton = new QPushButton(s.copy(), this);
+    copyButton->setObjectName(QStringLiteral("copyButton"));
+    auto* saveButton = new QPushButton(extraIcon(ExtraIcon::save, AppColorScheme::current().primary, 18), s.saveToFile(), this);
+    saveButton->setObjectName(QStringLiteral("saveFileButton"));
+    auto* closeButton = new QPushButton(s.close(), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    for (auto* b : {copyButton, saveButton, closeButton}) b->setAutoDefault(false);
+    buttons->addWidget(copyButton);
+    buttons->addWidget(saveButton);
+    buttons->addStretch(1);
+    buttons->addWidget(closeButton);
+    v->addLayout(buttons);
+    connect(copyButton, &QPushButton::clicked, this, &ExportResultDialog::copy);
+    connect(saveButton, &QPushButton::clicked, this, &ExportResultDialog::saveToFile);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void ExportResultDialog::copy() {
+    QApplication::clipboard()->setText(QString::fromUtf8(json_));
+    MessageBar::showMessage(this, AppStrings::of().copiedToClipboard());
+}
+
+void ExportResultDialog::saveToFile() {
+    const AppStrings s = AppStrings::of();
+    try {
+        if (JsonFileDialogs::exportJsonFile(this, json_, label_) == ExportFileResult::success) {
+            MessageBar::showMessage(this, s.fileSaved());
+        }
+    } catch (const std::exception& e) {
+        MessageBar::showMessage(this, s.exportFailed(QString::fromUtf8(e.what())));
+    }
+}
+
+ImportDialog::ImportDialog(QWidget* parent) : QDialog(parent) {
+    const AppStrings s = AppStrings::of();
+    setObjectName(QStringLiteral("importDialog"));
+    setWindowTitle(s.jsonImportTitle());
+    setModal(true);
+    resize(560, 420);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(10);
+    v->addWidget(titleLabel(s.jsonImportTitle(), this));
+    auto* fromFile = new QPushButton(extraIcon(ExtraIcon::file, AppColorScheme::current().primary, 18), s.importFromFile(), this);
+    fromFile->setObjectName(QStringLiteral("importFromFile"));
+    fromFile->setAutoDefault(false);
+    v->addWidget(fromFile, 0, Qt::AlignLeft);
+    editor_ = new QPlainTextEdit(this);
+    editor_->setObjectName(QStringLiteral("importText"));
+    editor_->setPlaceholderText(s.importHint());
+    editor_->setAccessibleName(s.importHint());
+    editor_->setFixedHeight(QFontMetrics(editor_->font()).lineSpacing() * 10 + 12);
+    v->addWidget(editor_);
+    note_ = new QLabel(this);
+    note_->hide();
+    v->addWidget(note_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(s.cancel(), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    auto* next = new QPushButton(s.next(), this);
+    next->setObjectName(QStringLiteral("nextButton"));
+    next->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    buttons->addWidget(next);
+    v->addLayout(buttons);
+    connect(fromFile, &QPushButton::clicked, this, &ImportDialog::loadFromFile);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(next, &QPushButton::clicked, this, &QDialog::accept);
+    editor_->setFocus();
+}
+
+QString ImportDialog::text() const { return loaded_.isEmpty() ? editor_->toPlainText() : loaded_; }
+
+void ImportDialog::setLoadedText(const QString& text) {
+    if (text.size() > kBackupPreviewChars) {
+        loaded_ = text;
+        editor_->setPlainText(preview(text));
+        editor_->setReadOnly(true);
+        note_->setText(moreNote(text.size()));
+        note_->show();
+    } else {
+        loaded_.clear();
+        editor_->setReadOnly(false);
+        editor_->setPlainText(text);
+        note_->hide();
+    }
+}
+
+void ImportDialog::loadFromFile() {
+    const AppStrings s = AppStrings::of();
+    try {
+        bool notUtf8 = false;
+        const auto text = JsonFileDialogs::pickJsonFile(this, &notUtf8);
+        // A file that is not UTF-8 text leaves the box as it is.
+        if (notUtf8) MessageBar::showMessage(this, s.notUtf8File());
+        if (text) setLoadedText(*text);
+    } catch (const std::exception& e) {
+        MessageBar::showMessage(this, s.importFailed(QString::fromUtf8(e.what())));
+    }
+}

@@ -1,0 +1,90 @@
+#include "bug_report_dialog.h"
+
+#include "api_service.h"
+#include "app_color_scheme.h"
+#include "app_fonts.h"
+#include "app_icon.h"
+#include "app_strings.h"
+#include "extra_icons.h"
+#include "icon_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+BugReportDialog::BugReportDialog(std::shared_ptr<const ApiService> api, QWidget* parent)
+    : QDialog(parent), api_(std::move(api)) {
+    const AppStrings s = AppStrings::of();
+    const AppColorScheme scheme = AppColorScheme::current();
+    setObjectName(QStringLiteral("bugReportDialog"));
+    setWindowTitle(s.reportBug());
+    setModal(true);
+    setMinimumWidth(440);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(10);
+    auto* heading = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(extraIcon(ExtraIcon::bug, scheme.onSurface, 20).pixmap(20, 20));
+    heading->addWidget(icon);
+    auto* title = new QLabel(s.reportBug(), this);
+    title->setFont(AppFonts::font(18, QFont::Bold));
+    heading->addWidget(title, 1);
+    v->addLayout(heading);
+    auto* intro = new QLabel(s.reportIntro(), this);
+    intro->setWordWrap(true);
+    intro->setFont(AppFonts::font(12));
+    v->addWidget(intro);
+    editor_ = new QPlainTextEdit(this);
+    editor_->setObjectName(QStringLiteral("reportText"));
+    editor_->setPlaceholderText(s.reportHint());
+    editor_->setAccessibleName(s.reportHint());
+    editor_->setFixedHeight(QFontMetrics(editor_->font()).lineSpacing() * 4 + 14);
+    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }").arg(scheme.outline.name()));
+    v->addWidget(editor_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new QPushButton(s.cancel(), this);
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
+    cancel_->setAutoDefault(false);
+    submit_ = new QPushButton(s.submit(), this);
+    submit_->setObjectName(QStringLiteral("submitButton"));
+    submit_->setAutoDefault(false);
+    submit_->setMinimumWidth(88);
+    auto* spinnerLayout = new QHBoxLayout(submit_);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    spinner_ = new IconButton(AppIcon::sync, s.submit(), submit_);
+    spinner_->setDiameter(16);
+    spinner_->setIconPixelSize(16);
+    spinner_->hide();
+    spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(submit_);
+    v->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+    editor_->setFocus();
+}
+
+QCoro::Task<void> BugReportDialog::submit() {
+    QPointer<BugReportDialog> self(this);
+    const QString text = editor_->toPlainText().trimmed();
+    if (text.isEmpty() || sent_) co_return;
+    sent_ = true;
+    cancel_->setEnabled(false);
+    submit_->setEnabled(false);
+    submit_->setText(QString());
+    spinner_->show();
+    spinner_->setBusy(true);
+    std::shared_ptr<const ApiService> api = api_;
+    auto sending = api->sendBugReport(text);
+    const bool ok = co_await std::move(sending);
+    if (!self) co_return;
+    succeeded_ = ok;
+    answered_ = true;
+    done(ok ? QDialog::Accepted : QDialog::Rejected);
+}

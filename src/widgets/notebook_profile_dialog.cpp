@@ -1,0 +1,363 @@
+#include "notebook_profile_dialog.h"
+
+#include "app_color_scheme.h"
+#include "app_fonts.h"
+#include "app_icon.h"
+#include "app_strings.h"
+#include "color_swatch.h"
+#include "confirm_dialog.h"
+#include "extra_icons.h"
+#include "icon_button.h"
+#include "message_bar.h"
+#include "section_order_list.h"
+#include "segmented_choice.h"
+#include "switch_button.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* small(const QString& text, QWidget* parent, const QColor& color) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(AppFonts::font(12));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    return label;
+}
+
+QWidget* heading(ExtraIcon icon, const QString& text, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 8, 0, 0);
+    auto* pic = new QLabel(row);
+    pic->setPixmap(extraIcon(icon, AppColorScheme::current().primary, 18).pixmap(18, 18));
+    h->addWidget(pic);
+    auto* title = new QLabel(text, row);
+    title->setFont(AppFonts::font(14, QFont::Bold));
+    h->addWidget(title, 1);
+    return row;
+}
+
+QLineEdit* field(const QString& label, const QString& objectName, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(label);
+    edit->setAccessibleName(label);
+    edit->setMinimumHeight(36);
+    return edit;
+}
+
+}  // namespace
+
+NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile>& existing,
+                                             QList<NotebookProfile> allNotebooks, QNetworkAccessManager* network,
+                                             QWidget* parent)
+    : QDialog(parent),
+      draft_(existing ? NotebookDraft::forExisting(*existing) : NotebookDraft::forNew()),
+      all_(std::move(allNotebooks)),
+      network_(network) {
+    const AppStrings s = AppStrings::of();
+    const AppColorScheme scheme = AppColorScheme::current();
+    setObjectName(QStringLiteral("notebookDialog"));
+    setWindowTitle(existing ? s.editNotebook() : s.addNotebook());
+    setModal(true);
+    resize(560, 720);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 16, 0, 12);
+    auto* title = new QLabel(windowTitle(), this);
+    title->setFont(AppFonts::font(19, QFont::Bold));
+    title->setContentsMargins(24, 0, 24, 4);
+    outer->addWidget(title);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(24, 8, 24, 8);
+    v->setSpacing(10);
+
+    kind_ = new SegmentedChoice(content);
+    kind_->setObjectName(QStringLiteral("notebookKind"));
+    kind_->addOption(false, s.serverNotebookKind());
+    kind_->addOption(true, s.localNotebook());
+    kind_->setCurrentValue(draft_.isLocal);
+    connect(kind_, &SegmentedChoice::valueChanged, this, [this](const QVariant& value) {
+        draft_.isLocal = value.toBool();
+        refresh();
+    });
+    v->addWidget(kind_);
+
+    name_ = field(s.notebookName(), QStringLiteral("notebookName"), content);
+    name_->setText(draft_.label);
+    v->addWidget(name_);
+
+    v->addWidget(small(s.symbolColor(), content, scheme.onSurfaceVariant));
+    auto* palette = new QHBoxLayout;
+    palette->setSpacing(8);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (int i = 0; i < NotebookDraft::palette().size(); ++i) {
+        const QString hex = NotebookDraft::palette()[i];
+        auto* swatch = new ColorSwatch(QColor(hex), QSize(22, 28), 3.5, content);
+        swatch->setObjectName(QStringLiteral("swatch_") + hex.mid(1));
+        swatch->setCheckable(true);
+        swatch->setFocusPolicy(Qt::StrongFocus);
+        swatch->setAccessibleName(s.colorName(i));
+        swatch->setToolTip(s.colorName(i));
+        swatch->setChecked(draft_.colorHex.compare(hex, Qt::CaseInsensitive) == 0);
+        group->addButton(swatch);
+        connect(swatch, &QAbstractButton::clicked, this, [this, hex] { draft_.colorHex = hex; });
+        swatches_.append(swatch);
+        palette->addWidget(swatch);
+    }
+    palette->addStretch(1);
+    v->addLayout(palette);
+
+    serverBlock_ = new QWidget(content);
+    auto* serverLayout = new QVBoxLayout(serverBlock_);
+    serverLayout->setContentsMargins(0, 0, 0, 0);
+    serverLayout->setSpacing(8);
+    buildServerBlock(serverLayout);
+    v->addWidget(serverBlock_);
+
+    auto* protectRow = new QHBoxLayout;
+    auto* protectTexts = new QVBoxLayout;
+    auto* protectTitle = new QLabel(s.deleteProtection(), content);
+    protectTitle->setFont(AppFonts::font(14, QFont::Medium));
+    protectTexts->addWidget(protectTitle);
+    protectTexts->addWidget(small(s.deleteProtectionSubtitle(), content, scheme.onSurfaceVariant));
+    protectRow->addLayout(protectTexts, 1);
+    protect_ = new SwitchButton(content);
+    protect_->setObjectName(QStringLiteral("deleteProtection"));
+    protect_->setAccessibleName(s.deleteProtection());
+    protect_->setChecked(draft_.isDeleteProtected);
+    connect(protect_, &SwitchButton::toggled, this, [this](bool on) { draft_.isDeleteProtected = on; });
+    protectRow->addWidget(protect_, 0, Qt::AlignVCenter);
+    v->addLayout(protectRow);
+
+    v->addWidget(heading(ExtraIcon::dragHandle, s.sectionsHeading(), content));
+    v->addWidget(small(s.sectionsHint(), content, scheme.onSurfaceVariant));
+    sections_ = new SectionOrderList(content);
+    sections_->setObjectName(QStringLiteral("sectionList"));
+    connect(sections_, &SectionOrderList::toggled, this, &NotebookProfileDialog::handleSectionToggle);
+    connect(sections_, &SectionOrderList::moveRequested, this, [this](int from, int to) {
+        draft_.moveSection(from, to);
+        sections_->setSections(draft_.allSectionsOrder, draft_.selectedSections);
+    });
+    v->addWidget(sections_);
+    v->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(24, 8, 24, 0);
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(s.cancel(), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    auto* saveButton = new QPushButton(s.save(), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    saveButton->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(saveButton);
+    outer->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, &NotebookProfileDialog::save);
+
+    refresh();
+    name_->setFocus();
+}
+
+void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
+    const AppStrings s = AppStrings::of();
+    const AppColorScheme scheme = AppColorScheme::current();
+    QWidget* block = serverBlock_;
+    v->addWidget(heading(ExtraIcon::cloud, s.syncServerSettings(), block));
+
+    dbName_ = field(s.syncJournalId(), QStringLiteral("journalId"), block);
+    dbName_->setText(draft_.dbName);
+    v->addWidget(dbName_);
+    v->addWidget(small(s.syncJournalIdHint(), block, scheme.onSurfaceVariant));
+    dbNameError_ = small(QString(), block, scheme.error);
+    dbNameError_->setObjectName(QStringLiteral("journalIdError"));
+    v->addWidget(dbNameError_);
+    connect(dbName_, &QLineEdit::textEdited, this, [this] { dbNameError_->clear(), dbNameError_->hide(); });
+
+    serverUrl_ = field(s.serverUrl(), QStringLiteral("serverUrl"), block);
+    serverUrl_->setText(draft_.serverUrl);
+    serverUrl_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    v->addWidget(serverUrl_);
+
+    apiKey_ = field(s.accessKey(), QStringLiteral("accessKey"), block);
+    apiKey_->setText(draft_.apiKey);
+    v->addWidget(apiKey_);
+    v->addWidget(small(s.accessKeyHint(), block, scheme.onSurfaceVariant));
+
+    v->addWidget(heading(ExtraIcon::policy, s.encryptionHeading(), block));
+    auto* keyRow = new QHBoxLayout;
+    encryptionKey_ = field(s.encryptionKey(), QStringLiteral("encryptionKey"), block);
+    encryptionKey_->setMaxLength(NotebookDraft::kMaxKeyLength);
+    encryptionKey_->setText(draft_.encryptionKey);
+    keyRow->addWidget(encryptionKey_, 1);
+    keyCounter_ = small(QString(), block, scheme.onSurfaceVariant);
+    keyRow->addWidget(keyCounter_);
+    lock_ = new IconButton(AppIcon::lock, s.keyLockedTip(), block);
+    lock_->setObjectName(QStringLiteral("unlockKey"));
+    connect(lock_, &QAbstractButton::clicked, this, &NotebookProfileDialog::requestUnlockKey);
+    keyRow->addWidget(lock_);
+    eye_ = new IconButton(AppIcon::lock, s.showKey(), block);
+    eye_->setObjectName(QStringLiteral("showKey"));
+    eye_->setIconPainter([this](QPainter& p, const QRectF& box, const QColor& c) {
+        paintExtraIcon(p, showKey_ ? ExtraIcon::eyeOff : ExtraIcon::eye, box, c);
+    });
+    connect(eye_, &QAbstractButton::clicked, this, [this] {
+        showKey_ = !showKey_;
+        refresh();
+    });
+    keyRow->addWidget(eye_);
+    v->addLayout(keyRow);
+    connect(encryptionKey_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        keyCounter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(NotebookDraft::kMaxKeyLength));
+    });
+    connect(encryptionKey_, &QLineEdit::textEdited, this, [this] { keyError_->clear(), keyError_->hide(); });
+    keyCounter_->setText(QStringLiteral("%1/%2").arg(draft_.encryptionKey.size()).arg(NotebookDraft::kMaxKeyLength));
+    auto* keyHint = small(s.encryptionKeyHint(), block, scheme.onSurfaceVariant);
+    keyHint->setMaximumHeight(QFontMetrics(keyHint->font()).lineSpacing() * 5 + 4);
+    v->addWidget(keyHint);
+    keyError_ = small(QString(), block, scheme.error);
+    keyError_->setObjectName(QStringLiteral("encryptionKeyError"));
+    v->addWidget(keyError_);
+
+    test_ = new QPushButton(s.testConnection(), block);
+    test_->setObjectName(QStringLiteral("testConnection"));
+    test_->setMinimumHeight(38);
+    test_->setAutoDefault(false);
+    test_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 19px; color: %2; }")
+                             .arg(scheme.outline.name(), scheme.primary.name()));
+    auto* spinnerLayout = new QHBoxLayout(test_);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    testSpinner_ = new IconButton(AppIcon::sync, s.testConnection(), test_);
+    testSpinner_->setDiameter(16);
+    testSpinner_->setIconPixelSize(16);
+    testSpinner_->hide();
+    spinnerLayout->addWidget(testSpinner_, 0, Qt::AlignCenter);
+    connect(test_, &QPushButton::clicked, this, [this] { testConnection(); });
+    v->addWidget(test_);
+    testLine_ = new QLabel(block);
+    testLine_->setObjectName(QStringLiteral("testResult"));
+    testLine_->setWordWrap(true);
+    testLine_->hide();
+    v->addWidget(testLine_);
+}
+
+void NotebookProfileDialog::refresh() {
+    const AppStrings s = AppStrings::of();
+    serverBlock_->setVisible(!draft_.isLocal);
+    encryptionKey_->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
+    encryptionKey_->setReadOnly(draft_.isKeyLocked);
+    lock_->setVisible(draft_.isKeyLocked);
+    eye_->setLabel(showKey_ ? s.hideKey() : s.showKey());
+    eye_->update();
+    dbNameError_->setVisible(!dbNameError_->text().isEmpty());
+    keyError_->setVisible(!keyError_->text().isEmpty());
+    test_->setEnabled(!testing_);
+    test_->setText(testing_ ? QString() : s.testConnection());
+    testSpinner_->setVisible(testing_);
+    testSpinner_->setBusy(testing_);
+    if (testResult_ && !testing_) {
+        const AppColorScheme scheme = AppColorScheme::current();
+        const TestConnectionResult& r = *testResult_;
+        testLine_->setText(r.success ? s.connected()
+                           : r.isUpdateRequired ? s.updateRequired()
+                           : r.isUnauthorized ? s.accessKeyRejected()
+                                              : s.notConnected());
+        testLine_->setStyleSheet(QStringLiteral("color: %1;").arg(r.success ? QStringLiteral("#2E7D32") : scheme.error.name()));
+        testLine_->show();
+    } else {
+        testLine_->hide();
+    }
+    sections_->setSections(draft_.allSectionsOrder, draft_.selectedSections);
+}
+
+void NotebookProfileDialog::readFields() {
+    draft_.label = name_->text();
+    draft_.dbName = dbName_->text();
+    draft_.serverUrl = serverUrl_->text();
+    draft_.apiKey = apiKey_->text();
+    draft_.encryptionKey = encryptionKey_->text();
+}
+
+void NotebookProfileDialog::showErrors(NotebookDraft::DbNameError dbError, NotebookDraft::KeyError keyError) {
+    const AppStrings s = AppStrings::of();
+    using D = NotebookDraft::DbNameError;
+    using K = NotebookDraft::KeyError;
+    dbNameError_->setText(dbError == D::empty ? s.journalIdRequired() : dbError == D::duplicate ? s.journalIdTaken() : QString());
+    QString key;
+    switch (keyError) {
+        case K::empty: key = s.keyRequired(); break;
+        case K::tooShort: key = s.keyTooShort(); break;
+        case K::tooLong: key = s.keyTooLong(); break;
+        case K::notPrintable: key = s.keyNotPrintable(); break;
+        case K::none: break;
+    }
+    keyError_->setText(key);
+    refresh();
+}
+
+void NotebookProfileDialog::save() {
+    readFields();
+    const NotebookDraft::Result outcome = draft_.save(all_);
+    if (outcome.profile) {
+        result_ = outcome.profile;
+        accept();
+        return;
+    }
+    if (!draft_.isLocal) showErrors(outcome.dbNameError, outcome.keyError);
+}
+
+void NotebookProfileDialog::handleSectionToggle(DaySectionType section, bool shown) {
+    if (!draft_.setSectionShown(section, shown)) {
+        MessageBar::showMessage(this, AppStrings::of().oneSectionRequired());
+    }
+    sections_->setSections(draft_.allSectionsOrder, draft_.selectedSections);
+}
+
+void NotebookProfileDialog::requestUnlockKey() {
+    const AppStrings s = AppStrings::of();
+    const bool yes = ConfirmDialog::ask(this, {.title = s.changeKeyTitle(),
+                                               .text = s.changeKeyText(),
+                                               .confirmLabel = s.changeKey(),
+                                               .cancelLabel = s.cancel(),
+                                               .destructive = true,
+                                               .filled = true,
+                                               .warningIcon = true});
+    if (!yes) return;
+    draft_.isKeyLocked = false;
+    refresh();
+    encryptionKey_->setFocus();
+}
+
+QCoro::Task<void> NotebookProfileDialog::testConnection() {
+    QPointer<NotebookProfileDialog> self(this);
+    testing_ = true;
+    testResult_.reset();
+    refresh();
+    // The result belongs to the values read here, even if the fields change meanwhile.
+    auto api = std::make_shared<ApiService>(serverUrl_->text().trimmed(), apiKey_->text().trimmed(),
+                                            dbName_->text().trimmed(), network_);
+    auto testing = api->testConnection();
+    const TestConnectionResult result = co_await std::move(testing);
+    if (!self) co_return;
+    testing_ = false;
+    testResult_ = result;
+    refresh();
+}

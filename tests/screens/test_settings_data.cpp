@@ -1,0 +1,200 @@
+// The settings screen's data tools and problem report through the real screen, store and
+// the loopback sync test server.
+#include "backup_text_dialogs.h"
+#include "bug_report_dialog.h"
+#include "confirm_dialog.h"
+#include "database_service.h"
+#include "day_notifier.h"
+#include "export_options_dialog.h"
+#include "list_row.h"
+#include "message_bar.h"
+#include "modal_driver.h"
+#include "scope_fixture.h"
+#include "settings_notifier.h"
+#include "settings_screen.h"
+#include "sync_test_server.h"
+#include "task_wait.h"
+
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QString messageText(const QWidget* w) {
+    MessageBar* bar = MessageBar::current(w);
+    return bar ? bar->text() : QString();
+}
+
+DayPage page(const QString& key, const QString& notes) {
+    DayPage p;
+    p.date = key;
+    p.notes = notes;
+    return p;
+}
+
+}  // namespace
+
+class TestSettingsData : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportRangeAndFileName() {
+        NotebookProfile nb = ScopeFixture::localNotebook("a", "db_a");
+        nb.label = QStringLiteral("a:b/c");
+        ScopeFixture fx({nb});
+        fx.bootedDay();
+        DatabaseService& db = fx.scope().database();
+        for (const char* key : {"2024-04-30", "2024-05-01", "2024-05-31", "2024-06-01"}) {
+            waitForTask(db.saveDayCache(page(key, "n")));
+        }
+        QWidget window;
+        window.resize(900, 800);
+        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
+        window.show();
+        QCOMPARE(screen->findChild<ListRow*>("exportRow")->subtitle(), QStringLiteral("『a:b/c』のデータを書き出します"));
+
+        QTemporaryDir out;
+        QByteArray shown;
+        QString proposed;
+        whenModal<ExportOptionsDialog>([](ExportOptionsDialog* d) {
+            d->setCustom(true);
+            d->setFrom(QDate(2024, 5, 1));
+            d->setTo(QDate(2024, 5, 31));
+            child<QPushButton>(d, "exportButton")->click();
+        });
+        whenModal<ExportResultDialog>([&](ExportResultDialog* d) {
+            shown = d->json();
+            whenModal<QFileDialog>([&](QFileDialog* f) {
+                proposed = f->selectedFiles().value(0);
+                f->selectFile(out.filePath("backup.json"));
+                QMetaObject::invokeMethod(f, "accept");
+            });
+            child<QPushButton>(d, "saveFileButton")->click();
+            QCOMPARE(messageText(d), QStringLiteral("ファイルを保存しました"));
+            child<QPushButton>(d, "closeButton")->click();
+        });
+        waitForTask(screen->exportData());
+        const QJsonObject backup = QJsonDocument::fromJson(shown).object();
+        QCOMPARE(backup.value("days").toArray().size(), 2);
+        QCOMPARE(backup.value("exportedRange").toObject().value("from").toString(), QStringLiteral("2024-05-01"));
+        QVERIFY(QFileInfo(proposed).fileName().startsWith("varnel_export_a_b_c_"));
+        QFile saved(out.filePath("backup.json"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), shown);
+    }
+
+    void importRefusesWhatIsNotABackup_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("array") << "[{\"date\":\"2024-05-01\"}]";
+        QTest::newRow("not json") << "hello";
+    }
+    void importRefusesWhatIsNotABackup() {
+        QFETCH(QString, text);
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
+        fx.bootedDay();
+        QWidget window;
+        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
+        window.show();
+        whenModal<ImportDialog>([&](ImportDialog* d) {
+            d->editor()->setPlainText(text);
+            child<QPushButton>(d, "nextButton")->click();
+        });
+        waitForTask(screen->importData());
+        QCOMPARE(messageText(screen), QStringLiteral("JSONの形式が正しくありません"));
+    }
+
+    void importWritesValidDaysAndSkipsBrokenOnes() {
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
+        fx.bootedDay();
+        waitForTask(fx.scope().database().saveDayCache(page("2024-05-01", "old")));
+        QWidget window;
+        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
+        window.show();
+        whenModal<ImportDialog>([](ImportDialog* d) {
+            d->setLoadedText(R"({"days":[{"date":"2024-05-01","notes":"new"},"broken"]})");
+            child<QPushButton>(d, "nextButton")->click();
+        });
+        whenModal<ConfirmDialog>([](ConfirmDialog* d) { d->confirmButton()->click(); });
+        waitForTask(screen->importData());
+        QCOMPARE(messageText(screen), QStringLiteral("インポートが完了しました"));
+        const auto day = waitForTask(fx.scope().database().getDay("2024-05-01"));
+        QVERIFY(day);
+        QCOMPARE(day->notes, QStringLiteral("new"));
+        QVERIFY(waitForTask(fx.scope().database().hasPendingChanges()));
+    }
+
+    void resetOfALocalNotebook() {
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
+        DayNotifier& day = fx.bootedDay();
+        day.updateNotes(QStringLiteral("typed"));
+        waitForTask(day.flushPendingNotes());
+        QWidget window;
+        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
+        window.show();
+        QString question;
+        whenModal<ConfirmDialog>([&](ConfirmDialog* d) {
+            question = d->findChild<QLabel*>("confirmText")->text();
+            d->confirmButton()->click();
+        });
+        waitForTask(screen->resetActiveNotebookData());
+        QVERIFY(question.startsWith(QStringLiteral("対象: a\n\nこの手帳内のすべての記録を消去")));
+        QVERIFY(question.endsWith(QStringLiteral("※ローカル専用手帳のため、消去したデータは復元できません。")));
+        QCOMPARE(messageText(screen), QStringLiteral("手帳データを初期化しました"));
+        QVERIFY(!waitForTask(fx.scope().database().getDay(day.state().currentDay.date)));
+        QCOMPARE(day.state().currentDay.notes, QString());
+    }
+
+    void problemReport_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("200") << 200 << "不具合報告を受け付けました。ご協力ありがとうございます。";
+        QTest::newRow("201") << 201 << "エラー";
+        QTest::newRow("500") << 500 << "エラー";
+        QTest::newRow("unreachable") << 0 << "エラー";
+    }
+    void problemReport() {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        SyncTestServer server;
+        QVERIFY(server.start());
+        if (status != 200 && status != 0) {
+            server.addFault(QStringLiteral("{\"path\":\"/api/bug-report\",\"status\":%1}").arg(status).toUtf8());
+        }
+        const QString url = status == 0 ? QStringLiteral("http://127.0.0.1:1") : server.baseUrl();
+        ScopeFixture fx({ScopeFixture::serverNotebook("a", "journal", url, "access", "abcd")});
+        QWidget window;
+        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
+        window.show();
+        bool blankStayedOpen = false;
+        whenModal<BugReportDialog>([&](BugReportDialog* d) {
+            d->editor()->setPlainText("   ");
+            child<QPushButton>(d, "submitButton")->click();
+            blankStayedOpen = d->isVisible() && !d->wasSent();
+            d->editor()->setPlainText("It broke");
+            child<QPushButton>(d, "submitButton")->click();
+            QVERIFY(!child<QPushButton>(d, "cancelButton")->isEnabled());
+        });
+        screen->openBugReportDialog();
+        QVERIFY(blankStayedOpen);
+        QCOMPARE(messageText(screen), message);
+    }
+
+    void problemReportNeedsAServerNotebook() {
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
+        QWidget window;
+        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
+        window.show();
+        screen->openBugReportDialog();  // opens no dialog: returns at once
+        QCOMPARE(messageText(screen), QStringLiteral("不具合報告はサーバー同期手帳からのみ送信できます"));
+    }
+};
+
+QTEST_MAIN(TestSettingsData)
+#include "test_settings_data.moc"

@@ -1,0 +1,321 @@
+// The settings screen through its real widgets and controllers: the notebook list and dialog,
+// the selectors and the calendar presets.
+#include "confirm_dialog.h"
+#include "calendar_preset_dialog.h"
+#include "day_notifier.h"
+#include "icon_button.h"
+#include "list_row.h"
+#include "message_bar.h"
+#include "modal_driver.h"
+#include "notebook_profile_dialog.h"
+#include "notebook_row.h"
+#include "scope_fixture.h"
+#include "segmented_choice.h"
+#include "settings_notifier.h"
+#include "settings_screen.h"
+#include "switch_button.h"
+#include "sync_test_server.h"
+#include "task_wait.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QList<NotebookRow*> rows(const SettingsScreen& screen) {
+    QList<NotebookRow*> out;
+    for (auto* r : screen.findChildren<NotebookRow*>()) {
+        if (r->isVisibleTo(&screen)) out.append(r);
+    }
+    return out;
+}
+
+bool visibleRow(const SettingsScreen& screen, const QString& name) {
+    for (auto* r : screen.findChildren<ListRow*>(name)) {
+        if (r->isVisibleTo(&screen)) return true;
+    }
+    return false;
+}
+
+QString messageText(const QWidget* w) {
+    MessageBar* bar = MessageBar::current(w);
+    return bar ? bar->text() : QString();
+}
+
+void fillServer(NotebookProfileDialog* d, const QString& name, const QString& journal, const QString& key,
+                const QString& url = QStringLiteral("http://127.0.0.1:9")) {
+    child<SegmentedChoice>(d, "notebookKind")->segment(0)->click();
+    child<QLineEdit>(d, "notebookName")->setText(name);
+    child<QLineEdit>(d, "journalId")->setText(journal);
+    child<QLineEdit>(d, "serverUrl")->setText(url);
+    child<QLineEdit>(d, "accessKey")->setText(QStringLiteral("access-1"));
+    child<QLineEdit>(d, "encryptionKey")->setText(key);
+}
+
+}  // namespace
+
+class TestSettingsScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deleteButtonsAndTheAddRowFollowTheLimits() {
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
+        SettingsScreen screen(fx.scope());
+        screen.resize(900, 800);
+        screen.show();
+        QCOMPARE(rows(screen).size(), 1);
+        QVERIFY(!rows(screen)[0]->deleteButton()->isEnabled());
+        QVERIFY(rows(screen)[0]->isActive());
+        QVERIFY(visibleRow(screen, "addNotebookRow"));
+
+        for (int i = 1; i < 5; ++i) {
+            NotebookProfile p = ScopeFixture::localNotebook(QString("n%1").arg(i), QString("db_%1").arg(i));
+            p.isDeleteProtected = (i == 4);
+            QVERIFY(waitForTask(fx.scope().settings().addProfile(p)));
+        }
+        QTRY_COMPARE(rows(screen).size(), 5);
+        QVERIFY(!visibleRow(screen, "addNotebookRow"));
+        QVERIFY(rows(screen)[0]->deleteButton()->isEnabled());
+        QVERIFY(!rows(screen)[4]->deleteButton()->isEnabled());  // delete-protected
+
+        // Cancel keeps it; the red button deletes it, and the add row comes back.
+        whenModal<ConfirmDialog>([](ConfirmDialog* d) { d->cancelButton()->click(); });
+        rows(screen)[1]->deleteButton()->click();
+        QCOMPARE(fx.scope().settings().state().profiles.size(), 5);
+        whenModal<ConfirmDialog>([](ConfirmDialog* d) {
+            QVERIFY(d->findChild<QLabel*>("confirmText")->text().contains(u"「n1」を手帳リストから削除します。"));
+            d->confirmButton()->click();
+        });
+        rows(screen)[1]->deleteButton()->click();
+        QTRY_COMPARE(rows(screen).size(), 4);
+        QVERIFY(visibleRow(screen, "addNotebookRow"));
+
+        // A click on a row makes that notebook active.
+        fx.bootedDay();
+        rows(screen)[2]->click();
+        QTRY_COMPARE(fx.scope().settings().state().activeProfileId, QStringLiteral("n3"));
+    }
+
+    void newServerNotebookIsValidatedAndSaved() {
+        ScopeFixture fx({ScopeFixture::serverNotebook("a", "Team_Notes", "http://127.0.0.1:9", "k")});
+        SettingsScreen screen(fx.scope());
+        screen.show();
+        bool checked = false;
+        whenModal<NotebookProfileDialog>([&](NotebookProfileDialog* d) {
+            QVERIFY(child<QWidget>(d, "notebookKind")->isVisible());
+            QVERIFY(!d->findChild<QLineEdit*>("journalId")->isVisibleTo(d));  // a new notebook starts local
+            fillServer(d, "Work", "team_NOTES", "abc");
+            child<QPushButton>(d, "saveButton")->click();
+            QCOMPARE(child<QLabel>(d, "journalIdError")->text(),
+                     QStringLiteral("この同期手帳IDは既に他の手帳で使用されています"));
+            QCOMPARE(child<QLabel>(d, "encryptionKeyError")->text(),
+                     QStringLiteral("データ暗号化キーは4文字以上で入力してください"));
+            // Typing clears the field's error.
+            QTest::keyClick(child<QLineEdit>(d, "journalId"), Qt::Key_End);
+            QTest::keyClicks(child<QLineEdit>(d, "journalId"), "2");
+            QVERIFY(child<QLabel>(d, "journalIdError")->text().isEmpty());
+            child<QLineEdit>(d, "encryptionKey")->setText("has space");
+            child<QPushButton>(d, "saveButton")->click();
+            QCOMPARE(child<QLabel>(d, "encryptionKeyError")->text(),
+                     QStringLiteral("データ暗号化キーは半角英数・記号のみ使用できます"));
+            child<QLineEdit>(d, "encryptionKey")->setText("k3y!");
+            child<QPushButton>(d, "saveButton")->click();
+            checked = true;
+        });
+        screen.findChild<ListRow*>("addNotebookRow")->click();
+        QVERIFY(checked);
+        QTRY_COMPARE(fx.scope().settings().state().profiles.size(), 2);
+        const NotebookProfile added = fx.scope().settings().state().profiles[1];
+        QCOMPARE(added.label, QStringLiteral("Work"));
+        QCOMPARE(added.dbName, QStringLiteral("team_NOTES2"));
+        QCOMPARE(added.encryptionKey, QStringLiteral("k3y!"));
+        QCOMPARE(added.apiKey, QStringLiteral("access-1"));
+        QVERIFY(!added.isLocal);
+        QCOMPARE(fx.scope().settings().state().activeProfileId, QStringLiteral("a"));  // not made active
+    }
+
+    void lastSectionStaysCheckedAndOrderIsSaved() {
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
+        SettingsScreen screen(fx.scope());
+        screen.show();
+        whenModal<NotebookProfileDialog>([&](NotebookProfileDialog* d) {
+            child<QCheckBox>(d, "sectionCheck_timeline")->click();
+            child<QCheckBox>(d, "sectionCheck_notes")->click();
+            QApplication::processEvents();
+            child<QCheckBox>(d, "sectionCheck_todo")->click();
+            QApplication::processEvents();
+            QVERIFY(child<QCheckBox>(d, "sectionCheck_todo")->isChecked());
+            QCOMPARE(messageText(d), QStringLiteral("最低1つのセクションを選択してください。"));
+            child<QCheckBox>(d, "sectionCheck_notes")->click();
+            QApplication::processEvents();
+            // Alt+Down on the focused to-do row moves it below notes... it is last already;
+            // move it up twice with the keyboard instead.
+            auto* todo = child<QCheckBox>(d, "sectionCheck_todo");
+            todo->setFocus();
+            QTest::keyClick(todo, Qt::Key_Up, Qt::AltModifier);
+            QApplication::processEvents();
+            QTest::keyClick(child<QCheckBox>(d, "sectionCheck_todo"), Qt::Key_Up, Qt::AltModifier);
+            QApplication::processEvents();
+            child<QPushButton>(d, "saveButton")->click();
+        });
+        rows(screen)[0]->editButton()->click();
+        QTRY_COMPARE(fx.scope().settings().state().profiles[0].activeSections,
+                     (QList<DaySectionType>{DaySectionType::todo, DaySectionType::notes}));
+    }
+
+    void lockedKeyNeedsTheWarning() {
+        NotebookProfile p = ScopeFixture::serverNotebook("a", "journal", "http://127.0.0.1:9", "access", "secret-key");
+        ScopeFixture fx({p});
+        SettingsScreen screen(fx.scope());
+        screen.show();
+        whenModal<NotebookProfileDialog>([&](NotebookProfileDialog* d) {
+            auto* key = child<QLineEdit>(d, "encryptionKey");
+            QVERIFY(key->isReadOnly());
+            QCOMPARE(key->echoMode(), QLineEdit::Password);
+            child<IconButton>(d, "showKey")->click();
+            QCOMPARE(key->echoMode(), QLineEdit::Normal);
+            whenModal<ConfirmDialog>([](ConfirmDialog* c) { c->cancelButton()->click(); });
+            child<IconButton>(d, "unlockKey")->click();
+            QVERIFY(key->isReadOnly());
+            whenModal<ConfirmDialog>([](ConfirmDialog* c) { c->confirmButton()->click(); });
+            child<IconButton>(d, "unlockKey")->click();
+            QVERIFY(!key->isReadOnly());
+            QVERIFY(!child<IconButton>(d, "unlockKey")->isVisibleTo(d));
+            child<QPushButton>(d, "cancelButton")->click();
+        });
+        rows(screen)[0]->editButton()->click();
+        QCOMPARE(fx.scope().settings().state().profiles[0], p);
+    }
+
+    // Editing the active server notebook's key downloads it again; its name alone does not.
+    void keyChangeDownloadsAgain() {
+        SyncTestServer server;
+        QVERIFY(server.start());
+        ScopeFixture fx({ScopeFixture::serverNotebook("a", "journal", server.baseUrl(), "access", "abcd")});
+        fx.bootedDay();
+        SettingsScreen screen(fx.scope());
+        screen.show();
+        const auto exports = [&] {
+            int n = 0;
+            for (const auto& r : server.requestLog()) n += r.value("path").toString() == "/api/export";
+            return n;
+        };
+        QTRY_COMPARE(exports(), 1);
+        whenModal<NotebookProfileDialog>([](NotebookProfileDialog* d) {
+            child<QLineEdit>(d, "notebookName")->setText("renamed");
+            child<QPushButton>(d, "saveButton")->click();
+        });
+        rows(screen)[0]->editButton()->click();
+        QTRY_COMPARE(fx.scope().settings().state().profiles[0].label, QStringLiteral("renamed"));
+        whenModal<NotebookProfileDialog>([](NotebookProfileDialog* d) {
+            child<QLineEdit>(d, "accessKey")->setText("access-2");
+            child<QPushButton>(d, "saveButton")->click();
+        });
+        rows(screen)[0]->editButton()->click();
+        QTRY_COMPARE(exports(), 2);
+        QCOMPARE(server.requestLog().last().value("headers").toObject().value("X-API-Key").toString(),
+                 QStringLiteral("access-2"));
+    }
+
+    void connectionTestReportsTheServersAnswer() {
+        SyncTestServer server;
+        QVERIFY(server.start(QStringLiteral("right")));
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
+        SettingsScreen screen(fx.scope());
+        screen.show();
+        QStringList lines;
+        whenModal<NotebookProfileDialog>([&](NotebookProfileDialog* d) {
+            fillServer(d, "x", "journal", "abcd", server.baseUrl());
+            for (const char* key : {"right", "wrong"}) {
+                child<QLineEdit>(d, "accessKey")->setText(key);
+                child<QPushButton>(d, "testConnection")->click();
+                QTRY_VERIFY(d->testResult().has_value());
+                lines << child<QLabel>(d, "testResult")->text();
+            }
+            child<QPushButton>(d, "cancelButton")->click();
+        });
+        rows(screen)[0]->editButton()->click();
+        QCOMPARE(lines, (QStringList{"✓ サーバーに接続できています", "✕ アクセスキーが無効か、入力されていません"}));
+    }
+
+    void selectorsWriteThroughTheController() {
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
+        SettingsScreen screen(fx.scope());
+        screen.show();
+        child<SegmentedChoice>(&screen, "fontSizeChoice")->segment(2)->click();
+        child<SegmentedChoice>(&screen, "categoryChoice")->segment(1)->click();
+        child<SwitchButton>(&screen, "holidaysSwitch")->click();
+        const SettingsState& st = fx.scope().settings().state();
+        QTRY_COMPARE(st.fontSizeScale, FontSizeScale::large);
+        QCOMPARE(st.defaultCategory, CategoryType::business);
+        QVERIFY(!st.showJapaneseHolidays);
+        child<SegmentedChoice>(&screen, "languageChoice")->segment(2)->click();
+        QTRY_COMPARE(fx.scope().settings().state().appLanguage, AppLanguage::en);
+    }
+
+    void presetsFollowTheSwitchAndTheLimit() {
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
+        SettingsScreen screen(fx.scope());
+        screen.show();
+        QVERIFY(!visibleRow(screen, "addPresetRow"));
+        child<SwitchButton>(&screen, "calendarSwitch")->click();
+        QTRY_VERIFY(visibleRow(screen, "addPresetRow"));
+
+        bool stayedOpen = false;
+        whenModal<CalendarPresetDialog>([&](CalendarPresetDialog* d) {
+            child<QLineEdit>(d, "presetName")->setText("   ");
+            child<QLineEdit>(d, "presetCalendarId")->setText("me@example.com");
+            child<QPushButton>(d, "saveButton")->click();
+            stayedOpen = d->isVisible();
+            child<QLineEdit>(d, "presetName")->setText(" Work ");
+            child<QPushButton>(d, "saveButton")->click();
+        });
+        screen.findChild<ListRow*>("addPresetRow")->click();
+        QVERIFY(stayedOpen);
+        QTRY_COMPARE(fx.scope().settings().state().googleCalendarPresets.size(), 1);
+        const GoogleCalendarPreset first = fx.scope().settings().state().googleCalendarPresets[0];
+        QCOMPARE(first.name, QStringLiteral("Work"));
+
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(waitForTask(fx.scope().settings().addGoogleCalendarPreset({QString::number(i), "p", "c"})));
+        }
+        QTRY_VERIFY(!visibleRow(screen, "addPresetRow"));
+        // A sixth preset saved while five exist is refused with the message.
+        whenModal<CalendarPresetDialog>([](CalendarPresetDialog* d) {
+            child<QLineEdit>(d, "presetName")->setText("six");
+            child<QLineEdit>(d, "presetCalendarId")->setText("six@example.com");
+            child<QPushButton>(d, "saveButton")->click();
+        });
+        screen.openCalendarPresetDialog(std::nullopt);
+        QTRY_COMPARE(messageText(&screen), QStringLiteral("登録できるプリセットは最大5件までです"));
+        QCOMPARE(fx.scope().settings().state().googleCalendarPresets.size(), 5);
+
+        // Editing keeps the id and the place; deleting asks first.
+        whenModal<CalendarPresetDialog>([](CalendarPresetDialog* d) {
+            child<QLineEdit>(d, "presetName")->setText("Renamed");
+            child<QPushButton>(d, "saveButton")->click();
+        });
+        screen.findChildren<IconButton*>("editPreset").first()->click();
+        QTRY_COMPARE(fx.scope().settings().state().googleCalendarPresets[0].name, QStringLiteral("Renamed"));
+        QCOMPARE(fx.scope().settings().state().googleCalendarPresets[0].id, first.id);
+        whenModal<ConfirmDialog>([](ConfirmDialog* d) {
+            QCOMPARE(d->findChild<QLabel*>("confirmText")->text(), QStringLiteral("プリセット「Renamed」を削除しますか？"));
+            d->confirmButton()->click();
+        });
+        screen.findChildren<IconButton*>("deletePreset").first()->click();
+        QTRY_COMPARE(fx.scope().settings().state().googleCalendarPresets.size(), 4);
+        QTRY_VERIFY(visibleRow(screen, "addPresetRow"));
+
+        // Off hides the list; the presets stay.
+        child<SwitchButton>(&screen, "calendarSwitch")->click();
+        QTRY_VERIFY(!visibleRow(screen, "addPresetRow"));
+        QCOMPARE(fx.scope().settings().state().googleCalendarPresets.size(), 4);
+    }
+};
+
+QTEST_MAIN(TestSettingsScreen)
+#include "test_settings_screen.moc"
