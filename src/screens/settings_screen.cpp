@@ -78,8 +78,14 @@ SettingsSection* SettingsScreen::addSection(int icon, bool isExtra, const QStrin
 void SettingsScreen::build() {
     const AppStrings s = AppStrings::of();
     const AppColorScheme scheme = AppColorScheme::current();
+    // A rebuild (after a language change) replaces the bar and the body; open dialogs stay.
+    for (QWidget* old : {bar_, static_cast<QWidget*>(scroll_)}) {
+        if (!old) continue;
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     delete layout();
-    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     sections_.clear();
     setStyleSheet(QStringLiteral("#settingsScreen { background: %1; }").arg(scheme.pageBackground.name()));
     setAttribute(Qt::WA_StyledBackground);
@@ -88,6 +94,7 @@ void SettingsScreen::build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto* bar = new QWidget(this);
+    bar_ = bar;
     bar->setFixedHeight(56);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 0, 16, 0);
@@ -368,10 +375,18 @@ void SettingsScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void SettingsScreen::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) {
-        const int scrolled = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
-        build();
-        scroll_->verticalScrollBar()->setValue(scrolled);
+    if (event->type() == QEvent::LanguageChange && !rebuildPending_) {
+        // Later: the language may change from inside a signal of one of the screen's controls.
+        rebuildPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                rebuildPending_ = false;
+                const int scrolled = scroll_ ? scroll_->verticalScrollBar()->value() : 0;
+                build();
+                scroll_->verticalScrollBar()->setValue(scrolled);
+            },
+            Qt::QueuedConnection);
     }
     QWidget::changeEvent(event);
 }

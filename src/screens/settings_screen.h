@@ -80,4 +80,6 @@ private:
     ListRow* importRow_ = nullptr;
     QWidget* badge_ = nullptr;
     bool busy_ = false;  // a data flow runs
+    bool rebuildPending_ = false;
+    QWidget* bar_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "icon_button.h"
 #include "list_row.h"
 #include "message_bar.h"
+#include "my_app.h"
 #include "modal_driver.h"
 #include "notebook_profile_dialog.h"
 #include "notebook_row.h"
@@ -62,6 +63,9 @@ class TestSettingsScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every case starts in Japanese (a window switching language changes the default).
+    void init() { QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan)); }
+
     void deleteButtonsAndTheAddRowFollowTheLimits() {
         ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
         SettingsScreen screen(fx.scope());
@@ -244,8 +248,10 @@ private Q_SLOTS:
 
     void selectorsWriteThroughTheController() {
         ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
-        SettingsScreen screen(fx.scope());
-        screen.show();
+        MyApp window(fx.scope());
+        window.show();
+        SettingsScreen& screen = *SettingsScreen::open(fx.scope(), &window);
+        QPointer<SettingsScreen> alive(&screen);
         child<SegmentedChoice>(&screen, "fontSizeChoice")->segment(2)->click();
         child<SegmentedChoice>(&screen, "categoryChoice")->segment(1)->click();
         child<SwitchButton>(&screen, "holidaysSwitch")->click();
@@ -253,8 +259,15 @@ private Q_SLOTS:
         QTRY_COMPARE(st.fontSizeScale, FontSizeScale::large);
         QCOMPARE(st.defaultCategory, CategoryType::business);
         QVERIFY(!st.showJapaneseHolidays);
+        // The screen re-texts itself in the new language, from inside the control's click.
         child<SegmentedChoice>(&screen, "languageChoice")->segment(2)->click();
         QTRY_COMPARE(fx.scope().settings().state().appLanguage, AppLanguage::en);
+        QTRY_VERIFY(screen.findChildren<ListRow*>("exportRow").size() == 1 &&
+                    screen.findChild<ListRow*>("exportRow")->subtitle().startsWith("Exports the data in"));
+        QCOMPARE(child<SegmentedChoice>(&screen, "languageChoice")->currentValue().toInt(), int(AppLanguage::en));
+        // Esc closes the page.
+        QTest::keyClick(&screen, Qt::Key_Escape);
+        QTRY_VERIFY(!alive);
     }
 
     void presetsFollowTheSwitchAndTheLimit() {
