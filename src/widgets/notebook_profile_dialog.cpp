@@ -45,6 +45,13 @@ QWidget* heading(ExtraIcon icon, const QString& text, QWidget* parent) {
     return row;
 }
 
+// A text field with its label above it (both go into the parent's layout by the caller).
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(AppFonts::font(12.5, QFont::Medium));
+    return label;
+}
+
 QLineEdit* field(const QString& label, const QString& objectName, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
@@ -98,6 +105,7 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
 
     name_ = field(s.notebookName(), QStringLiteral("notebookName"), content);
     name_->setText(draft_.label);
+    v->addWidget(fieldLabel(s.notebookName(), content));
     v->addWidget(name_);
 
     v->addWidget(small(s.symbolColor(), content, scheme.onSurfaceVariant));
@@ -185,6 +193,7 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
 
     dbName_ = field(s.syncJournalId(), QStringLiteral("journalId"), block);
     dbName_->setText(draft_.dbName);
+    v->addWidget(fieldLabel(s.syncJournalId(), block));
     v->addWidget(dbName_);
     v->addWidget(small(s.syncJournalIdHint(), block, scheme.onSurfaceVariant));
     dbNameError_ = small(QString(), block, scheme.error);
@@ -195,14 +204,17 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     serverUrl_ = field(s.serverUrl(), QStringLiteral("serverUrl"), block);
     serverUrl_->setText(draft_.serverUrl);
     serverUrl_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    v->addWidget(fieldLabel(s.serverUrl(), block));
     v->addWidget(serverUrl_);
 
     apiKey_ = field(s.accessKey(), QStringLiteral("accessKey"), block);
     apiKey_->setText(draft_.apiKey);
+    v->addWidget(fieldLabel(s.accessKey(), block));
     v->addWidget(apiKey_);
     v->addWidget(small(s.accessKeyHint(), block, scheme.onSurfaceVariant));
 
     v->addWidget(heading(ExtraIcon::policy, s.encryptionHeading(), block));
+    v->addWidget(fieldLabel(s.encryptionKey(), block));
     auto* keyRow = new QHBoxLayout;
     encryptionKey_ = field(s.encryptionKey(), QStringLiteral("encryptionKey"), block);
     encryptionKey_->setMaxLength(NotebookDraft::kMaxKeyLength);

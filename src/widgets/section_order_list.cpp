@@ -95,7 +95,8 @@ void SectionOrderList::rebuild() {
         row->setFixedHeight(kRowHeight);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(4, 0, 4, 0);
-        auto* box = new QCheckBox(sectionTitle(section), row);
+        // "&" would mark a keyboard mnemonic in a check box's text.
+        auto* box = new QCheckBox(QString(sectionTitle(section)).replace(u'&', QStringLiteral("&&")), row);
         box->setObjectName(QStringLiteral("sectionCheck_") + DaySectionTypes::name(section));
         box->setProperty("section", int(section));
         box->setChecked(shown_.contains(section));
