@@ -1,0 +1,44 @@
+#pragma once
+
+#include "print_margin_mode.h"
+
+#include <QList>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class BottomSheet;
+class QLabel;
+class SheetOptionRow;
+
+// Asks where the printed sheet is bound: a bottom sheet with a book icon, the title and
+// three rows (left binding, right binding, even margins). A row closes the sheet with its
+// mode; dismissing it gives nothing.
+class PrintMarginPickerSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PrintMarginPickerSheet(QWidget* parent = nullptr);
+
+    // Opens the sheet in the window of anyWidgetInWindow and completes with the choice.
+    static QCoro::Task<std::optional<PrintMarginMode>> show(QWidget* anyWidgetInWindow);
+    // Opens it without waiting (chosen() or the sheet's finished() follow).
+    static BottomSheet* open(QWidget* anyWidgetInWindow);
+
+    // Rows in the order left, right, none.
+    const QList<SheetOptionRow*>& rows() const { return rows_; }
+
+Q_SIGNALS:
+    void chosen(PrintMarginMode mode);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    static BottomSheet* make(QWidget* anyWidgetInWindow);
+    void retranslate();
+
+    QLabel* icon_;
+    QLabel* title_;
+    QList<SheetOptionRow*> rows_;
+};
