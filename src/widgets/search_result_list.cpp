@@ -85,7 +85,7 @@ public:
         look.excerpt = model->excerpt(index.row());
         look.highlights = matchRanges(look.excerpt, model->needle());
         look.hovered = option.state & QStyle::State_MouseOver;
-        look.focused = (option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Selected);
+        look.focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected);
         paintSearchResultCard(*painter, QRectF(option.rect).adjusted(0, 0, 0, -kSpacing), look, dateFont(),
                               excerptFont());
     }
