@@ -37,8 +37,13 @@ void printOut(const QString& text) {
     std::fflush(stdout);
 }
 
-// The strings of the command line follow the system language (settings are not read yet).
-AppStrings cliStrings() { return AppStrings::of(toLocale(AppLanguage::system, QLocale::system())); }
+// The strings of the command line follow the system language (settings are not read yet);
+// the plain C locale of scripts gets English.
+AppStrings cliStrings() {
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C) return AppStrings{false};
+    return AppStrings::of(toLocale(AppLanguage::system, system));
+}
 
 // A toolkit instance for commands that need fonts or events; none is shown. Without a
 // display the offscreen platform serves, so scheduled jobs work too.

@@ -79,6 +79,10 @@ private Q_SLOTS:
         for (const char* option : {"--pdf", "--notebook", "--margin", "--paper", "--landscape"}) {
             QVERIFY2(r.out.contains(QLatin1String(option)), option);
         }
+        QVERIFY(r.out.startsWith(QStringLiteral("Usage:")));  // the C locale of scripts reads English
+        const Run ja = run({QStringLiteral("--help")}, QStringLiteral("ja_JP.UTF-8"));
+        QCOMPARE(ja.exitCode, 0);
+        QVERIFY(ja.out.contains(QStringLiteral("--pdf")));
     }
 
     void pdfOfTheActiveAndOfANamedNotebook() {
