@@ -4,7 +4,7 @@
 #include "app_fonts.h"
 #include "app_strings.h"
 #include "bottom_sheet.h"
-#include "sheet_option_row.h"
+#include "list_row.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -66,7 +66,7 @@ PrintMarginPickerSheet::PrintMarginPickerSheet(QWidget* parent)
     layout->addLayout(head);
     layout->addWidget(divider);
     for (auto mode : {PrintMarginMode::left, PrintMarginMode::right, PrintMarginMode::none}) {
-        auto* row = new SheetOptionRow({}, {}, this);
+        auto* row = new ListRow(this);
         rows_.append(row);
         layout->addWidget(row);
         connect(row, &QAbstractButton::clicked, this, [this, mode] { Q_EMIT chosen(mode); });
@@ -77,9 +77,14 @@ PrintMarginPickerSheet::PrintMarginPickerSheet(QWidget* parent)
 void PrintMarginPickerSheet::retranslate() {
     const AppStrings s = AppStrings::of();
     title_->setText(s.printMarginTitle());
-    rows_[0]->setTexts(s.printMarginLeft(), s.printMarginLeftHint());
-    rows_[1]->setTexts(s.printMarginRight(), s.printMarginRightHint());
-    rows_[2]->setTexts(s.printMarginNone(), s.printMarginNoneHint());
+    const QString texts[3][2] = {{s.printMarginLeft(), s.printMarginLeftHint()},
+                                 {s.printMarginRight(), s.printMarginRightHint()},
+                                 {s.printMarginNone(), s.printMarginNoneHint()}};
+    for (int i = 0; i < 3; ++i) {
+        rows_[i]->setTitle(texts[i][0]);
+        rows_[i]->setSubtitle(texts[i][1]);
+        rows_[i]->setAccessibleName(texts[i][0]);
+    }
 }
 
 void PrintMarginPickerSheet::changeEvent(QEvent* event) {

@@ -9,7 +9,7 @@
 
 class BottomSheet;
 class QLabel;
-class SheetOptionRow;
+class ListRow;
 
 // Asks where the printed sheet is bound: a bottom sheet with a book icon, the title and
 // three rows (left binding, right binding, even margins). A row closes the sheet with its
@@ -26,7 +26,7 @@ public:
     static BottomSheet* open(QWidget* anyWidgetInWindow);
 
     // Rows in the order left, right, none.
-    const QList<SheetOptionRow*>& rows() const { return rows_; }
+    const QList<ListRow*>& rows() const { return rows_; }
 
 Q_SIGNALS:
     void chosen(PrintMarginMode mode);
@@ -40,5 +40,5 @@ private:
 
     QLabel* icon_;
     QLabel* title_;
-    QList<SheetOptionRow*> rows_;
+    QList<ListRow*> rows_;
 };

@@ -6,7 +6,7 @@
 #include "day_page_printer.h"
 #include "poppler_tools.h"
 #include "print_margin_sheet.h"
-#include "sheet_option_row.h"
+#include "list_row.h"
 #include "task_wait.h"
 
 #include <QPrintPreviewDialog>
