@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench bench-server fuzz clean
+.PHONY: deps configure build run test bench bench-server fuzz screenshots clean
 
 deps:
 	@./scripts/install-deps.sh
