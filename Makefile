@@ -1,9 +1,9 @@
-# VARNEL: make run | make test | make bench | make bench-server
+# VARNEL: make run | make test | make bench | make screenshots | make bench-server
 BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench bench-server fuzz clean
+.PHONY: deps configure build run test bench bench-server fuzz screenshots clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -45,6 +45,10 @@ fuzz: deps
 	    $(FUZZ_DIR)/corpus/$$name 2>&1 | grep -E "^(stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" || true; \
 	  if ls $(FUZZ_DIR)/$$name-crash-* >/dev/null 2>&1; then echo "$$name found a crash"; exit 1; fi; \
 	done
+
+screenshots: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target varnel-screenshots
+	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/varnel-screenshots docs/screenshots
 
 clean:
 	rm -rf $(BUILD_DIR)

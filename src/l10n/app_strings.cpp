@@ -88,3 +88,18 @@ QString AppStrings::cardColorName(int index) const {
     if (index < 0 || index > 6) return {};
     return pick(ja[index], en[index]);
 }
+
+QString AppStrings::formatYearMonth(int year, int month) const {
+    if (isJapanese) return QStringLiteral("%1年 %2月").arg(year).arg(month);
+    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    const int m = (month >= 1 && month <= 12) ? month - 1 : 0;
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(kMonths[m])).arg(year);
+}
+
+QString AppStrings::weekdayShort(int index) const {
+    static const char* const kJa[] = {"日", "月", "火", "水", "木", "金", "土"};
+    static const char* const kEn[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const int i = (index >= 0 && index < 7) ? index : 0;
+    return QString::fromUtf8(isJapanese ? kJa[i] : kEn[i]);
+}

@@ -23,28 +23,74 @@ struct AppStrings {
     QString nextDay() const { return pick("翌日", "Next day"); }
     QString chooseDate() const { return pick("日付を選択", "Choose a date"); }
     QString switchNotebook() const { return pick("手帳を切り替え", "Switch notebook"); }
-    QString localNotebook() const { return pick("ローカル手帳", "Local notebook"); }
     QString manageNotebooks() const { return pick("手帳の管理・追加", "Manage & add notebooks"); }
     QString targetPrefix() const { return pick("対象: ", "Target: "); }
     QString holidayPrefix() const { return pick("祝日: ", "Holiday: "); }
     // The long date of a page: 2024年5月3日 (金) / Fri, May 3, 2024.
     QString formatDate(int year, int month, int day, int isoWeekday) const;
+    QString pageReadFailed(const QString& error) const {
+        return pick("この日のページを読み込めませんでした: ", "This day's page could not be read: ") + error;
+    }
 
 
     // ---- Sync indicator ----
-    // (texts of this screen go here)
+    QString syncLocal() const { return pick("ローカル手帳（端末内保存）", "Local notebook (saved on this device)"); }
+    QString syncUpdateRequired() const { return pick("要アップデート", "Update required"); }
+    QString syncSynced() const { return pick("同期済み", "Synced"); }
+    QString syncSyncing() const { return pick("同期中", "Syncing"); }
+    QString syncPending() const { return pick("未同期", "Unsynced"); }
+    QString syncErrorTooltip() const { return pick("エラー", "Error"); }
+    QString appUpdateRequired() const {
+        return pick("アプリのアップデートが必要です。ストアから最新バージョンに更新してください。",
+                    "An app update is required. Please update to the latest version from the store.");
+    }
+    QString accessKeyInvalid() const {
+        return pick("この手帳のアクセスキーが正しくないか、入力されていません。設定画面で確認してください。",
+                    "This notebook's access key is wrong or has not been entered. Please check it in the settings.");
+    }
+    QString syncErrorMessage(const QString& detail) const {
+        QString text = pick("同期エラー: 設定画面でアクセスキーとサーバーアドレスを確認してください。",
+                            "Sync error: please check the access key and the server address in the settings.");
+        if (!detail.isEmpty()) text += u'\n' + detail;
+        return text;
+    }
+    QString openSettings() const { return pick("設定を開く", "Open Settings"); }
 
 
     // ---- Notes and counter ----
-    // (texts of this screen go here)
+    QString notesHeading() const { return pick("メモ", "Notes"); }
+    QString notesHint() const {
+        return pick("今日感じたこと、確認したいこと、覚えておきたいことを自由に。",
+                    "Write freely about today — thoughts, reminders, anything.");
+    }
+    QString protectedWithAnotherKey() const { return pick("🔒 別の暗号化キーで保護中", "🔒 Protected with another key"); }
+    QString remainingCharacters(int n) const {
+        return isJapanese ? QStringLiteral("残り%1文字").arg(n) : QStringLiteral("%1 left").arg(n);
+    }
+    QString characterLimitReached(int max) const {
+        return isJapanese ? QStringLiteral("上限（%1文字）です").arg(max) : QStringLiteral("Limit reached (%1)").arg(max);
+    }
 
 
     // ---- To-do list ----
-    // (texts of this screen go here)
+    QString todoHeading() const { return pick("ToDo", "To-Do"); }
+    QString addTodoHint() const { return pick("やることを追加", "Add a to-do"); }
+    QString toggleCategory() const { return pick("ビジネス/プライベートを切り替え", "Toggle business/private"); }
+    QString business() const { return pick("仕事", "Business"); }
+    QString personal() const { return pick("個人", "Personal"); }
+    QString deleteTodoQuestion() const { return pick("このToDoを削除しますか？", "Delete this to-do?"); }
+    QString editTodoTitle() const { return pick("ToDoの編集", "Edit To-Do"); }
+    QString enterTodo() const { return pick("やることを入力", "Enter to-do"); }
+    QString deleteTodoAction() const { return pick("このToDoを削除", "Delete this to-do"); }
 
 
     // ---- Date picker sheet ----
-    // (texts of this screen go here)
+    QString previousMonth() const { return pick("前月", "Previous month"); }
+    QString nextMonth() const { return pick("翌月", "Next month"); }
+    // 2026年 3月 / March 2026
+    QString formatYearMonth(int year, int month) const;
+    // Sunday first: 日 月 … 土 / Sun Mon … Sat
+    QString weekdayShort(int sundayFirstIndex) const;
 
 
     // ---- Timeline canvas ----
@@ -426,6 +472,7 @@ struct AppStrings {
     QString cancel() const { return pick("キャンセル", "Cancel"); }
     QString save() const { return pick("保存", "Save"); }
     QString close() const { return pick("閉じる", "Close"); }
+    QString deleteLabel() const { return pick("削除", "Delete"); }
 
 
 private:

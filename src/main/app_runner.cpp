@@ -50,9 +50,8 @@ int runApplication(int& argc, char** argv) {
     ProviderScope::Options options;
     options.credentials = std::make_shared<CredentialStore>();
     ProviderScope scope(options);
-    // The day controller starts with the window: it opens the active notebook's database,
-    // shows today and, for a server notebook, catches up with the server.
-    scope.day();
+    // The window's day screen starts the day controller: it opens the active notebook's
+    // database, shows today and, for a server notebook, catches up with the server.
     MyApp window(scope);
     // Shown at its place and only with its first frame ready.
     const std::unique_ptr<WindowPlatform> platform = makeWindowPlatform();

@@ -4,6 +4,7 @@
 #include "app_locale.h"
 #include "app_runner.h"
 #include "app_strings.h"
+#include "day_screen.h"
 #include "provider_scope.h"
 #include "selection_watcher.h"
 #include "settings_notifier.h"
@@ -29,10 +30,8 @@ MyApp::MyApp(ProviderScope& scope, QWidget* parent) : QMainWindow(parent), scope
         &settings, this, [](const SettingsState& s) { return s.fontSizeScale; },
         [this](FontSizeScale scale) { applyTextScale(scale); });
 
-    // Until the day screen exists the window shows an empty page on the themed background.
-    auto* home = new QWidget;
-    home->setObjectName(QStringLiteral("homePage"));
-    setHomePage(home);
+    // The day screen is the only home page; it starts the day controller.
+    setHomePage(new DayScreen(scope_));
 
     resize(kWidth, kHeight);
     retranslate();

@@ -31,7 +31,7 @@ public:
     // The locale every screen runs in (also QLocale's default).
     QLocale appLocale() const { return locale_; }
 
-    // The only page of the window (the day screen once it exists); the window owns it.
+    // The only page of the window (the day screen); the window owns it.
     void setHomePage(QWidget* page);
     QWidget* homePage() const;
 

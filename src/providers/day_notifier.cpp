@@ -331,6 +331,8 @@ QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkErro
         if (!isShown()) co_return;
         if (cached) {
             if (storedHoliday) cached->holidayName = storedHoliday;
+            // A holiday name found meanwhile (this year's names computed just now) stays.
+            if (!cached->holidayName && state_.currentDay.date == key) cached->holidayName = state_.currentDay.holidayName;
             update({.currentDay = *cached});
         }
         const QList<PendingChange> queue = co_await database.getPendingChanges();

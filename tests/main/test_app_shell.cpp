@@ -135,9 +135,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(app.windowTitle(), QStringLiteral("VARNEL"));
         QCOMPARE(app.size(), QSize(1280, 720));
-        // An empty themed page: no controls of its own yet.
+        // The day screen is the home page, on the themed background.
         QVERIFY(app.homePage());
-        QVERIFY(app.homePage()->findChildren<QWidget*>().isEmpty());
+        QCOMPARE(app.homePage()->objectName(), QStringLiteral("dayScreen"));
         QCOMPARE(app.homePage()->palette().color(QPalette::Window), QColor(0xF9, 0xF8, 0xF5));
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), app.theme().scheme.primary);
         QCOMPARE(app.theme().journalColors, JournalColors::current());

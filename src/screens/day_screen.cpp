@@ -1,0 +1,350 @@
+#include "day_screen.h"
+
+#include "app_color_scheme.h"
+#include "app_icon.h"
+#include "app_strings.h"
+#include "bottom_sheet.h"
+#include "date_bar.h"
+#include "day_notifier.h"
+#include "icon_button.h"
+#include "journal_date_picker_sheet.h"
+#include "message_bar.h"
+#include "notebook_chip.h"
+#include "notebook_switcher.h"
+#include "notes_view.h"
+#include "provider_scope.h"
+#include "run_detached.h"
+#include "selection_watcher.h"
+#include "settings_notifier.h"
+#include "sync_indicator.h"
+#include "todo_list_view.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int64_t kDayMicroseconds = 86'400'000'000LL;
+
+// A divider between two sections: 32 high, the line indented 16 at both ends.
+QWidget* sectionDivider(QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setFixedHeight(32);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 0, 16, 0);
+    auto* line = new QFrame(box);
+    line->setProperty("role", QStringLiteral("divider"));
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(1);
+    row->addWidget(line);
+    box->setObjectName(QStringLiteral("sectionDivider"));
+    return box;
+}
+
+}  // namespace
+
+DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(scope), day_(scope.day()) {
+    setObjectName(QStringLiteral("dayScreen"));
+    // The page itself holds the focus at start, so that no control looks selected.
+    setFocusPolicy(Qt::ClickFocus);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("dayHeader"));
+    header_->setProperty("role", QStringLiteral("appBar"));
+    header_->setAttribute(Qt::WA_StyledBackground);
+    header_->setFixedHeight(kTitleRowHeight);
+    auto* titleRow = new QGridLayout(header_);
+    titleRow->setContentsMargins(8, 0, 4, 0);
+    chip_ = new NotebookChip(header_);
+    titleRow->addWidget(chip_, 0, 0, Qt::AlignCenter);
+    actionsRow_ = new QHBoxLayout;
+    actionsRow_->setSpacing(0);
+    titleRow->addLayout(actionsRow_, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    page->addWidget(header_);
+
+    dateBar_ = new DateBar(this);
+    page->addWidget(dateBar_);
+
+    body_ = new QScrollArea(this);
+    body_->setObjectName(QStringLiteral("dayBody"));
+    body_->setWidgetResizable(true);
+    body_->setFrameShape(QFrame::NoFrame);
+    body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page->addWidget(body_, 1);
+
+    buildHeader();
+    buildShortcuts();
+    connect(dateBar_, &DateBar::previousDay, this, &DayScreen::showPreviousDay);
+    connect(dateBar_, &DateBar::nextDay, this, &DayScreen::showNextDay);
+    connect(dateBar_, &DateBar::pickDate, this, &DayScreen::pickDate);
+    connect(chip_, &QAbstractButton::clicked, this, &DayScreen::showNotebookSwitcher);
+
+    SettingsNotifier& settings = scope_.settings();
+    watchSelection(&day_, this, [](const DayPageState& s) { return s.currentDay; },
+                   [this](const DayPage&) {
+                       updateHeader();
+                       updateDateBar();
+                       rebuildSections();
+                   });
+    watchSelection(&day_, this, [](const DayPageState& s) { return s.syncStatus; },
+                   [this](SyncStatus) { updateHeader(); });
+    // A page that could not be read from the store says so; sync errors have the indicator.
+    watchSelection(&day_, this, [](const DayPageState& s) { return s.errorMessage; },
+                   [this](const std::optional<QString>& error) {
+                       if (error && day_.state().syncStatus != SyncStatus::error && !day_.state().isUnauthorized)
+                           MessageBar::showMessage(this, AppStrings::of().pageReadFailed(*error), {.sticky = true});
+                   });
+    watchSelection(&settings, this, [](const SettingsState& s) { return s.activeProfile(); },
+                   [this](const NotebookProfile&) {
+                       updateHeader();
+                       rebuildSections();
+                   });
+    watchSelection(&settings, this, [](const SettingsState& s) { return s.showJapaneseHolidays; },
+                   [this](bool) { updateDateBar(); });
+
+    connect(&day_, &DayNotifier::bootstrapped, this, [this] {
+        if (!firstPaintReported_ && column_) column_->update();
+    });
+
+    updateHeader();
+    updateDateBar();
+    rebuildSections();
+    retranslate();
+}
+
+DayScreen::~DayScreen() = default;
+
+void DayScreen::buildHeader() {
+    const AppColorScheme s = AppColorScheme::current();
+    todayButton_ = new QPushButton(header_);
+    todayButton_->setObjectName(QStringLiteral("todayButton"));
+    todayButton_->setProperty("variant", QStringLiteral("text"));
+    todayButton_->setIcon(appIcon(AppIcon::calendarToday, s.primary, 18));
+    todayButton_->setIconSize(QSize(18, 18));
+    todayButton_->setCursor(Qt::PointingHandCursor);
+    connect(todayButton_, &QPushButton::clicked, this, &DayScreen::showToday);
+    setHeaderAction(HeaderAction::today, todayButton_);
+
+    refreshButton_ = new IconButton(AppIcon::sync, QString(), header_);
+    refreshButton_->setObjectName(QStringLiteral("refreshButton"));
+    connect(refreshButton_, &QAbstractButton::clicked, this, [this] { runDetached(day_.syncNow(), "syncNow"); });
+    setHeaderAction(HeaderAction::refresh, refreshButton_);
+
+    syncIndicator_ = new SyncIndicator(day_, scope_.settings(), header_);
+    setHeaderAction(HeaderAction::syncIndicator, syncIndicator_);
+
+    actionsRow_->addSpacing(4);
+}
+
+void DayScreen::setHeaderAction(HeaderAction slot, QWidget* widget) {
+    const int index = int(slot);
+    if (QWidget* old = actions_[index]) {
+        actionsRow_->removeWidget(old);
+        if (old != widget) old->deleteLater();
+    }
+    actions_[index] = widget;
+    if (!widget) return;
+    int position = 0;
+    for (int i = 0; i < index; ++i) {
+        if (actions_[i]) ++position;
+    }
+    widget->setParent(header_);
+    actionsRow_->insertWidget(position, widget, 0, Qt::AlignVCenter);
+    // Tab follows the row from left to right.
+    QWidget* previous = chip_;
+    for (const auto& action : actions_) {
+        if (!action) continue;
+        setTabOrder(previous, action);
+        previous = action;
+    }
+    setTabOrder(previous, dateBar_->previousButton());
+}
+
+QWidget* DayScreen::headerAction(HeaderAction slot) const { return actions_[int(slot)]; }
+
+void DayScreen::buildShortcuts() {
+    auto add = [this](QKeySequence keys, void (DayScreen::*action)()) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, action] {
+            if (!sheetOpen()) (this->*action)();
+        });
+    };
+    add(QKeySequence(Qt::ALT | Qt::Key_Left), &DayScreen::showPreviousDay);
+    add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), &DayScreen::showPreviousDay);
+    add(QKeySequence(Qt::ALT | Qt::Key_Right), &DayScreen::showNextDay);
+    add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &DayScreen::showNextDay);
+    add(QKeySequence(Qt::CTRL | Qt::Key_T), &DayScreen::showToday);
+    add(QKeySequence(Qt::CTRL | Qt::Key_G), &DayScreen::pickDate);
+}
+
+bool DayScreen::sheetOpen() const { return BottomSheet::openSheet(this) != nullptr; }
+
+void DayScreen::commitCompositions() {
+    // Text being composed in the notes belongs to the page being left.
+    for (NotesView* notes : findChildren<NotesView*>()) notes->commitComposition();
+}
+
+void DayScreen::moveDays(int days) {
+    commitCompositions();
+    const DateTime shown = dayKeyToDate(day_.state().currentDay.date);
+    runDetached(day_.changeDate(shown.addMicroseconds(days * kDayMicroseconds)), "changeDate");
+}
+
+void DayScreen::showPreviousDay() { moveDays(-1); }
+void DayScreen::showNextDay() { moveDays(1); }
+void DayScreen::showToday() {
+    commitCompositions();
+    runDetached(day_.changeDate(DateTime::nowLocal()), "changeDate");
+}
+
+void DayScreen::pickDate() {
+    commitCompositions();
+    const DateTime shown = dayKeyToDate(day_.state().currentDay.date);
+    BottomSheet* sheet = JournalDatePickerSheet::open(this, scope_, shown, shown);
+    connect(sheet, &BottomSheet::finished, this, [this, sheet] {
+        const std::optional<QVariant> chosen = sheet->result();
+        if (chosen) runDetached(day_.changeDate(dayKeyToDate(chosen->toString())), "changeDate");
+    });
+}
+
+void DayScreen::showNotebookSwitcher() {
+    auto* sheet = new BottomSheet(this);
+    sheet->setObjectName(QStringLiteral("notebookSwitcherSheet"));
+    auto* list = new NotebookSwitcher(scope_.settings());
+    sheet->setContent(list);
+    connect(list, &NotebookSwitcher::chosen, sheet, [this, sheet](const QString& id) {
+        commitCompositions();
+        runDetached(day_.switchNotebook(id), "switchNotebook");
+        sheet->done(id);
+    });
+    connect(list, &NotebookSwitcher::manageRequested, sheet, [this, sheet] {
+        sheet->dismiss();
+        if (openSettings_) openSettings_();
+    });
+    list->setManageAvailable(bool(openSettings_));
+    sheet->open();
+}
+
+void DayScreen::setOpenSettings(std::function<void()> open) {
+    openSettings_ = std::move(open);
+    syncIndicator_->setOpenSettings(openSettings_);
+}
+
+void DayScreen::updateHeader() {
+    const NotebookProfile notebook = scope_.settings().state().activeProfile();
+    chip_->setNotebook(notebook);
+    const bool isToday = day_.state().currentDay.date == dateToKey(DateTime::nowLocal());
+    todayButton_->setVisible(!isToday);
+    refreshButton_->setVisible(!notebook.isLocal);
+    syncIndicator_->setVisible(!notebook.isLocal);
+    refreshButton_->setBusy(day_.state().syncStatus == SyncStatus::syncing);
+}
+
+void DayScreen::updateDateBar() {
+    const DayPage& page = day_.state().currentDay;
+    const bool showHolidays = scope_.settings().state().showJapaneseHolidays;
+    const DateTime date = dayKeyToDate(page.date);
+    DateBar::Day shown{.date = date, .isToday = page.date == dateToKey(DateTime::nowLocal())};
+    if (showHolidays && page.holidayName) shown.holiday = page.holidayName;
+    shown.accent = dateAccentColor(date, page.holidayName, showHolidays, JournalColors::current());
+    dateBar_->setDay(shown);
+}
+
+QString DayScreen::sectionKey(const QString& notebookId, const QString& dayKey, DaySectionType type) {
+    return notebookId + u'_' + dayKey + u'_' + DaySectionTypes::name(type);
+}
+
+QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key) {
+    QWidget* view = nullptr;
+    switch (type) {
+    case DaySectionType::timeline:
+        view = new QWidget;  // the timeline canvas goes here
+        break;
+    case DaySectionType::notes:
+        view = new NotesView(day_);
+        break;
+    case DaySectionType::todo:
+        view = new TodoListView(day_, scope_.settings());
+        break;
+    }
+    view->setObjectName(key);
+    view->setProperty("sectionKey", key);
+    return view;
+}
+
+void DayScreen::rebuildSections() {
+    const NotebookProfile notebook = scope_.settings().state().activeProfile();
+    const QString dayKey = day_.state().currentDay.date;
+    QList<DaySectionType> order = notebook.activeSections;
+    if (order.isEmpty()) order = {DaySectionType::timeline, DaySectionType::notes, DaySectionType::todo};
+    QStringList keys;
+    for (DaySectionType type : order) keys << sectionKey(notebook.id, dayKey, type);
+    const QString all = keys.join(u'|');
+    if (all == sectionsKey_ && column_) return;
+    sectionsKey_ = all;
+
+    // New keys, new views: the old column goes with every view in it.
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("sectionColumn"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(0);
+    sections_.clear();
+    for (int i = 0; i < order.size(); ++i) {
+        if (i > 0) layout->addWidget(sectionDivider(column));
+        QWidget* view = makeSectionView(order.at(i), keys.at(i));
+        layout->addWidget(view);
+        sections_.append(view);
+    }
+    layout->addSpacing(24);
+    layout->addStretch(1);
+    QWidget* old = body_->takeWidget();
+    body_->setWidget(column);
+    column_ = column;
+    if (!firstPaintReported_) column->installEventFilter(this);
+    delete old;
+}
+
+void DayScreen::retranslate() {
+    const AppStrings t = AppStrings::of();
+    chip_->setActionLabel(t.switchNotebook());
+    todayButton_->setText(t.today());
+    refreshButton_->setLabel(t.refreshLatest());
+    dateBar_->retranslate();
+}
+
+bool DayScreen::eventFilter(QObject* watched, QEvent* event) {
+    // One line in the debug log when the started day page is first drawn (start-up figures
+    // are measured against it).
+    if (event->type() == QEvent::Paint && watched == column_ && !firstPaintReported_ && day_.isBootstrapped()) {
+        firstPaintReported_ = true;
+        column_->removeEventFilter(this);
+        qDebug().noquote() << "Day page first painted:" << day_.state().currentDay.date;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DayScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void DayScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The home page: one day page of the active notebook. A header with the notebook chip and
+// the action row, the date bar, and the page's sections in the notebook's order.
+//
+// The action row keeps a fixed order: Today, refresh, print, search, settings, sync
+// indicator. Each action is placed with setHeaderAction(slot, widget) in buildHeader().
+// Section views come from one place, makeSectionView(), keyed by notebook, date and
+// section: a new key means a new view.
+
+#include "notebook_profile.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class DateBar;
+class DayNotifier;
+class NotebookChip;
+class ProviderScope;
+class QHBoxLayout;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class IconButton;
+class SyncIndicator;
+
+class DayScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class HeaderAction { today, refresh, print, search, settings, syncIndicator };
+    static constexpr int kHeaderActionCount = 6;
+    static constexpr int kTitleRowHeight = 56;
+
+    explicit DayScreen(ProviderScope& scope, QWidget* parent = nullptr);
+    ~DayScreen() override;
+
+    // Places (or replaces, or with nullptr removes) the widget of an action slot.
+    void setHeaderAction(HeaderAction slot, QWidget* widget);
+    QWidget* headerAction(HeaderAction slot) const;
+
+    // The section view for a section of the shown page (owned by the caller until placed).
+    QWidget* makeSectionView(DaySectionType type, const QString& key);
+    // The shown section views, top to bottom, and the key of each ("<notebook>_<day>_<name>").
+    QList<QWidget*> sectionViews() const { return sections_; }
+    static QString sectionKey(const QString& notebookId, const QString& dayKey, DaySectionType type);
+
+    DateBar* dateBar() const { return dateBar_; }
+    NotebookChip* notebookChip() const { return chip_; }
+    QScrollArea* body() const { return body_; }
+
+    // The screen's actions, as the buttons and keys run them.
+    void showPreviousDay();
+    void showNextDay();
+    void showToday();
+    // Opens the month sheet; a chosen day is shown.
+    void pickDate();
+    // Opens the notebook switcher; a chosen notebook becomes the active one.
+    void showNotebookSwitcher();
+    // How the settings screen is opened (from the switcher and the sync error bar).
+    void setOpenSettings(std::function<void()> open);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildShortcuts();
+    void updateHeader();
+    void updateDateBar();
+    void rebuildSections();
+    void retranslate();
+    void moveDays(int days);
+    void commitCompositions();
+    bool sheetOpen() const;
+
+    ProviderScope& scope_;
+    DayNotifier& day_;
+    QWidget* header_;
+    NotebookChip* chip_;
+    QHBoxLayout* actionsRow_;
+    std::array<QPointer<QWidget>, kHeaderActionCount> actions_{};
+    QPushButton* todayButton_ = nullptr;
+    IconButton* refreshButton_ = nullptr;
+    SyncIndicator* syncIndicator_ = nullptr;
+    DateBar* dateBar_;
+    QScrollArea* body_;
+    QWidget* column_ = nullptr;
+    QList<QWidget*> sections_;
+    QString sectionsKey_;
+    std::function<void()> openSettings_;
+    bool shownOnce_ = false;
+    bool firstPaintReported_ = false;
+};

@@ -1,0 +1,157 @@
+#include "limited_text_edit.h"
+
+#include "smart_counter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QtMath>
+
+LimitedTextEdit::LimitedTextEdit(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    connect(document(), &QTextDocument::contentsChange, this, &LimitedTextEdit::onContentsChange);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &LimitedTextEdit::updateHeight);
+    applyLineHeight();
+}
+
+void LimitedTextEdit::setMaxLength(std::optional<int> maxLength) { maxLength_ = maxLength; }
+
+void LimitedTextEdit::setMinLines(int lines) {
+    minLines_ = lines;
+    updateHeight();
+}
+
+void LimitedTextEdit::setLineHeight(qreal factor) {
+    lineHeight_ = factor;
+    applyLineHeight();
+}
+
+void LimitedTextEdit::setText(const QString& text) {
+    programmatic_ = true;
+    setPlainText(text);
+    lastText_ = toPlainText();
+    applyLineHeight();
+    moveCursor(QTextCursor::End);
+    programmatic_ = false;
+    updateHeight();
+}
+
+int LimitedTextEdit::length() const { return textLength(toPlainText()); }
+
+void LimitedTextEdit::applyLineHeight() {
+    const bool was = programmatic_;
+    programmatic_ = true;
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(lineHeight_ * 100, QTextBlockFormat::ProportionalHeight);
+    all.mergeBlockFormat(format);
+    programmatic_ = was;
+}
+
+void LimitedTextEdit::onContentsChange(int, int, int) {
+    if (programmatic_ || enforcing_) return;
+    const QString text = toPlainText();
+    if (text == lastText_) return;  // a change of formatting only
+    // The limit: characters beyond it are cut from what was just put in, so that the text
+    // before and after the insertion stays as it was. The insertion is what lies between the
+    // parts the old and new texts share at their start and end.
+    if (maxLength_ && textLength(text) > *maxLength_) {
+        qsizetype prefix = 0;
+        const qsizetype shorter = qMin(text.size(), lastText_.size());
+        while (prefix < shorter && text.at(prefix) == lastText_.at(prefix)) ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix && text.at(text.size() - 1 - suffix) == lastText_.at(lastText_.size() - 1 - suffix))
+            ++suffix;
+        const QString inserted = text.mid(prefix, text.size() - prefix - suffix);
+        const int over = textLength(text) - *maxLength_;
+        const QString kept = truncateToLength(inserted, qMax(0, textLength(inserted) - over));
+        QString result = text.left(prefix) + kept + text.right(suffix);
+        if (textLength(result) > *maxLength_) result = truncateToLength(result, *maxLength_);
+        enforcing_ = true;
+        QTextCursor cut(document());
+        cut.beginEditBlock();
+        cut.setPosition(int(prefix + kept.size()));
+        cut.setPosition(int(prefix + inserted.size()), QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+        if (toPlainText() != result) {  // the text was already over the limit: cut its end
+            cut.setPosition(int(result.size()));
+            cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cut.removeSelectedText();
+        }
+        cut.endEditBlock();
+        QTextCursor c = textCursor();
+        c.setPosition(int(qMin(prefix + kept.size(), qsizetype(toPlainText().size()))));
+        setTextCursor(c);
+        enforcing_ = false;
+    }
+    lastText_ = toPlainText();
+    Q_EMIT textEdited(lastText_);
+}
+
+void LimitedTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+    preedit_ = event->preeditString();
+    QTextEdit::inputMethodEvent(event);
+}
+
+void LimitedTextEdit::commitComposition() {
+    if (preedit_.isEmpty() || isReadOnly()) return;
+    QInputMethodEvent commit;
+    commit.setCommitString(preedit_);
+    inputMethodEvent(&commit);
+}
+
+QString LimitedTextEdit::textWithComposition() const {
+    QString text = toPlainText();
+    if (!preedit_.isEmpty()) text.insert(textCursor().position(), preedit_);
+    return maxLength_ ? truncateToLength(text, *maxLength_) : text;
+}
+
+void LimitedTextEdit::focusOutEvent(QFocusEvent* event) {
+    // What was being composed stays, as the user sees it.
+    commitComposition();
+    QTextEdit::focusOutEvent(event);
+    Q_EMIT focusLost();
+}
+
+void LimitedTextEdit::insertFromMimeData(const QMimeData* source) {
+    // Pasted text takes the field's own formatting (and line height).
+    if (source->hasText()) textCursor().insertText(source->text());
+}
+
+void LimitedTextEdit::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    updateHeight();
+}
+
+bool LimitedTextEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange) {
+        updateGeometry();
+        updateHeight();
+    }
+    return QTextEdit::event(event);
+}
+
+QSize LimitedTextEdit::sizeHint() const {
+    const QMargins m = contentsMargins();
+    const qreal line = fontMetrics().lineSpacing() * lineHeight_;
+    const qreal minimum = minLines_ * line + 2 * document()->documentMargin();
+    const qreal content = document()->documentLayout()->documentSize().height();
+    return QSize(200, qCeil(qMax(minimum, content)) + m.top() + m.bottom() + 2 * frameWidth());
+}
+
+void LimitedTextEdit::updateHeight() {
+    const int h = sizeHint().height();
+    if (h != height()) setFixedHeight(h);
+    verticalScrollBar()->setValue(0);
+}

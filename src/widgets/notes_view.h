@@ -1,0 +1,45 @@
+#pragma once
+
+// The notes section of a day page: a heading and one multi-line field bound to the page's
+// notes. Every change goes to the day controller at once (it stores after a pause); leaving
+// the field, ending a composition by leaving, and closing the view store at once. Notes in
+// encrypted form show a lock text and cannot be edited.
+//
+//     auto* notes = new NotesView(scope.day());   // one view per notebook, day and section
+
+#include <QPointer>
+#include <QWidget>
+
+class DayNotifier;
+class LimitedTextEdit;
+class QLabel;
+
+class NotesView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxLength = 5000;
+
+    explicit NotesView(DayNotifier& day, QWidget* parent = nullptr);
+    ~NotesView() override;
+
+    LimitedTextEdit* field() const { return field_; }
+    QLabel* counter() const { return counter_; }
+    // Takes a composition in progress as typed (before the page is left).
+    void commitComposition();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showNotes(const QString& notes);
+    void updateCounter();
+    void retranslate();
+
+    QPointer<DayNotifier> day_;
+    QString dayKey_;
+    LimitedTextEdit* field_;
+    QLabel* heading_;
+    QLabel* counter_;
+    bool locked_ = false;
+};

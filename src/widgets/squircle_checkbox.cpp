@@ -1,0 +1,79 @@
+#include "squircle_checkbox.h"
+
+#include "app_color_scheme.h"
+#include "app_icon.h"
+
+#include <QPainter>
+
+SquircleCheckbox::SquircleCheckbox(const QColor& color, QWidget* parent) : QAbstractButton(parent), color_(color) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Checkable, so that screen readers hear the state; a click changes nothing by itself.
+    setCheckable(true);
+    setInteractive(true);
+    fillAnimation_.setDuration(180);
+    fillAnimation_.setEasingCurve(QEasingCurve::OutCubic);
+    markAnimation_.setDuration(140);
+    connect(&fillAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        fill_ = v.toDouble();
+        update();
+    });
+    connect(&markAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        mark_ = v.toDouble();
+        update();
+    });
+}
+
+void SquircleCheckbox::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void SquircleCheckbox::setInteractive(bool interactive) {
+    setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
+    setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void SquircleCheckbox::showDone(bool done) {
+    setChecked(done);
+    if (done_ == done) return;
+    done_ = done;
+    for (QVariantAnimation* a : {&fillAnimation_, &markAnimation_}) {
+        a->stop();
+        a->setStartValue(a == &fillAnimation_ ? fill_ : mark_);
+        a->setEndValue(done ? 1.0 : 0.0);
+        a->start();
+    }
+}
+
+void SquircleCheckbox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(QPointF((width() - kSize) / 2.0, (height() - kSize) / 2.0), QSizeF(kSize, kSize));
+    QColor border = color_;
+    border.setAlphaF(float(0.4 + 0.6 * fill_));
+    QColor fill = color_;
+    fill.setAlphaF(float(fill_));
+    p.setPen(QPen(border, 1.6));
+    p.setBrush(fill);
+    p.drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 7, 7);
+    if (mark_ > 0) {
+        p.setOpacity(mark_);
+        paintAppIcon(p, AppIcon::check, QRectF(box.center() - QPointF(7.5, 7.5), QSizeF(15, 15)), Qt::white);
+        p.setOpacity(1);
+    }
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(AppColorScheme::current().primary, 1.5, Qt::DotLine));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    }
+}
+
+void SquircleCheckbox::nextCheckState() {}
+
+void SquircleCheckbox::setDoneNow(bool done) {
+    setChecked(done);
+    done_ = done;
+    fill_ = mark_ = done ? 1 : 0;
+    update();
+}

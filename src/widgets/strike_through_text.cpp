@@ -1,0 +1,129 @@
+#include "strike_through_text.h"
+
+#include "app_color_scheme.h"
+#include "app_fonts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
+
+namespace {
+
+QFont textFont() { return AppFonts::font(StrikeThroughText::kFontSize); }
+
+// The text laid out in at most two lines, the second cut with an ellipsis.
+QStringList twoLines(const QString& text, qreal width) {
+    QStringList lines;
+    if (width <= 0) return {text};
+    const QFont font = textFont();
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return {QString()};
+    }
+    first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    if (second.isValid()) second.setLineWidth(width);
+    layout.endLayout();
+    lines << text.mid(first.textStart(), first.textLength()).trimmed();
+    if (second.isValid()) {
+        const QString rest = text.mid(second.textStart()).simplified();
+        lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+}  // namespace
+
+StrikeThroughText::StrikeThroughText(QWidget* parent) : QWidget(parent), color_(AppColorScheme::current().onSurface) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    lineAnimation_.setDuration(320);
+    lineAnimation_.setEasingCurve(QEasingCurve::OutCubic);
+    fadeAnimation_.setDuration(260);
+    connect(&lineAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        line_ = v.toDouble();
+        update();
+    });
+    connect(&fadeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        opacity_ = v.toDouble();
+        update();
+    });
+}
+
+void StrikeThroughText::setText(const QString& text) {
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void StrikeThroughText::setDone(bool done) {
+    const bool first = lineAnimation_.state() == QAbstractAnimation::Stopped && line_ == 0 && !done_;
+    if (done == done_ && !first) return;
+    done_ = done;
+    lineAnimation_.stop();
+    lineAnimation_.setStartValue(line_);
+    lineAnimation_.setEndValue(done ? 1.0 : 0.0);
+    lineAnimation_.start();
+    fadeAnimation_.stop();
+    fadeAnimation_.setStartValue(opacity_);
+    fadeAnimation_.setEndValue(done ? 0.42 : 0.92);
+    fadeAnimation_.start();
+}
+
+void StrikeThroughText::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+QSize StrikeThroughText::sizeHint() const {
+    const QFontMetricsF fm(textFont());
+    return QSize(qCeil(fm.horizontalAdvance(text_)), qCeil(fm.lineSpacing()));
+}
+
+QSize StrikeThroughText::minimumSizeHint() const { return QSize(40, qCeil(QFontMetricsF(textFont()).lineSpacing())); }
+
+int StrikeThroughText::heightForWidth(int width) const {
+    return qCeil(twoLines(text_, width).size() * QFontMetricsF(textFont()).lineSpacing());
+}
+
+QRectF StrikeThroughText::textBlock(int width) const {
+    const QFontMetricsF fm(textFont());
+    const QStringList lines = twoLines(text_, width);
+    qreal w = 0;
+    for (const QString& line : lines) w = qMax(w, fm.horizontalAdvance(line));
+    const qreal h = lines.size() * fm.lineSpacing();
+    return QRectF(0, (height() - h) / 2, qMin(qreal(width), w), h);
+}
+
+void StrikeThroughText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont font = textFont();
+    const QFontMetricsF fm(font);
+    const QStringList lines = twoLines(text_, width());
+    const QRectF block = textBlock(width());
+    QColor ink = color_;
+    ink.setAlphaF(float(opacity_));
+    p.setFont(font);
+    p.setPen(ink);
+    qreal y = block.top();
+    for (const QString& line : lines) {
+        p.drawText(QPointF(0, y + fm.ascent()), line);
+        y += fm.lineSpacing();
+    }
+    if (line_ > 0) {
+        QColor bar = color_;
+        bar.setAlphaF(0.55f);
+        const qreal thickness = 1.3;
+        p.fillRect(QRectF(block.left(), block.center().y() - thickness / 2, block.width() * line_, thickness), bar);
+    }
+}
+
+bool StrikeThroughText::event(QEvent* event) {
+    if (event->type() == QEvent::ApplicationFontChange) updateGeometry();
+    return QWidget::event(event);
+}

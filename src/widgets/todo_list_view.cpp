@@ -1,0 +1,181 @@
+#include "todo_list_view.h"
+
+#include "app_color_scheme.h"
+#include "app_icon.h"
+#include "app_strings.h"
+#include "confirm_dialog.h"
+#include "day_notifier.h"
+#include "run_detached.h"
+#include "scaled_font.h"
+#include "selection_watcher.h"
+#include "settings_notifier.h"
+#include "smart_counter.h"
+#include "squircle_checkbox.h"
+#include "strike_through_text.h"
+#include "pill.h"
+#include "todo_edit_dialog.h"
+#include "todo_row.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+TodoListView::TodoListView(DayNotifier& day, SettingsNotifier& settings, QWidget* parent)
+    : QWidget(parent), day_(&day), settings_(settings) {
+    setObjectName(QStringLiteral("todoListView"));
+    const AppColorScheme s = AppColorScheme::current();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(4);
+
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(16, 0, 16, 0);
+    headingRow->setSpacing(6);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(appIcon(AppIcon::checklist, s.primary, 20).pixmap(20, 20));
+    headingRow->addWidget(icon);
+    heading_ = new QLabel(this);
+    setScaledFont(heading_, 14, QFont::Bold);
+    headingRow->addWidget(heading_);
+    headingRow->addStretch();
+    column->addLayout(headingRow);
+
+    list_ = new QVBoxLayout;
+    list_->setSpacing(0);
+    column->addLayout(list_);
+
+    auto* fieldBox = new QVBoxLayout;
+    fieldBox->setContentsMargins(16, 4, 16, 0);
+    fieldBox->setSpacing(2);
+    addField_ = new QLineEdit(this);
+    addField_->setObjectName(QStringLiteral("addTodoField"));
+    addField_->setMaxLength(kMaxLength);  // Qt applies it to committed text, after composition
+    addField_->addAction(appIcon(AppIcon::add, s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    addField_->setMinimumHeight(40);
+    fieldBox->addWidget(addField_);
+    counter_ = new QLabel(this);
+    counter_->setObjectName(QStringLiteral("todoCounter"));
+    counter_->setAlignment(Qt::AlignRight);
+    counter_->hide();
+    fieldBox->addWidget(counter_);
+    column->addLayout(fieldBox);
+
+    connect(addField_, &QLineEdit::returnPressed, this, &TodoListView::submit);
+    connect(addField_, &QLineEdit::textChanged, this, &TodoListView::updateCounter);
+
+    const QString dayKey = day.state().currentDay.date;
+    watchSelection(&day, this, [](const DayPageState& st) { return st.currentDay.todos; },
+                   [this, dayKey](const QList<TodoItem>& items) {
+                       if (day_ && day_->state().currentDay.date == dayKey) showItems(items);
+                   });
+    watchSelection(&settings, this, [](const SettingsState& st) { return st.activeProfile().isDeleteProtected; },
+                   [this](bool protectedNotebook) {
+                       for (TodoRow* r : std::as_const(rows_)) r->setOptions({.canDelete = !protectedNotebook});
+                   });
+    showItems(day.state().currentDay.todos);
+    retranslate();
+}
+
+QList<TodoRow*> TodoListView::rows() const {
+    QList<TodoRow*> ordered;
+    for (int i = 0; i < list_->count(); ++i) {
+        if (auto* r = qobject_cast<TodoRow*>(list_->itemAt(i)->widget())) ordered << r;
+    }
+    return ordered;
+}
+
+void TodoListView::showItems(const QList<TodoItem>& items) {
+    const bool canDelete = !settings_.state().activeProfile().isDeleteProtected;
+    QHash<QString, TodoRow*> kept;
+    for (const TodoItem& item : items) {
+        TodoRow* r = rows_.take(item.id);
+        if (r) {
+            r->setItem(item);
+        } else {
+            r = new TodoRow(item, {.canDelete = canDelete}, this);
+            connect(r, &TodoRow::toggleRequested, this, [this](const QString& id) {
+                if (day_) runDetached(day_->toggleTodo(id), "toggleTodo");
+            });
+            connect(r, &TodoRow::categoryRequested, this, [this](const QString& id, CategoryType category) {
+                if (day_) runDetached(day_->updateTodoCategory(id, category), "updateTodoCategory");
+            });
+            connect(r, &TodoRow::editRequested, this, &TodoListView::openEditor);
+            connect(r, &TodoRow::deleteRequested, this, &TodoListView::askDelete);
+        }
+        kept.insert(item.id, r);
+    }
+    for (TodoRow* gone : std::as_const(rows_)) gone->deleteLater();
+    rows_ = kept;
+    // Stored order; done items stay where they are.
+    QWidget* previous = nullptr;
+    for (int i = 0; i < items.size(); ++i) {
+        TodoRow* r = rows_.value(items.at(i).id);
+        list_->removeWidget(r);
+        list_->insertWidget(i, r);
+        r->show();
+        for (QWidget* w : {static_cast<QWidget*>(r->checkbox()), static_cast<QWidget*>(r->textView()),
+                           static_cast<QWidget*>(r->categoryChip())}) {
+            if (previous) setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    if (previous) setTabOrder(previous, addField_);
+}
+
+void TodoListView::submit() {
+    const QString text = addField_->text().trimmed();
+    if (text.isEmpty() || !day_) return;  // what was typed stays
+    runDetached(day_->addTodo(text, settings_.state().defaultCategory), "addTodo");
+    addField_->clear();
+}
+
+void TodoListView::askDelete(const QString& id) {
+    const AppStrings t = AppStrings::of();
+    // Window-modal and answered through a signal: the swipe that asked stays responsive.
+    auto* dialog = new ConfirmDialog(this, {.title = t.deleteLabel(),
+                                            .text = t.deleteTodoQuestion(),
+                                            .confirmLabel = t.deleteLabel(),
+                                            .cancelLabel = t.cancel()});
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, id](int result) {
+        TodoRow* r = rows_.value(id);
+        if (result == QDialog::Accepted) {
+            if (r) r->hide();
+            if (day_) runDetached(day_->deleteTodo(id), "deleteTodo");
+        } else if (r) {
+            r->slideBack();
+        }
+    });
+    dialog->open();
+}
+
+void TodoListView::openEditor(const QString& id) {
+    TodoRow* r = rows_.value(id);
+    if (!r) return;
+    const QString before = r->item().text;
+    auto* dialog = new TodoEditDialog(this, before);
+    connect(dialog, &TodoEditDialog::saved, this, [this, id, before](const QString& text) {
+        if (!text.isEmpty() && text != before && day_) runDetached(day_->updateTodoText(id, text), "updateTodoText");
+    });
+    dialog->open();
+}
+
+void TodoListView::updateCounter() {
+    showSmartCounter(counter_, buildSmartCounter(textLength(addField_->text()), kMaxLength, addField_->hasFocus()));
+}
+
+void TodoListView::retranslate() {
+    const AppStrings t = AppStrings::of();
+    heading_->setText(t.todoHeading());
+    addField_->setPlaceholderText(t.addTodoHint());
+    addField_->setAccessibleName(t.addTodoHint());
+    for (TodoRow* r : std::as_const(rows_)) r->retranslate();
+    updateCounter();
+}
+
+void TodoListView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,330 @@
+#include "database_service.h"
+#include "date_bar.h"
+#include "day_notifier.h"
+#include "day_screen.h"
+#include "icon_button.h"
+#include "journal_colors.h"
+#include "notebook_chip.h"
+#include "pill.h"
+#include "scope_fixture.h"
+#include "settings_notifier.h"
+#include "bottom_sheet.h"
+#include "date_cell.h"
+#include "journal_date_picker_sheet.h"
+#include "message_bar.h"
+#include "notebook_switcher.h"
+#include "notes_view.h"
+#include "sync_indicator.h"
+#include "sync_test_server.h"
+#include "task_wait.h"
+#include "todo_list_view.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QList<DaySectionType>)
+
+namespace {
+
+// The day screen of a fixture's scope in a window of the application's size.
+struct ScreenUnderTest {
+    explicit ScreenUnderTest(ScopeFixture& f) : day(f.bootedDay()) {
+        screen = std::make_unique<DayScreen>(f.scope());
+        screen->resize(1280, 720);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    }
+    DayNotifier& day;
+    std::unique_ptr<DayScreen> screen;
+
+    QString shown() const { return day.state().currentDay.date; }
+    QPushButton* todayButton() const { return screen->findChild<QPushButton*>(QStringLiteral("todayButton")); }
+};
+
+QString key(const DateTime& d) { return dateToKey(d); }
+
+}  // namespace
+
+// The day screen through the real day controller and store: navigation by buttons and keys,
+// the date's accent and holiday badge, the sections in the notebook's order, the header.
+class TestDayScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void navigatesByButtonsAndKeys() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        const DateTime today = DateTime::nowLocal();
+        QCOMPARE(t.shown(), key(today));
+        // On today's page: no Today button, the Today pill beside the date.
+        QVERIFY(!t.todayButton()->isVisible());
+        QVERIFY(t.screen->dateBar()->todayPill()->isVisible());
+
+        QTest::mouseClick(t.screen->dateBar()->nextButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.shown(), key(today.addMicroseconds(86'400'000'000LL)));
+        QVERIFY(t.todayButton()->isVisible());
+        QVERIFY(!t.screen->dateBar()->todayPill()->isVisible());
+
+        QTest::mouseClick(t.screen->dateBar()->previousButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.shown(), key(today));
+        QTest::mouseClick(t.screen->dateBar()->previousButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.shown(), key(today.addMicroseconds(-86'400'000'000LL)));
+
+        QTest::mouseClick(t.todayButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.shown(), key(today));
+
+        struct Step {
+            QKeyCombination keys;
+            int days;
+        };
+        const Step steps[] = {{Qt::ALT | Qt::Key_Right, 1}, {Qt::ALT | Qt::Key_Right, 2},
+                              {Qt::CTRL | Qt::Key_PageDown, 3}, {Qt::ALT | Qt::Key_Left, 2},
+                              {Qt::CTRL | Qt::Key_PageUp, 1}};
+        for (const Step& step : steps) {
+            QTest::keyClick(t.screen.get(), step.keys.key(), step.keys.keyboardModifiers());
+            QTRY_COMPARE(t.shown(), key(today.addMicroseconds(step.days * 86'400'000'000LL)));
+        }
+        QTest::keyClick(t.screen.get(), Qt::Key_T, Qt::ControlModifier);
+        QTRY_COMPARE(t.shown(), key(today));
+    }
+
+    void accentColourTable_data() {
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("holiday");
+        QTest::addColumn<bool>("show");
+        QTest::addColumn<QString>("accent");
+        // 2025-05-03 is a Saturday and a holiday; 05-04 a Sunday; 05-06 a Tuesday.
+        QTest::newRow("Saturday holiday shown") << "2025-05-03" << "憲法記念日" << true << "red";
+        QTest::newRow("Saturday holiday hidden") << "2025-05-03" << "憲法記念日" << false << "blue";
+        QTest::newRow("plain Saturday") << "2025-05-10" << "" << true << "blue";
+        QTest::newRow("Sunday") << "2025-05-11" << "" << false << "red";
+        QTest::newRow("weekday holiday shown") << "2025-05-06" << "振替休日" << true << "red";
+        QTest::newRow("weekday holiday hidden") << "2025-05-06" << "振替休日" << false << "none";
+        QTest::newRow("weekday") << "2025-05-07" << "" << true << "none";
+    }
+    void accentColourTable() {
+        QFETCH(QString, day);
+        QFETCH(QString, holiday);
+        QFETCH(bool, show);
+        QFETCH(QString, accent);
+        const JournalColors colors = JournalColors::current();
+        const std::optional<QString> name = holiday.isEmpty() ? std::nullopt : std::optional<QString>(holiday);
+        const std::optional<QColor> got = dateAccentColor(dayKeyToDate(day), name, show, colors);
+        const std::optional<QColor> want = accent == QLatin1String("red")    ? std::optional<QColor>(colors.accentRed)
+                                           : accent == QLatin1String("blue") ? std::optional<QColor>(colors.accentBlue)
+                                                                             : std::nullopt;
+        QCOMPARE(got, want);
+    }
+
+    void saturdayHolidayOnTheScreen() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        // A cached page of that day that carries no holiday name of its own.
+        DayPage cached = DayPage::empty(QStringLiteral("2025-05-03"));
+        cached.notes = QStringLiteral("cached");
+        waitForTask(f.scope().database().saveDayCache(cached));
+        waitForTask(t.day.changeDate(DateTime::local(2025, 5, 3)));
+        QCOMPARE(t.day.state().currentDay.notes, QStringLiteral("cached"));
+        QTRY_COMPARE(t.day.state().currentDay.holidayName, std::optional<QString>(QStringLiteral("憲法記念日")));
+        DateBar* bar = t.screen->dateBar();
+        const JournalColors colors = JournalColors::current();
+        QTRY_VERIFY(bar->holidayBadge()->isVisible());
+        QCOMPARE(bar->holidayBadge()->text(), QStringLiteral("憲法記念日"));
+        QCOMPARE(bar->height(), DateBar::kHeightWithHoliday);
+        QVERIFY(bar->titleLabel()->styleSheet().contains(colors.accentRed.name()));
+        QCOMPARE(bar->titleLabel()->text(), QStringLiteral("2025年5月3日 (土)"));
+        QVERIFY(bar->dateButton()->accessibleName().contains(QStringLiteral("憲法記念日")));
+
+        waitForTask(f.scope().settings().setShowJapaneseHolidays(false));
+        QTRY_VERIFY(!bar->holidayBadge()->isVisible());
+        QCOMPARE(bar->height(), DateBar::kHeight);
+        QVERIFY(bar->titleLabel()->styleSheet().contains(colors.accentBlue.name()));
+    }
+
+    void sectionsFollowTheNotebooksOrder_data() {
+        QTest::addColumn<QList<DaySectionType>>("sections");
+        QTest::addColumn<QStringList>("shown");
+        using S = DaySectionType;
+        QTest::newRow("empty list: all three") << QList<S>{} << QStringList{"timeline", "notes", "todo"};
+        QTest::newRow("only to-do") << QList<S>{S::todo} << QStringList{"todo"};
+        QTest::newRow("reordered") << QList<S>{S::todo, S::timeline, S::notes}
+                                   << QStringList{"todo", "timeline", "notes"};
+    }
+    void sectionsFollowTheNotebooksOrder() {
+        QFETCH(QList<DaySectionType>, sections);
+        QFETCH(QStringList, shown);
+        NotebookProfile notebook = ScopeFixture::localNotebook(QStringLiteral("nb1"), QStringLiteral("one"));
+        notebook.activeSections = sections;
+        ScopeFixture f({notebook});
+        ScreenUnderTest t(f);
+        const QList<QWidget*> views = t.screen->sectionViews();
+        QStringList names;
+        for (QWidget* v : views) names << v->property("sectionKey").toString().section(u'_', -1);
+        QCOMPARE(names, shown);
+        QCOMPARE(views.first()->property("sectionKey").toString(),
+                 QStringLiteral("nb1_%1_%2").arg(t.shown(), shown.first()));
+        const auto dividers = t.screen->body()->widget()->findChildren<QWidget*>(QStringLiteral("sectionDivider"));
+        QCOMPARE(dividers.size(), shown.size() - 1);
+        for (QWidget* d : dividers) QCOMPARE(d->height(), 32);
+    }
+
+    void sectionViewsAreRemadeForAnotherDay() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        QPointer<QWidget> first = t.screen->sectionViews().first();
+        const QString before = first->property("sectionKey").toString();
+        QTest::mouseClick(t.screen->dateBar()->nextButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.screen->sectionViews().first()->property("sectionKey").toString() != before);
+        QTRY_VERIFY(first.isNull());
+    }
+
+    void headerKeepsItsActionOrder() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        // A local notebook: no refresh button; its chip names the notebook.
+        QVERIFY(!t.screen->headerAction(DayScreen::HeaderAction::refresh)->isVisible());
+        QVERIFY(t.screen->notebookChip()->accessibleName().contains(
+            f.scope().settings().state().activeProfile().label));
+        // Actions placed in any order end up in the row's order.
+        auto* settings = new IconButton(AppIcon::settings, QStringLiteral("Settings"));
+        auto* search = new IconButton(AppIcon::search, QStringLiteral("Search"));
+        t.screen->setHeaderAction(DayScreen::HeaderAction::settings, settings);
+        t.screen->setHeaderAction(DayScreen::HeaderAction::search, search);
+        QTest::mouseClick(t.screen->dateBar()->nextButton(), Qt::LeftButton);  // shows Today
+        QTRY_VERIFY(t.todayButton()->isVisible());
+        QTRY_VERIFY(t.todayButton()->x() < search->x());
+        QVERIFY(search->x() < settings->x());
+        QVERIFY(settings->geometry().right() <= t.screen->width());
+        // Replacing a slot removes its old widget.
+        QPointer<IconButton> old = search;
+        t.screen->setHeaderAction(DayScreen::HeaderAction::search, new IconButton(AppIcon::search, QStringLiteral("S")));
+        QTRY_VERIFY(old.isNull());
+    }
+
+    void monthSheetByMouseAndKeys() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        const QString today = t.shown();
+        // Dismissing changes nothing.
+        QTest::mouseClick(t.screen->dateBar()->dateButton(), Qt::LeftButton);
+        BottomSheet* sheet = BottomSheet::openSheet(t.screen.get());
+        QVERIFY(sheet);
+        QVERIFY(sheet->findChild<JournalDatePickerSheet*>());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!BottomSheet::openSheet(t.screen.get()));
+        QTest::qWait(50);
+        QCOMPARE(t.shown(), today);
+        // The day shortcuts rest while a sheet is open.
+        QTest::keyClick(t.screen.get(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(BottomSheet::openSheet(t.screen.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::AltModifier);
+        QTest::qWait(50);
+        QCOMPARE(t.shown(), today);
+        // Arrow keys move from the shown day; Enter picks.
+        auto* cell = qobject_cast<DateCell*>(QApplication::focusWidget());
+        QVERIFY(cell);
+        QCOMPARE(cell->look().cell.dayKey(), today);
+        QTest::keyClick(cell, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!BottomSheet::openSheet(t.screen.get()));
+        QTRY_COMPARE(t.shown(), key(DateTime::nowLocal().addMicroseconds(6 * 86'400'000'000LL)));
+    }
+
+    void notebookSwitcher() {
+        NotebookProfile first = ScopeFixture::localNotebook(QStringLiteral("a"), QStringLiteral("alpha"));
+        first.label = QStringLiteral("仕事手帳");
+        NotebookProfile second = ScopeFixture::localNotebook(QStringLiteral("b"), QStringLiteral("beta"));
+        second.label = QStringLiteral("Home");
+        second.isDeleteProtected = true;
+        ScopeFixture f({first, second});
+        ScreenUnderTest t(f);
+        QTest::mouseClick(t.screen->notebookChip(), Qt::LeftButton);
+        BottomSheet* sheet = BottomSheet::openSheet(t.screen.get());
+        QVERIFY(sheet);
+        auto* list = sheet->findChild<NotebookSwitcher*>();
+        QCOMPARE(list->rows().size(), 2);
+        QVERIFY(list->rows().at(0)->isChecked());
+        QVERIFY(!list->rows().at(1)->isChecked());
+        QVERIFY(list->rows().at(1)->accessibleName().contains(QStringLiteral("beta")));
+        QVERIFY(!list->manageRow()->isVisible());  // no settings screen to manage them yet
+
+        // The active one: the sheet closes, nothing changes.
+        QTest::mouseClick(list->rows().at(0), Qt::LeftButton);
+        QVERIFY(!BottomSheet::openSheet(t.screen.get()));
+        QCOMPARE(f.scope().settings().state().activeProfileId, QStringLiteral("a"));
+
+        // Another one, by keyboard.
+        t.screen->notebookChip()->setFocus();
+        QTest::keyClick(t.screen->notebookChip(), Qt::Key_Return);
+        QTRY_VERIFY((sheet = BottomSheet::openSheet(t.screen.get())));
+        list = sheet->findChild<NotebookSwitcher*>();
+        list->rows().at(1)->setFocus();
+        QTest::keyClick(list->rows().at(1), Qt::Key_Space);
+        QTRY_COMPARE(f.scope().settings().state().activeProfileId, QStringLiteral("b"));
+        QTRY_VERIFY(t.screen->notebookChip()->accessibleName().contains(QStringLiteral("Home")));
+        QTRY_VERIFY(t.screen->sectionViews().first()->property("sectionKey").toString().startsWith(QStringLiteral("b_")));
+    }
+
+    void serverNotebookShowsRefreshAndIndicator() {
+        SyncTestServer server;
+        QVERIFY(server.start());
+        ScopeFixture f({ScopeFixture::serverNotebook(QStringLiteral("s"), QStringLiteral("journal"), server.baseUrl())});
+        ScreenUnderTest t(f);
+        QWidget* refresh = t.screen->headerAction(DayScreen::HeaderAction::refresh);
+        QWidget* light = t.screen->headerAction(DayScreen::HeaderAction::syncIndicator);
+        QVERIFY(refresh->isVisible());
+        QVERIFY(light->isVisible());
+        QVERIFY(refresh->x() < light->x());
+        QCOMPARE(refresh->toolTip(), refresh->accessibleName());
+        QTRY_COMPARE(t.day.state().syncStatus, SyncStatus::synced);
+        server.clearLog();
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        QTRY_VERIFY(!server.requestLog().isEmpty());
+    }
+
+    void damagedCachedRowShowsItsErrorAndTheRestWorks() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        const QString file = QDir(f.documentsDir()).filePath(QStringLiteral("tarvik_cache_varnel_local.db"));
+        QVERIFY(QFile::exists(file));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db,
+                                    "INSERT OR REPLACE INTO cached_days (date, data_json, updated_at) "
+                                    "VALUES ('2030-03-03', '{\"date\": 5, \"todos\": \"x\"', '2030-03-03T00:00:00.000')",
+                                    nullptr, nullptr, &error);
+        QVERIFY2(rc == SQLITE_OK, error);
+        sqlite3_close(db);
+
+        waitForTask(t.day.changeDate(DateTime::local(2030, 3, 3)));
+        QCOMPARE(t.shown(), QStringLiteral("2030-03-03"));
+        QVERIFY(!t.day.state().isLoading);
+        MessageBar* bar = MessageBar::current(t.screen.get());
+        QTRY_VERIFY((bar = MessageBar::current(t.screen.get())));
+        QVERIFY(bar->text().startsWith(QStringLiteral("この日のページを読み込めませんでした: ")));
+        // Other days and controls go on working.
+        QTest::mouseClick(t.screen->dateBar()->nextButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.shown(), QStringLiteral("2030-03-04"));
+        auto* todos = t.screen->findChild<TodoListView*>();
+        QTRY_VERIFY((todos = t.screen->findChild<TodoListView*>()));
+        todos->addField()->setFocus();
+        QTest::keyClicks(todos->addField(), QStringLiteral("still works"));
+        QTest::keyClick(todos->addField(), Qt::Key_Return);
+        QTRY_COMPARE(t.day.state().currentDay.todos.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestDayScreen)
+#include "test_day_screen.moc"

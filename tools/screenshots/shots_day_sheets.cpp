@@ -1,0 +1,58 @@
+// The day screen's sheets: the month sheet with marks and a holiday, the notebook switcher.
+
+#include "bottom_sheet.h"
+#include "database_service.h"
+#include "day_notifier.h"
+#include "day_screen.h"
+#include "my_app.h"
+#include "provider_scope.h"
+#include "scope_fixture.h"
+#include "shot_registry.h"
+#include "task_wait.h"
+
+namespace {
+
+DayScreen* screenOf(MyApp& window) { return qobject_cast<DayScreen*>(window.homePage()); }
+
+QImage monthSheet(AppLanguage language) {
+    ShotContext c;
+    DayNotifier& day = c.day();
+    // Pages with content on some days of May 2025.
+    for (int d : {2, 3, 7, 12, 13, 20, 28}) {
+        DayPage page = DayPage::empty(QStringLiteral("2025-05-%1").arg(d, 2, 10, QLatin1Char('0')));
+        page.notes = QStringLiteral("memo");
+        waitForTask(c.fixture().scope().database().saveDayCache(page));
+    }
+    c.useLanguage(language);
+    waitForTask(day.changeDate(DateTime::local(2025, 5, 12)));
+    MyApp& window = c.window();
+    window.show();
+    ShotContext::settle(100);
+    screenOf(window)->pickDate();
+    return c.grabWindow(600);
+}
+
+QImage switcher(AppLanguage language) {
+    NotebookProfile work = ScopeFixture::localNotebook(QStringLiteral("w"), QStringLiteral("work_2025"));
+    work.label = QStringLiteral("仕事手帳");
+    work.colorHex = QStringLiteral("#2B5B84");
+    work.isDeleteProtected = true;
+    NotebookProfile home = ScopeFixture::serverNotebook(QStringLiteral("h"), QStringLiteral("family"),
+                                                        QStringLiteral("http://127.0.0.1:9"));
+    home.label = QStringLiteral("Family");
+    home.colorHex = QStringLiteral("#B5651D");
+    ShotContext c({work, home});
+    c.day();
+    c.useLanguage(language);
+    MyApp& window = c.window();
+    window.show();
+    ShotContext::settle(100);
+    screenOf(window)->showNotebookSwitcher();
+    return c.grabWindow(600);
+}
+
+}  // namespace
+
+REGISTER_SHOT("day_month_sheet_ja", [] { return monthSheet(AppLanguage::ja); });
+REGISTER_SHOT("day_month_sheet_en", [] { return monthSheet(AppLanguage::en); });
+REGISTER_SHOT("day_notebook_switcher_ja", [] { return switcher(AppLanguage::ja); });
