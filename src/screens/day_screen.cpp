@@ -14,6 +14,7 @@
 #include "notes_view.h"
 #include "provider_scope.h"
 #include "run_detached.h"
+#include "search_print_actions.h"
 #include "selection_watcher.h"
 #include "settings_notifier.h"
 #include "sync_indicator.h"
@@ -140,6 +141,8 @@ void DayScreen::buildHeader() {
     refreshButton_->setObjectName(QStringLiteral("refreshButton"));
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] { runDetached(day_.syncNow(), "syncNow"); });
     setHeaderAction(HeaderAction::refresh, refreshButton_);
+
+    addSearchAndPrintActions(*this, scope_);
 
     syncIndicator_ = new SyncIndicator(day_, scope_.settings(), header_);
     setHeaderAction(HeaderAction::syncIndicator, syncIndicator_);

@@ -1,0 +1,121 @@
+#include "search_print_actions.h"
+
+#include "app_strings.h"
+#include "bottom_sheet.h"
+#include "day_notifier.h"
+#include "day_page_printer.h"
+#include "day_screen.h"
+#include "icon_button.h"
+#include "paper_pen_icon.h"
+#include "print_margin_sheet.h"
+#include "provider_scope.h"
+#include "run_detached.h"
+#include "search_screen.h"
+#include "settings_notifier.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QShortcut>
+
+namespace {
+
+// Keeps a page the size of its window.
+class FillWindow : public QObject {
+public:
+    FillWindow(QWidget* page, QWidget* window) : QObject(page), page_(page) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) page_->setGeometry(static_cast<QWidget*>(watched)->rect());
+        return false;
+    }
+
+private:
+    QWidget* page_;
+};
+
+// Gives an icon button its label again when the language changes.
+class Relabel : public QObject {
+public:
+    Relabel(IconButton* button, QString (AppStrings::*text)() const) : QObject(button), text_(text) {
+        button->installEventFilter(this);
+        apply(button);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange) apply(static_cast<IconButton*>(watched));
+        return false;
+    }
+
+private:
+    void apply(IconButton* button) { button->setLabel((AppStrings::of().*text_)()); }
+    QString (AppStrings::*text_)() const;
+};
+
+QCoro::Task<void> printShownDay(QPointer<DayScreen> screen, ProviderScope* scope) {
+    auto asking = PrintMarginPickerSheet::show(screen);
+    const std::optional<PrintMarginMode> mode = co_await std::move(asking);
+    if (!mode || !screen || !screen->isVisible()) co_return;
+    // The page and notebook as the screen shows them now.
+    const DayPage page = scope->day().state().currentDay;
+    const NotebookProfile notebook = scope->settings().state().activeProfile();
+    auto printing = printDayPage(screen->window(), page, notebook, *mode);
+    co_await std::move(printing);
+}
+
+}  // namespace
+
+void openSearchPage(QWidget* anyWidgetInWindow, ProviderScope& scope) {
+    QWidget* window = anyWidgetInWindow->window();
+    if (auto* open = window->findChild<SearchScreen*>()) {
+        open->raise();
+        open->searchBox()->setFocus();
+        return;
+    }
+    QPointer<QWidget> before = QApplication::focusWidget();
+    auto* page = new SearchScreen(scope, window);
+    new FillWindow(page, window);
+    page->setGeometry(window->rect());
+    page->show();
+    page->raise();
+    QObject::connect(page, &SearchScreen::closeRequested, page, [page, before] {
+        page->hide();
+        page->deleteLater();
+        if (before) before->setFocus();
+    });
+}
+
+void addSearchAndPrintActions(DayScreen& screen, ProviderScope& scope) {
+    auto* print = new IconButton(AppIcon::search, {}, &screen);
+    print->setObjectName(QStringLiteral("printButton"));
+    print->setIconPainter(&paintPaperPen);
+    new Relabel(print, &AppStrings::printDayToPaper);
+    auto* search = new IconButton(AppIcon::search, {}, &screen);
+    search->setObjectName(QStringLiteral("searchButton"));
+    new Relabel(search, &AppStrings::searchTitle);
+    screen.setHeaderAction(DayScreen::HeaderAction::print, print);
+    screen.setHeaderAction(DayScreen::HeaderAction::search, search);
+
+    QPointer<DayScreen> self(&screen);
+    ProviderScope* scopePtr = &scope;
+    const auto runPrint = [self, scopePtr] {
+        // Not while a sheet or the search page covers the day.
+        if (self && !BottomSheet::openSheet(self) && !self->window()->findChild<SearchScreen*>()) {
+            runDetached(printShownDay(self, scopePtr), "print");
+        }
+    };
+    const auto runSearch = [self, scopePtr] {
+        if (self && !BottomSheet::openSheet(self)) openSearchPage(self, *scopePtr);
+    };
+    QObject::connect(print, &QAbstractButton::clicked, &screen, runPrint);
+    QObject::connect(search, &QAbstractButton::clicked, &screen, runSearch);
+    for (const auto& [keys, action] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_P), std::function<void()>(runPrint)},
+                                       std::pair{QKeySequence(Qt::CTRL | Qt::Key_F), std::function<void()>(runSearch)}}) {
+        auto* shortcut = new QShortcut(keys, &screen);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, &screen, action);
+    }
+}
