@@ -3,6 +3,7 @@
 #include "app_strings.h"
 #include "database_service.h"
 #include "day_fixture.h"
+#include "day_notifier.h"
 #include "day_screen.h"
 #include "my_app.h"
 #include "pdf_export_service.h"
@@ -25,6 +26,7 @@ namespace {
 
 QImage searchShot(AppLanguage language) {
     ShotContext c;
+    c.day();  // the notebook's database is open from here on
     QList<DayPage> pages = makeTenYears(QStringLiteral("2024-01-01"), 3, 400);
     plantNeedle(pages, QStringLiteral("読書会"), 9);
     for (const DayPage& p : pages) waitForTask(c.fixture().scope().database().saveDayCache(p));
@@ -49,7 +51,7 @@ QImage searchShot(AppLanguage language) {
 // A full day on a holiday, printed on A5 with the binding on the left.
 QImage printedShot(bool landscape) {
     DayPage page = makeRealisticPage(QStringLiteral("2025-05-05"), 11);
-    const DayPage more = makeRealisticPage(QStringLiteral("2025-05-06"), 12);
+    const DayPage more = makeRealisticPage(QStringLiteral("2025-05-05"), 12);
     page.timelineEntries += more.timelineEntries;
     page.todos += more.todos.mid(0, 3);
     page.todos[1].done = true;
