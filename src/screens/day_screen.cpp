@@ -12,11 +12,13 @@
 #include "notebook_chip.h"
 #include "notebook_switcher.h"
 #include "notes_view.h"
+#include "page_overlay.h"
 #include "provider_scope.h"
 #include "run_detached.h"
 #include "search_print_actions.h"
 #include "selection_watcher.h"
 #include "settings_notifier.h"
+#include "settings_screen.h"
 #include "sync_indicator.h"
 #include "todo_list_view.h"
 
@@ -118,10 +120,16 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
         if (!firstPaintReported_ && column_) column_->update();
     });
 
+    setOpenSettings([this] { openSettings(); });
     updateHeader();
     updateDateBar();
     rebuildSections();
     retranslate();
+}
+
+void DayScreen::openSettings() {
+    if (qobject_cast<SettingsScreen*>(PageOverlay::top(this))) return;
+    SettingsScreen::open(scope_, this);
 }
 
 DayScreen::~DayScreen() = default;
@@ -143,6 +151,11 @@ void DayScreen::buildHeader() {
     setHeaderAction(HeaderAction::refresh, refreshButton_);
 
     addSearchAndPrintActions(*this, scope_);
+
+    settingsButton_ = new IconButton(AppIcon::settings, QString(), header_);
+    settingsButton_->setObjectName(QStringLiteral("settingsButton"));
+    connect(settingsButton_, &QAbstractButton::clicked, this, &DayScreen::openSettings);
+    setHeaderAction(HeaderAction::settings, settingsButton_);
 
     syncIndicator_ = new SyncIndicator(day_, scope_.settings(), header_);
     setHeaderAction(HeaderAction::syncIndicator, syncIndicator_);
@@ -190,6 +203,7 @@ void DayScreen::buildShortcuts() {
     add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &DayScreen::showNextDay);
     add(QKeySequence(Qt::CTRL | Qt::Key_T), &DayScreen::showToday);
     add(QKeySequence(Qt::CTRL | Qt::Key_G), &DayScreen::pickDate);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Comma), &DayScreen::openSettings);
 }
 
 bool DayScreen::sheetOpen() const { return BottomSheet::openSheet(this) != nullptr; }
@@ -325,6 +339,7 @@ void DayScreen::retranslate() {
     chip_->setActionLabel(t.switchNotebook());
     todayButton_->setText(t.today());
     refreshButton_->setLabel(t.refreshLatest());
+    settingsButton_->setLabel(t.settingsTitle());
     dateBar_->retranslate();
 }
 

@@ -62,6 +62,8 @@ public:
     void showNotebookSwitcher();
     // How the settings screen is opened (from the switcher and the sync error bar).
     void setOpenSettings(std::function<void()> open);
+    // Pushes the settings screen (the gear action, Ctrl+,), unless it is open already.
+    void openSettings();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -87,6 +89,7 @@ private:
     std::array<QPointer<QWidget>, kHeaderActionCount> actions_{};
     QPushButton* todayButton_ = nullptr;
     IconButton* refreshButton_ = nullptr;
+    IconButton* settingsButton_ = nullptr;
     SyncIndicator* syncIndicator_ = nullptr;
     DateBar* dateBar_;
     QScrollArea* body_;
