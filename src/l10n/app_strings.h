@@ -23,6 +23,7 @@ struct AppStrings {
     QString nextDay() const { return pick("翌日", "Next day"); }
     QString chooseDate() const { return pick("日付を選択", "Choose a date"); }
     QString switchNotebook() const { return pick("手帳を切り替え", "Switch notebook"); }
+    QString localNotebook() const { return pick("ローカル手帳", "Local notebook"); }
     QString manageNotebooks() const { return pick("手帳の管理・追加", "Manage & add notebooks"); }
     QString targetPrefix() const { return pick("対象: ", "Target: "); }
     QString holidayPrefix() const { return pick("祝日: ", "Holiday: "); }
