@@ -14,6 +14,8 @@
 #include "message_bar.h"
 #include "notebook_switcher.h"
 #include "notes_view.h"
+#include "page_overlay.h"
+#include "settings_screen.h"
 #include "sync_indicator.h"
 #include "sync_test_server.h"
 #include "task_wait.h"
@@ -257,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(list->rows().at(0)->isChecked());
         QVERIFY(!list->rows().at(1)->isChecked());
         QVERIFY(list->rows().at(1)->accessibleName().contains(QStringLiteral("beta")));
-        QVERIFY(!list->manageRow()->isVisible());  // no settings screen to manage them yet
+        QVERIFY(list->manageRow()->isVisible());
 
         // The active one: the sheet closes, nothing changes.
         QTest::mouseClick(list->rows().at(0), Qt::LeftButton);
@@ -274,6 +276,36 @@ private Q_SLOTS:
         QTRY_COMPARE(f.scope().settings().state().activeProfileId, QStringLiteral("b"));
         QTRY_VERIFY(t.screen->notebookChip()->accessibleName().contains(QStringLiteral("Home")));
         QTRY_VERIFY(t.screen->sectionViews().first()->property("sectionKey").toString().startsWith(QStringLiteral("b_")));
+    }
+
+    // The gear, Ctrl+, and the switcher's last row all lead to one settings page.
+    void settingsOpensFromGearKeyAndSwitcher() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        auto* gear = qobject_cast<QAbstractButton*>(t.screen->headerAction(DayScreen::HeaderAction::settings));
+        QVERIFY(gear);
+        QVERIFY(!gear->accessibleName().isEmpty());
+        QCOMPARE(gear->toolTip(), gear->accessibleName());
+        QTest::mouseClick(gear, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<SettingsScreen*>(PageOverlay::top(t.screen.get())));
+        QWidget* page = PageOverlay::top(t.screen.get());
+        QTest::keyClick(t.screen.get(), Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(t.screen->window()->findChildren<SettingsScreen*>().size(), 1);
+        QCOMPARE(PageOverlay::top(t.screen.get()), page);
+        page->close();
+        QTRY_VERIFY(!PageOverlay::top(t.screen.get()));
+
+        QTest::keyClick(t.screen.get(), Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY(qobject_cast<SettingsScreen*>(PageOverlay::top(t.screen.get())));
+        PageOverlay::top(t.screen.get())->close();
+        QTRY_VERIFY(!PageOverlay::top(t.screen.get()));
+
+        QTest::mouseClick(t.screen->notebookChip(), Qt::LeftButton);
+        BottomSheet* sheet = BottomSheet::openSheet(t.screen.get());
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->findChild<NotebookSwitcher*>()->manageRow(), Qt::LeftButton);
+        QTRY_VERIFY(!BottomSheet::openSheet(t.screen.get()));
+        QTRY_VERIFY(qobject_cast<SettingsScreen*>(PageOverlay::top(t.screen.get())));
     }
 
     void serverNotebookShowsRefreshAndIndicator() {
