@@ -82,13 +82,6 @@ QString AppStrings::formatDate(int year, int month, int day, int isoWeekday) con
         .arg(year);
 }
 
-QString AppStrings::cardColorName(int index) const {
-    static const char* const ja[] = {"黄", "水色", "緑", "ピンク", "紫", "ベージュ", "白"};
-    static const char* const en[] = {"Yellow", "Light blue", "Green", "Pink", "Purple", "Beige", "White"};
-    if (index < 0 || index > 6) return {};
-    return pick(ja[index], en[index]);
-}
-
 QString AppStrings::formatYearMonth(int year, int month) const {
     if (isJapanese) return QStringLiteral("%1年 %2月").arg(year).arg(month);
     static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",

@@ -131,7 +131,19 @@ struct AppStrings {
     QString cardPersonal() const { return pick("個人", "Personal"); }
     QString cardBusiness() const { return pick("仕事", "Business"); }
     QString cardColorLabel() const { return pick("付箋カラー", "Sticky note color"); }
-    QString cardColorName(int index) const;
+    // Names of the seven card colours, in the order they are offered.
+    QString cardColorName(int index) const {
+        switch (index) {
+        case 0: return pick("黄", "Yellow");
+        case 1: return pick("水色", "Light blue");
+        case 2: return pick("緑", "Green");
+        case 3: return pick("ピンク", "Pink");
+        case 4: return pick("紫", "Purple");
+        case 5: return pick("ベージュ", "Beige");
+        case 6: return pick("白", "White");
+        default: return {};
+        }
+    }
     QString cardSendToCalendar() const { return pick("Googleカレンダーに送る", "Send to Google Calendar"); }
     QString cardDelete() const { return pick("削除", "Delete"); }
     QString cardCancel() const { return pick("キャンセル", "Cancel"); }

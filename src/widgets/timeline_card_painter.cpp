@@ -1,7 +1,7 @@
 #include "timeline_card_painter.h"
 
 #include "app_fonts.h"
-#include "category_icon.h"
+#include "app_icon.h"
 #include "color_brightness.h"
 #include "encryption_service.h"
 #include "sticky_color.h"
@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,19 +25,18 @@ QString hhmm(const DateTime& t) {
     return QStringLiteral("%1:%2").arg(f.hour, 2, 10, QLatin1Char('0')).arg(f.minute, 2, 10, QLatin1Char('0'));
 }
 
-// A blurred shadow drawn as a few translucent rounded rectangles growing outwards: cheap
-// enough to draw for every card on every frame of a drag.
+// A blurred shadow drawn as many translucent rounded rectangles growing outwards, so that
+// its edge fades over the blur distance. Drawn once per card size into a kept picture.
 void softShadow(QPainter& p, const QRectF& body, qreal radius, QColor color, qreal blur, QPointF offset) {
     if (color.alphaF() <= 0) return;
-    const int layers = blur > 4 ? 4 : 2;
-    const qreal alpha = color.alphaF() / layers;
-    color.setAlphaF(float(alpha));
+    const int layers = std::max(2, int(std::ceil(blur)));
+    color.setAlphaF(float(color.alphaF() * 1.6 / layers));
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     for (int i = 0; i < layers; ++i) {
-        const qreal grow = blur * (i + 0.5) / layers - blur / 2 + blur * 0.25;
+        const qreal grow = blur * (i + 0.5) / layers - blur / 2;
         const QRectF r = body.translated(offset).adjusted(-grow, -grow, grow, grow);
-        p.drawRoundedRect(r, radius + grow, radius + grow);
+        p.drawRoundedRect(r, std::max<qreal>(0, radius + grow), std::max<qreal>(0, radius + grow));
     }
 }
 
@@ -224,7 +224,8 @@ void TimelineCardPainter::paintHeader(QPainter& p, const TimelineEntry& entry, c
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(accentColor, 0.16));
     p.drawRoundedRect(chip, chipH / 2, chipH / 2);
-    paintCategoryIcon(p, QRectF(chip.left() + 5, chip.center().y() - icon / 2, icon, icon), business, accentColor);
+    paintAppIcon(p, business ? AppIcon::work : AppIcon::person, QRectF(chip.left() + 5, chip.center().y() - icon / 2, icon, icon),
+                 accentColor);
     p.setFont(chipFont_);
     p.setPen(accentColor);
     p.drawText(QRectF(chip.left() + 5 + icon + 2, chip.top(), chipW, chipH),

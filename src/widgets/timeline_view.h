@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class ProviderScope;
+class QLabel;
+class QShortcut;
+class TimeLabels;
+class TimelineCanvas;
+class TimelineEntryDialog;
+
+// The timeline section of the day page: its heading, the hour labels and the canvas, 1344
+// units of grid at the page's full width (16 units in from both sides). It shows the day
+// controller's page, and opens the card dialog for new and tapped cards, applying what the
+// dialog returns through the controller. Ctrl+N anywhere in the window opens a new card.
+class TimelineView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kSideInset = 16;
+    static constexpr int kHeadingGap = 12;
+
+    explicit TimelineView(ProviderScope& scope, QWidget* parent = nullptr);
+    ~TimelineView() override;
+
+    TimelineCanvas* canvas() const { return canvas_; }
+    // The card dialog while one is open (tests look into it).
+    TimelineEntryDialog* openDialog() const;
+
+    void openNewCardDialog(int column, int row);
+    void openEditDialog(const QString& id);
+    // Asks before deleting the card (not at all on a delete-protected notebook).
+    void confirmDelete(const QString& id);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+    void layoutChildren();
+    void showDialog(TimelineEntryDialog* dialog);
+
+    ProviderScope& scope_;
+    QLabel* heading_;
+    TimeLabels* labels_;
+    TimelineCanvas* canvas_;
+    QShortcut* newShortcut_;
+    QPointer<TimelineEntryDialog> dialog_;
+};
