@@ -12,6 +12,7 @@
 #include "notebook_chip.h"
 #include "notebook_switcher.h"
 #include "notes_view.h"
+#include "timeline_view.h"
 #include "page_overlay.h"
 #include "provider_scope.h"
 #include "run_detached.h"
@@ -287,7 +288,7 @@ QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key) {
     QWidget* view = nullptr;
     switch (type) {
     case DaySectionType::timeline:
-        view = new QWidget;  // the timeline canvas goes here
+        view = new TimelineView(scope_);
         break;
     case DaySectionType::notes:
         view = new NotesView(day_);
