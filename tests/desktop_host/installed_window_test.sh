@@ -116,11 +116,13 @@ if [ -n "$portal" ]; then
 fi
 
 # The frame seen at mapping is the page the window settles on (the clock and the sync dot
-# may differ by a few pixels), not an empty window (without holding, the screen behind it).
+# may differ by a few pixels), not an empty window (without holding, the screen behind it); the day page has many colours.
 sleep 1
 "$snap" --grab "$window" "$work/settled.ppm" || fail "cannot copy the settled window"
 set -- $("$snap" --compare "$work/first.ppm" "$work/settled.ppm")
 differing=$1
+colours=$2
+[ "$colours" -ge 16 ] || fail "the settled window shows only $colours colours: no day page"
 total=$((1280 * 720))
 [ "$differing" -lt $((total / 50)) ] || fail "the first frame differs from the page in $differing of $total pixels"
 
