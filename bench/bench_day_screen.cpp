@@ -124,7 +124,7 @@ struct Window {
         QCoro::waitFor(scope.database().saveDaysCacheUnlessQueued(tenYearsToToday()));
         window = std::make_unique<MyApp>(scope);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get())) qFatal("the window was not shown");
     }
 };
 
