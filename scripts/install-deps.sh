@@ -11,7 +11,7 @@ packages=(
   libxcb1-dev xvfb xdotool dbus-daemon dbus-session-bus-common
   libpq-dev postgresql openssl
   tzdata
-  qtkeychain-qt6-dev gnome-keyring dbus-daemon dbus-bin
+  qtkeychain-qt6-dev gnome-keyring dbus-bin
 )
 
 missing=()
