@@ -274,7 +274,10 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
 void NotebookProfileDialog::refresh() {
     const AppStrings s = AppStrings::of();
     serverBlock_->setVisible(!draft_.isLocal);
-    encryptionKey_->setEchoMode(showKey_ ? QLineEdit::Normal : QLineEdit::Password);
+    // Both keys are secrets: they show only while the eye button says so.
+    const QLineEdit::EchoMode echo = showKey_ ? QLineEdit::Normal : QLineEdit::Password;
+    encryptionKey_->setEchoMode(echo);
+    apiKey_->setEchoMode(echo);
     encryptionKey_->setReadOnly(draft_.isKeyLocked);
     lock_->setVisible(draft_.isKeyLocked);
     eye_->setLabel(showKey_ ? s.hideKey() : s.showKey());

@@ -179,9 +179,12 @@ private Q_SLOTS:
         whenModal<NotebookProfileDialog>([&](NotebookProfileDialog* d) {
             auto* key = child<QLineEdit>(d, "encryptionKey");
             QVERIFY(key->isReadOnly());
+            auto* accessKey = child<QLineEdit>(d, "accessKey");
             QCOMPARE(key->echoMode(), QLineEdit::Password);
+            QCOMPARE(accessKey->echoMode(), QLineEdit::Password);
             child<IconButton>(d, "showKey")->click();
             QCOMPARE(key->echoMode(), QLineEdit::Normal);
+            QCOMPARE(accessKey->echoMode(), QLineEdit::Normal);
             whenModal<ConfirmDialog>([](ConfirmDialog* c) { c->cancelButton()->click(); });
             child<IconButton>(d, "unlockKey")->click();
             QVERIFY(key->isReadOnly());
