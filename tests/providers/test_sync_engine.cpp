@@ -85,6 +85,13 @@ class TestSyncEngine : public QObject {
                                             url.isEmpty() ? server.baseUrl() : url, kApiKey, encryptionKey);
     }
 
+    // The start-up's full download has been asked for and has finished, so that it cannot prune
+    // what a test caches afterwards.
+    bool startUpDownloadFinished(DayNotifier& day) {
+        return QTest::qWaitFor([&] { return !requests(server, "GET", "/api/export").isEmpty() &&
+                                            day.state().cacheRevision > 0; }, 10000);
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(server.start(kApiKey)); }
     void init() { server.reset(); }
@@ -93,7 +100,7 @@ private Q_SLOTS:
         ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
         const QString key = day.state().currentDay.date;
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        QVERIFY(startUpDownloadFinished(day));
         server.clearLog();
         for (int i = 0; i < 10; ++i) day.addTodo(QStringLiteral("todo %1").arg(i), CategoryType::private_);
         QTRY_COMPARE_WITH_TIMEOUT(day.state().syncStatus, SyncStatus::synced, 5000);
@@ -184,7 +191,7 @@ private Q_SLOTS:
     void editsDuringAnUploadAreNeitherLostNorReordered() {
         ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        QVERIFY(startUpDownloadFinished(day));
         const QString key = day.state().currentDay.date;
         // The first upload of the day is slow, so that later edits land while it runs.
         server.addFault(QStringLiteral(R"({"method":"PUT","path":"%1","delayMs":1200,"times":1})").arg(dayPath(key)).toUtf8());
@@ -261,7 +268,7 @@ private Q_SLOTS:
     void fullDownloadCachesPrunesAndRunsOncePerRun() {
         ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        QVERIFY(startUpDownloadFinished(day));
         QTRY_COMPARE(day.state().cacheRevision, 1);
         ProviderScope& scope = f.scope();
         // Locally: a stale cached day, a queued day the server also has, a queued day it lacks.
@@ -297,7 +304,7 @@ private Q_SLOTS:
     void serverPagesOfAnotherDateAreRefused() {
         ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        QVERIFY(startUpDownloadFinished(day));
         ProviderScope& scope = f.scope();
         const auto get = [&](const char* key) { return waitForTask(scope.database().getDay(QString::fromUtf8(key))); };
         server.addFault("{\"method\":\"GET\",\"path\":\"/api/days/2031-05-06\",\"status\":200,"
@@ -330,7 +337,7 @@ private Q_SLOTS:
     void aDownloadThatDoesNotReadShowsTheReadersError() {
         ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        QVERIFY(startUpDownloadFinished(day));
         for (const char* body : {"{\"days\":5}", "{\"days\":[] trailing"}) {
             server.clearFaults();
             QJsonObject fault{{"path", "/api/export"}, {"status", 200}, {"body", body}};
@@ -347,7 +354,7 @@ private Q_SLOTS:
     void anUnreadableQueueRowDoesNotStopTheRest() {
         auto f = std::make_unique<ScopeFixture>(QList<NotebookProfile>{notebook()});
         f->bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        QVERIFY(startUpDownloadFinished(f->scope().day()));
         queueDay(f->scope(), pageWithNotes("2030-05-01", "damaged row"));
         queueDay(f->scope(), pageWithNotes("2030-05-02", "fine row"));
         const QString path = f->scope().database().databasePath(QStringLiteral("journal_one"));
@@ -362,7 +369,7 @@ private Q_SLOTS:
         LogCapture log;
         f->restart();
         DayNotifier& day = f->bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());  // start-up went on to the download
+        QVERIFY(startUpDownloadFinished(f->scope().day()));  // start-up went on to the download
         QCOMPARE(requests(server, "PUT", dayPath("2030-05-02")).size(), 1);
         QVERIFY(requests(server, "PUT", dayPath("2030-05-01")).isEmpty());
         waitForTask(day.syncNow());
@@ -386,13 +393,13 @@ private Q_SLOTS:
     void startUpSendsTheQueueBeforeDownloading() {
         auto f = std::make_unique<ScopeFixture>(QList<NotebookProfile>{notebook()});
         f->bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        QVERIFY(startUpDownloadFinished(f->scope().day()));
         queueDay(f->scope(), pageWithNotes("2030-03-03", "queued before restart"));
         const QString today = f->scope().day().state().currentDay.date;
         server.clearLog();
         f->restart();
         f->bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        QVERIFY(startUpDownloadFinished(f->scope().day()));
         QStringList order;
         for (const auto& r : server.requestLog()) order << r.value("method").toString() + " " + r.value("path").toString();
         const auto put = order.indexOf("PUT /api/days/2030-03-03");
@@ -453,7 +460,7 @@ private Q_SLOTS:
     void resumesAreThrottledAndLocalNotebooksStayOffline() {
         ScopeFixture f({notebook(), ScopeFixture::localNotebook("loc", "local_book")});
         DayNotifier& day = f.bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        QVERIFY(startUpDownloadFinished(day));
         const QString path = dayPath(day.state().currentDay.date);
         server.clearLog();
         waitForTask(day.syncOnResume());
@@ -476,8 +483,8 @@ private Q_SLOTS:
 
     void aKilledProcessSendsItsDayAgain() {
         ScopeFixture f({notebook()});
-        f.bootedDay();
-        QTRY_VERIFY(!requests(server, "GET", "/api/export").isEmpty());
+        DayNotifier& day = f.bootedDay();
+        QVERIFY(startUpDownloadFinished(day));
         const QString folder = f.folder();
         // The server stores the upload but answers slowly; the process dies meanwhile.
         server.addFault(R"({"method":"PUT","path":"/api/days/2030-07-07","trickleMs":2000})");
