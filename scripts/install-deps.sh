@@ -12,6 +12,7 @@ packages=(
   libpq-dev postgresql openssl
   tzdata
   qtkeychain-qt6-dev gnome-keyring dbus-bin
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 
 missing=()

@@ -21,6 +21,13 @@ SquircleCheckbox::SquircleCheckbox(const QColor& color, QWidget* parent) : QAbst
         mark_ = v.toDouble();
         update();
     });
+    // A change of state from outside (a screen reader's toggle action sets the state directly)
+    // asks like a click: the shown state stays as it was until the owner answers.
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked == done_) return;
+        setChecked(done_);
+        if (interactive_) Q_EMIT clicked(checked);
+    });
 }
 
 void SquircleCheckbox::setColor(const QColor& color) {
@@ -29,15 +36,17 @@ void SquircleCheckbox::setColor(const QColor& color) {
 }
 
 void SquircleCheckbox::setInteractive(bool interactive) {
+    interactive_ = interactive;
     setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
     setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void SquircleCheckbox::showDone(bool done) {
+    const bool changed = done_ != done;
+    done_ = done;  // first, so that the change of state below is known as the owner's
     setChecked(done);
-    if (done_ == done) return;
-    done_ = done;
+    if (!changed) return;
     for (QVariantAnimation* a : {&fillAnimation_, &markAnimation_}) {
         a->stop();
         a->setStartValue(a == &fillAnimation_ ? fill_ : mark_);
@@ -72,8 +81,8 @@ void SquircleCheckbox::paintEvent(QPaintEvent*) {
 void SquircleCheckbox::nextCheckState() {}
 
 void SquircleCheckbox::setDoneNow(bool done) {
-    setChecked(done);
     done_ = done;
+    setChecked(done);
     fill_ = mark_ = done ? 1 : 0;
     update();
 }

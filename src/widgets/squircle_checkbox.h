@@ -3,7 +3,7 @@
 // A rounded-square check box (22 × 22, corner radius 7): filled with its colour and a white
 // check mark when done, an outline at 40 % when not. Fill and border change over 180 ms, the
 // mark fades over 140 ms. A checkable button; without an action (setInteractive(false)) it
-// shows but does not react.
+// shows but does not react. A screen reader's toggle action asks like a click.
 //
 //     auto* box = new SquircleCheckbox(primary, this);
 //     box->setChecked(item.done);
@@ -40,6 +40,7 @@ protected:
 private:
     QColor color_;
     bool done_ = false;
+    bool interactive_ = true;
     qreal fill_ = 0;   // 0 (outline) .. 1 (filled)
     qreal mark_ = 0;   // opacity of the check mark
     QVariantAnimation fillAnimation_;

@@ -3,6 +3,8 @@
 #include "app_color_scheme.h"
 #include "app_fonts.h"
 
+#include <QAccessibleWidget>
+#include <QAction>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -36,9 +38,58 @@ QStringList twoLines(const QString& text, qreal width) {
     return lines;
 }
 
+// Screen readers meet the text as a label with the whole text as its name (the widget shows
+// at most two lines), offering the widget's shown and enabled actions by their texts.
+class StrikeThroughTextAccessible : public QAccessibleWidget {
+public:
+    explicit StrikeThroughTextAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    QStringList actionNames() const override {
+        QStringList names;
+        for (const QAction* action : offered()) names << action->text();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        for (QAction* action : offered()) {
+            if (action->text() == name) return action->trigger();
+        }
+        QAccessibleWidget::doAction(name);
+    }
+    QString localizedActionName(const QString& name) const override {
+        return isOffered(name) ? name : QAccessibleWidget::localizedActionName(name);
+    }
+    QString localizedActionDescription(const QString& name) const override {
+        return isOffered(name) ? name : QAccessibleWidget::localizedActionDescription(name);
+    }
+
+private:
+    QList<QAction*> offered() const {
+        QList<QAction*> actions;
+        for (QAction* action : widget()->actions()) {
+            if (action->isVisible() && action->isEnabled() && !action->text().isEmpty()) actions << action;
+        }
+        return actions;
+    }
+    bool isOffered(const QString& name) const {
+        for (const QAction* action : offered()) {
+            if (action->text() == name) return true;
+        }
+        return false;
+    }
+};
+
+QAccessibleInterface* strikeThroughTextAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("StrikeThroughText") || !object || !object->isWidgetType()) return nullptr;
+    return new StrikeThroughTextAccessible(static_cast<QWidget*>(object));
+}
+
 }  // namespace
 
 StrikeThroughText::StrikeThroughText(QWidget* parent) : QWidget(parent), color_(AppColorScheme::current().onSurface) {
+    [[maybe_unused]] static const bool accessible = [] {
+        QAccessible::installFactory(strikeThroughTextAccessible);
+        return true;
+    }();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     lineAnimation_.setDuration(320);
     lineAnimation_.setEasingCurve(QEasingCurve::OutCubic);

@@ -2,7 +2,8 @@
 
 // The text of a to-do: at most two lines with an ellipsis, fading to 42 % when done (over
 // 260 ms), with a line drawn across it from the start edge (over 320 ms, ease-out cubic).
-// A done item first shown draws its line from nothing.
+// A done item first shown draws its line from nothing. Screen readers read it as a label
+// that offers the widget's actions (QWidget::addAction) by their texts.
 //
 //     auto* text = new StrikeThroughText(this);
 //     text->setText(item.text);

@@ -16,6 +16,7 @@
 #include "todo_edit_dialog.h"
 #include "todo_row.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +53,9 @@ TodoListView::TodoListView(DayNotifier& day, SettingsNotifier& settings, QWidget
     addField_ = new QLineEdit(this);
     addField_->setObjectName(QStringLiteral("addTodoField"));
     addField_->setMaxLength(kMaxLength);  // Qt applies it to committed text, after composition
-    addField_->addAction(appIcon(AppIcon::add, s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    // The add mark also adds what was typed, when clicked or pressed through a screen reader.
+    addAction_ = addField_->addAction(appIcon(AppIcon::add, s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    connect(addAction_, &QAction::triggered, this, &TodoListView::submit);
     addField_->setMinimumHeight(40);
     fieldBox->addWidget(addField_);
     counter_ = new QLabel(this);
@@ -171,6 +174,7 @@ void TodoListView::retranslate() {
     heading_->setText(t.todoHeading());
     addField_->setPlaceholderText(t.addTodoHint());
     addField_->setAccessibleName(t.addTodoHint());
+    addAction_->setText(t.addTodoHint());  // also its tooltip and accessible name
     for (TodoRow* r : std::as_const(rows_)) r->retranslate();
     updateCounter();
 }

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class DayNotifier;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -29,6 +30,7 @@ public:
     TodoListView(DayNotifier& day, SettingsNotifier& settings, QWidget* parent = nullptr);
 
     QLineEdit* addField() const { return addField_; }
+    QAction* addAction() const { return addAction_; }
     QLabel* counter() const { return counter_; }
     TodoRow* row(const QString& id) const { return rows_.value(id); }
     QList<TodoRow*> rows() const;
@@ -50,5 +52,6 @@ private:
     QVBoxLayout* list_;
     QHash<QString, TodoRow*> rows_;
     QLineEdit* addField_;
+    QAction* addAction_;
     QLabel* counter_;
 };

@@ -9,6 +9,7 @@
 #include "squircle_checkbox.h"
 #include "strike_through_text.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -60,6 +61,17 @@ TodoRow::TodoRow(const TodoItem& item, Options options, QWidget* parent)
             item_.category == CategoryType::business ? CategoryType::private_ : CategoryType::business;
         Q_EMIT categoryRequested(item_.id, other);
     });
+    // Editing and deleting are also actions of the text: its context menu (also by keyboard)
+    // and what screen readers offer on it.
+    editAction_ = new QAction(this);
+    deleteAction_ = new QAction(this);
+    text_->addAction(editAction_);
+    text_->addAction(deleteAction_);
+    text_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(editAction_, &QAction::triggered, this, &TodoRow::requestEdit);
+    connect(deleteAction_, &QAction::triggered, this, [this] {
+        if (canSwipe()) Q_EMIT deleteRequested(item_.id);
+    });
     longPress_.setSingleShot(true);
     longPress_.setInterval(kLongPressMs);
     connect(&longPress_, &QTimer::timeout, this, [this] {
@@ -90,16 +102,27 @@ void TodoRow::setItem(const TodoItem& item) {
     chip_->setColors(color, withAlpha(color, 0.12));
     chip_->setLeadingIcon(business ? AppIcon::work : AppIcon::person, 12);
     chip_->setClickable(!locked_);
+    updateActions();
     retranslate();
 }
 
-void TodoRow::setOptions(Options options) { options_ = options; }
+void TodoRow::setOptions(Options options) {
+    options_ = options;
+    updateActions();
+}
+
+void TodoRow::updateActions() {
+    editAction_->setVisible(!locked_ && !item_.done);
+    deleteAction_->setVisible(canSwipe());
+}
 
 void TodoRow::retranslate() {
     const AppStrings t = AppStrings::of();
     const QString shown = locked_ ? t.protectedWithAnotherKey() : item_.text;
     text_->setText(shown);
     checkbox_->setAccessibleName(shown);
+    editAction_->setText(t.editTodoTitle());
+    deleteAction_->setText(t.deleteTodoAction());
     chip_->setText(item_.category == CategoryType::business ? t.business() : t.personal());
     chip_->setToolTip(t.toggleCategory());
     chip_->setAccessibleName(chip_->text() + QStringLiteral(" — ") + t.toggleCategory());

@@ -4,8 +4,8 @@
 // towards the start (touch or mouse) uncovers a red delete band; released far enough it asks
 // to be deleted, and slides back when the answer is no. A long press or a double click on
 // the text asks for the edit dialog. Keys on the focused text: Enter or F2 edit, Delete
-// deletes. A locked item (encrypted with another key) shows the lock text and reacts to
-// nothing.
+// deletes; its context menu and screen readers offer both as actions. A locked item
+// (encrypted with another key) shows the lock text and reacts to nothing.
 //
 //     auto* row = new TodoRow(item, {.canDelete = !protectedNotebook}, this);
 //     connect(row, &TodoRow::toggleRequested, ...);   // and the other requests
@@ -17,6 +17,7 @@
 #include <QWidget>
 
 class Pill;
+class QAction;
 class SquircleCheckbox;
 class StrikeThroughText;
 
@@ -47,6 +48,9 @@ public:
     SquircleCheckbox* checkbox() const { return checkbox_; }
     StrikeThroughText* textView() const { return text_; }
     Pill* categoryChip() const { return chip_; }
+    // Edit and delete on the text's context menu and for screen readers; hidden when not offered.
+    QAction* editAction() const { return editAction_; }
+    QAction* deleteAction() const { return deleteAction_; }
     QWidget* content() const { return content_; }
 
     void retranslate();
@@ -75,6 +79,7 @@ private:
     void placeContent();
     void requestEdit();
     bool canSwipe() const;
+    void updateActions();
 
     TodoItem item_;
     Options options_;
@@ -83,6 +88,8 @@ private:
     SquircleCheckbox* checkbox_;
     StrikeThroughText* text_;
     Pill* chip_;
+    QAction* editAction_;
+    QAction* deleteAction_;
     qreal offset_ = 0;
     std::optional<QPointF> pressAt_;
     bool swiping_ = false;

@@ -14,6 +14,8 @@
 #include "todo_list_view.h"
 #include "todo_row.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -147,6 +149,47 @@ private Q_SLOTS:
         QTRY_VERIFY(!day.state().currentDay.todos.at(0).done);
         QTRY_COMPARE(first->textView()->lineFraction(), 0.0);
         QTRY_COMPARE(first->textView()->textOpacity(), 0.92);
+    }
+
+    // What a screen reader does: the add mark adds what was typed, the text reads as a label,
+    // and the check box's toggle action ticks through the controller, not only on screen.
+    void screenReaderAddsReadsAndTicks() {
+        ScopeFixture f;
+        DayNotifier& day = f.bootedDay();
+        TodoWindow w(day, f.scope().settings());
+        QAction* add = w.view->addAction();
+        QCOMPARE(add->toolTip(), AppStrings::of().addTodoHint());
+        w.view->addField()->setText(QStringLiteral(" milk "));
+        add->trigger();
+        QTRY_COMPARE(texts(day), QStringList{QStringLiteral("milk")});
+        QVERIFY(w.view->addField()->text().isEmpty());
+        QTRY_COMPARE(w.view->rows().size(), 1);
+
+        TodoRow* row = w.row(0);
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(row->textView());
+        QCOMPARE(text->role(), QAccessible::StaticText);
+        QCOMPARE(text->text(QAccessible::Name), QStringLiteral("milk"));
+        // Edit and delete are offered on the text (as on its context menu), each asking first.
+        const AppStrings t = AppStrings::of();
+        QCOMPARE(text->actionInterface()->actionNames().mid(0, 2), (QStringList{t.editTodoTitle(), t.deleteTodoAction()}));
+        text->actionInterface()->doAction(t.editTodoTitle());
+        QTRY_VERIFY(openDialog<TodoEditDialog>());
+        openDialog<TodoEditDialog>()->reject();
+        text->actionInterface()->doAction(t.deleteTodoAction());
+        QTRY_VERIFY(openDialog<ConfirmDialog>());
+        openDialog<ConfirmDialog>()->reject();
+        QTRY_VERIFY(!openDialog<ConfirmDialog>());
+
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(row->checkbox());
+        QCOMPARE(box->role(), QAccessible::CheckBox);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("milk"));
+        for (const bool done : {true, false}) {
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_COMPARE(day.state().currentDay.todos.at(0).done, done);
+            QTRY_COMPARE(bool(box->state().checked), done);
+            QCOMPARE(text->actionInterface()->actionNames().contains(t.editTodoTitle()), !done);  // like a long press
+        }
+        QCOMPARE(texts(day), QStringList{QStringLiteral("milk")});
     }
 
     void doneItemDrawsItsLineOnFirstDisplay() {
@@ -289,6 +332,13 @@ private Q_SLOTS:
         QTest::mouseClick(locked->checkbox(), Qt::LeftButton);
         QTest::mouseClick(locked->categoryChip(), Qt::LeftButton);
         QTest::mouseDClick(locked->textView(), Qt::LeftButton);
+        QVERIFY(!w.row(0)->deleteAction()->isVisible());  // protected: editing only
+        QVERIFY(w.row(0)->editAction()->isVisible() != w.row(0)->item().done);
+        QVERIFY(!locked->editAction()->isVisible() && !locked->deleteAction()->isVisible());
+        QAccessible::queryAccessibleInterface(locked->checkbox())
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!locked->checkbox()->isChecked());
         QTest::qWait(50);
         QVERIFY(!openDialog<TodoEditDialog>());
         QCOMPARE(day.state().currentDay.todos.at(1), page.todos.at(1));
