@@ -3,12 +3,53 @@
 #include "app_color_scheme.h"
 #include "app_fonts.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QtMath>
 
+namespace {
+
+// A static pill is read as a label; a clickable one is a button that presses.
+class PillAccessible : public QAccessibleWidget {
+public:
+    explicit PillAccessible(Pill* pill) : QAccessibleWidget(pill, QAccessible::StaticText) {}
+
+    QAccessible::Role role() const override {
+        return pill()->isClickable() ? QAccessible::Button : QAccessible::StaticText;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) return pill()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (pressable()) names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && pressable()) return pill()->animateClick();
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    Pill* pill() const { return static_cast<Pill*>(widget()); }
+    bool pressable() const { return pill()->isClickable() && pill()->isEnabled(); }
+};
+
+QAccessibleInterface* pillAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("Pill") || !object || !object->isWidgetType()) return nullptr;
+    return new PillAccessible(static_cast<Pill*>(object));
+}
+
+}  // namespace
+
 Pill::Pill(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    [[maybe_unused]] static const bool accessible = [] {
+        QAccessible::installFactory(pillAccessible);
+        return true;
+    }();
     const AppColorScheme scheme = AppColorScheme::current();
     foreground_ = scheme.primary;
     background_ = scheme.primary;
@@ -62,6 +103,7 @@ void Pill::setGap(qreal gap) {
 }
 
 void Pill::setClickable(bool clickable) {
+    clickable_ = clickable;
     setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -2,7 +2,8 @@
 
 // A pill: rounded label with an optional leading icon or leading text (an emoji at its own
 // size), in a tinted background. Static by default; setClickable(true) makes it a button
-// (focus, Space/Enter, clicked()).
+// (focus, Space/Enter, clicked()). Screen readers read a static pill as a label and a
+// clickable one as a button.
 //
 //     auto* today = new Pill(strings.todayPill(), this);
 //     today->setColors(primary, withAlpha(primary, 0.12));
@@ -31,6 +32,7 @@ public:
     void setRadius(qreal radius);
     void setGap(qreal gap);
     void setClickable(bool clickable);
+    bool isClickable() const { return clickable_; }
 
     QColor foreground() const { return foreground_; }
     QColor background() const { return background_; }
@@ -59,4 +61,5 @@ private:
     qreal padV_ = 2;
     qreal radius_ = 20;
     qreal gap_ = 4;
+    bool clickable_ = false;
 };

@@ -116,6 +116,12 @@ private Q_SLOTS:
         QSignalSpy clicks(&pill, &QAbstractButton::clicked);
         QVERIFY(pill.testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(pill.focusPolicy(), Qt::NoFocus);
+        // Screen readers read it, and hear no button that would do nothing.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&pill);
+        const QString press = QAccessibleActionInterface::pressAction();
+        QCOMPARE(accessible->role(), QAccessible::StaticText);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Today"));
+        QVERIFY(!accessible->actionInterface()->actionNames().contains(press));
 
         pill.setClickable(true);
         pill.setFocus();
@@ -123,6 +129,9 @@ private Q_SLOTS:
         QCOMPARE(clicks.count(), 1);
         QTest::mouseClick(&pill, Qt::LeftButton);
         QCOMPARE(clicks.count(), 2);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        accessible->actionInterface()->doAction(press);
+        QTRY_COMPARE(clicks.count(), 3);
 
         const QSize small = pill.sizeHint();
         AppFonts::setTextScale(1.3);
