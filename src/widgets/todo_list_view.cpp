@@ -117,6 +117,7 @@ void TodoListView::showItems(const QList<TodoItem>& items) {
         TodoRow* r = rows_.value(items.at(i).id);
         list_->removeWidget(r);
         list_->insertWidget(i, r);
+        r->stackUnder(addField_);  // screen readers read the rows in this order, before the field
         r->show();
         for (QWidget* w : {static_cast<QWidget*>(r->checkbox()), static_cast<QWidget*>(r->textView()),
                            static_cast<QWidget*>(r->categoryChip())}) {

@@ -173,7 +173,11 @@ def check_names(window):
 
 def todo_items(section, names):
     """The to-do rows in their order: (text, ticked). Each row has its check box, a text a
-    screen reader can read and the category chip, all with the row's text or category."""
+    screen reader can read and the category chip, all with the row's text or category; the
+    rows are read before the add field, as they are shown."""
+    order = [n.get_role() for n in children(section)]
+    if Atspi.Role.TEXT in order and any(r == Atspi.Role.FILLER for r in order[order.index(Atspi.Role.TEXT):]):
+        fail(f"the to-do rows are read after the add field: {[Atspi.role_get_name(r) for r in order]}")
     items = []
     for box in walk(section):
         if box.get_role() != Atspi.Role.CHECK_BOX:
