@@ -8,13 +8,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
 namespace {
 
-constexpr int kHandleArea = 22;     // 10 above the handle, 4 the handle, 8 below
 constexpr int kDismissDrag = 80;    // a drag further down than this closes the sheet
 
 // The panel: rounded top corners, the drag handle, and the drag itself.
@@ -31,13 +32,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
         const QRectF r = rect();
-        path.addRoundedRect(r, radius, radius);
-        path.addRect(QRectF(r.left(), r.top() + radius, r.width(), r.height() - radius));
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        p.drawPath(path.simplified());
+        p.drawPath(BottomSheet::panelShape(r.size(), radius));
         QColor handle = AppColorScheme::current().onSurface;
         handle.setAlphaF(0.2f);
         p.setBrush(handle);
@@ -83,6 +81,21 @@ BottomSheet::BottomSheet(QWidget* anyWidgetInWindow) : QWidget(anyWidgetInWindow
     panelLayout_ = new QVBoxLayout(panel_);
     panelLayout_->setContentsMargins(0, kHandleArea, 0, 0);
     panelLayout_->setSpacing(0);
+    // The content scrolls inside the panel when it is taller than the panel may be; the
+    // panel's own colour shows through.
+    scroll_ = new QScrollArea(panel_);
+    scroll_->setObjectName(QStringLiteral("bottomSheetScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    panelLayout_->addWidget(scroll_);
+    // A control that takes the focus (Tab, arrow keys) is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (open_ && now && content_ && content_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now, 8, 8);
+    });
 
     slide_.setDuration(kRiseMs);
     slide_.setEasingCurve(QEasingCurve::OutCubic);
@@ -104,9 +117,10 @@ BottomSheet::~BottomSheet() {
 }
 
 void BottomSheet::setContent(QWidget* content) {
-    if (content_) content_->deleteLater();
+    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
     content_ = content;
-    panelLayout_->addWidget(content);
+    scroll_->setWidget(content);
+    content->setAutoFillBackground(false);  // the scroll area turns it on
     layoutPanel();
 }
 
@@ -143,18 +157,39 @@ BottomSheet* BottomSheet::openSheet(const QWidget* anyWidgetInWindow) {
 
 QRect BottomSheet::panelGeometry() const { return panel_->geometry(); }
 
+QRect BottomSheet::panelRect(QSize window, int maxWidth, qreal maxHeightFraction, int contentHeight, qreal offset) {
+    const int width = maxWidth > 0 ? qMin(maxWidth, window.width()) : window.width();
+    const int maxHeight = qMin(window.height(), int(window.height() * maxHeightFraction));
+    const int height = qBound(qMin(kHandleArea, maxHeight), kHandleArea + qMax(0, contentHeight), maxHeight);
+    return QRect((window.width() - width) / 2, window.height() - height + int(offset), width, height);
+}
+
+QPainterPath BottomSheet::panelShape(QSizeF size, qreal radius) {
+    // One outline, traced clockwise from the bottom left: no overlapping parts whose fill
+    // rule could cut holes into the body.
+    const qreal w = size.width(), h = size.height();
+    const qreal r = qBound<qreal>(0, radius, qMin(w / 2, h));
+    QPainterPath path;
+    path.moveTo(0, h);
+    path.lineTo(0, r);
+    path.arcTo(QRectF(0, 0, 2 * r, 2 * r), 180, -90);
+    path.lineTo(w - r, 0);
+    path.arcTo(QRectF(w - 2 * r, 0, 2 * r, 2 * r), 90, -90);
+    path.lineTo(w, h);
+    path.closeSubpath();
+    return path;
+}
+
 void BottomSheet::layoutPanel() {
     if (!window_) return;
     setGeometry(window_->rect());
     const int width = maxWidth_ > 0 ? qMin(maxWidth_, this->width()) : this->width();
-    const int maxHeight = int(this->height() * maxHeightFraction_);
-    int wanted = kHandleArea;
+    int wanted = 0;
     if (content_) {
         const int byWidth = content_->hasHeightForWidth() ? content_->heightForWidth(width) : -1;
-        wanted += byWidth > 0 ? byWidth : content_->sizeHint().height();
+        wanted = byWidth > 0 ? byWidth : content_->sizeHint().height();
     }
-    const int height = qMin(wanted, maxHeight);
-    panel_->setGeometry((this->width() - width) / 2, this->height() - height + int(offset_), width, height);
+    panel_->setGeometry(panelRect(size(), maxWidth_, maxHeightFraction_, wanted, offset_));
     update();
 }
 

@@ -13,6 +13,9 @@
 // Or wait for it: `std::optional<QVariant> r = co_await sheet->show();` in a coroutine, or
 // `sheet->exec()` (a local event loop; avoid it in code that tests drive). The sheet deletes
 // itself after finished(). Only one sheet is open per window; openSheet() finds it.
+//
+// The panel is as high as its content wants, at most a fraction of the window's height;
+// content taller than that scrolls inside the panel, which always stays whole in the window.
 
 #include <QPointer>
 #include <QVariant>
@@ -21,6 +24,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QPainterPath;
+class QScrollArea;
 class QVBoxLayout;
 
 class BottomSheet : public QWidget {
@@ -29,6 +34,15 @@ class BottomSheet : public QWidget {
 public:
     static constexpr int kRiseMs = 220;
     static constexpr int kDefaultMaxWidth = 640;
+    static constexpr int kHandleArea = 22;  // 10 above the handle, 4 the handle, 8 below
+
+    // The panel's place in a window of that size, for content that wants `contentHeight`:
+    // centred, at most `maxWidth` wide (0: the full width), at most `maxHeightFraction` of
+    // the window's height, its bottom on the window's bottom edge, moved down by `offset`
+    // while it rises or is dragged.
+    static QRect panelRect(QSize window, int maxWidth, qreal maxHeightFraction, int contentHeight, qreal offset = 0);
+    // The panel's outline for its size: rounded top corners, square bottom corners.
+    static QPainterPath panelShape(QSizeF size, qreal radius);
 
     explicit BottomSheet(QWidget* anyWidgetInWindow);
     ~BottomSheet() override;
@@ -51,6 +65,8 @@ public:
     // The panel's place in the window (for tests and for the drag).
     QRect panelGeometry() const;
     QWidget* panel() const { return panel_; }
+    // What holds the content: it scrolls when the content is taller than the panel.
+    QScrollArea* scrollArea() const { return scroll_; }
 
     // The sheet open in the window of that widget, if any.
     static BottomSheet* openSheet(const QWidget* anyWidgetInWindow);
@@ -73,6 +89,7 @@ private:
     QPointer<QWidget> window_;
     QWidget* panel_;
     QVBoxLayout* panelLayout_;
+    QScrollArea* scroll_;
     QWidget* content_ = nullptr;
     int maxWidth_ = kDefaultMaxWidth;
     qreal maxHeightFraction_ = 0.9;

@@ -12,7 +12,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -266,6 +269,59 @@ private Q_SLOTS:
         // The backdrop covers the window: the button behind it is not under the mouse.
         auto* behind = window_->findChild<QPushButton*>(QStringLiteral("behind"));
         QCOMPARE(window_->childAt(behind->geometry().center()), static_cast<QWidget*>(sheet.data()));
+        sheet->dismiss();
+    }
+
+    void sheetPanelGeometry() {
+        // Centred, within the width and height limits, bottom on the window's bottom edge,
+        // never taller than the window.
+        QCOMPARE(BottomSheet::panelRect({800, 600}, 480, 0.9, 2000), QRect(160, 60, 480, 540));
+        QCOMPARE(BottomSheet::panelRect({800, 600}, 0, 0.9, 100), QRect(0, 478, 800, 122));
+        QCOMPARE(BottomSheet::panelRect({300, 200}, 640, 1.5, 900), QRect(0, 0, 300, 200));
+        QCOMPARE(BottomSheet::panelRect({800, 600}, 480, 0.9, 100, 50), QRect(160, 528, 480, 122));
+        // The outline covers the whole body and its bottom corners; only the top corners
+        // are rounded off.
+        const QPainterPath shape = BottomSheet::panelShape({480, 400}, 20);
+        for (QPointF inside : {QPointF(240, 200), QPointF(2, 30), QPointF(2, 398), QPointF(478, 398),
+                               QPointF(240, 2), QPointF(478, 200)})
+            QVERIFY2(shape.contains(inside), qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
+        for (QPointF outside : {QPointF(1, 1), QPointF(479, 1)}) QVERIFY(!shape.contains(outside));
+    }
+
+    void sheetBodyIsOpaqueAndTallContentScrolls() {
+        auto* sheet = new BottomSheet(window_.get());
+        const QColor panelColor(10, 200, 30);
+        sheet->setPanelColor(panelColor);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* first = new QPushButton(QStringLiteral("first"), content);
+        auto* last = new QPushButton(QStringLiteral("last"), content);
+        column->addWidget(first);
+        column->addSpacing(1500);
+        column->addWidget(last);
+        sheet->setContent(content);
+        sheet->open();
+        QTRY_COMPARE(sheet->panelGeometry().bottom(), window_->height() - 1);
+        const QRect panel = sheet->panelGeometry();
+        QVERIFY(panel.top() >= 0);
+        QCOMPARE(panel.height(), int(window_->height() * 0.9));
+
+        // The body below the handle strip is the panel's colour, not the dimmed window.
+        const QImage shot = window_->grab().toImage();
+        for (QPoint at : {QPoint(panel.center().x(), panel.top() + 300), QPoint(panel.left() + 4, panel.bottom() - 4),
+                          QPoint(panel.right() - 40, panel.top() + BottomSheet::kHandleArea + 40)})
+            QCOMPARE(shot.pixelColor(at), panelColor);
+        // Outside the rounded top corner the backdrop shows.
+        QVERIFY(shot.pixelColor(panel.topLeft() + QPoint(1, 1)) != panelColor);
+
+        // The last control is below the panel at first; Tab to it scrolls it into view.
+        const auto placeOf = [&](QWidget* w) { return QRect(w->mapTo(window_.get(), QPoint(0, 0)), w->size()); };
+        QVERIFY(!panel.contains(placeOf(last)));
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), last);
+        QTRY_VERIFY(panel.contains(placeOf(last)));
+        QVERIFY(sheet->scrollArea()->verticalScrollBar()->value() > 0);
         sheet->dismiss();
     }
 
