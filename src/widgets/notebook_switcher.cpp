@@ -129,17 +129,13 @@ NotebookSwitcher::NotebookSwitcher(SettingsNotifier& settings, QWidget* parent)
     divider->setProperty("role", QStringLiteral("divider"));
     divider->setFixedHeight(1);
     column->addWidget(divider);
-    manage_ = new SwitcherRow({.icon = AppIcon::settings}, this);
-    manage_->setObjectName(QStringLiteral("manageNotebooks"));
-    connect(manage_, &QAbstractButton::clicked, this, &NotebookSwitcher::manageRequested);
-    column->addWidget(manage_);
-    setManageAvailable(false);
     // The whole settings state: rows follow any change while the sheet is open.
     connect(&settings, &SettingsNotifier::stateChanged, this, &NotebookSwitcher::rebuild);
     rebuild();
 }
 
 void NotebookSwitcher::setManageAvailable(bool available) {
+    manageAvailable_ = available;
     manage_->setVisible(available);
     updateGeometry();
 }
@@ -147,7 +143,6 @@ void NotebookSwitcher::setManageAvailable(bool available) {
 void NotebookSwitcher::rebuild() {
     const AppStrings t = AppStrings::of();
     heading_->setText(t.switchNotebook());
-    static_cast<SwitcherRow*>(manage_)->setLook({.icon = AppIcon::settings, .title = t.manageNotebooks()});
     qDeleteAll(rows_);
     rows_.clear();
     const SettingsState& st = settings_.state();
@@ -166,6 +161,13 @@ void NotebookSwitcher::rebuild() {
         list_->addWidget(row);
         rows_.append(row);
     }
+    // The manage row is made after the notebooks' rows, so that Tab reaches it last.
+    delete manage_;
+    manage_ = new SwitcherRow({.icon = AppIcon::settings, .title = t.manageNotebooks()}, this);
+    manage_->setObjectName(QStringLiteral("manageNotebooks"));
+    connect(manage_, &QAbstractButton::clicked, this, &NotebookSwitcher::manageRequested);
+    static_cast<QVBoxLayout*>(layout())->addWidget(manage_);
+    manage_->setVisible(manageAvailable_);
     updateGeometry();
 }
 

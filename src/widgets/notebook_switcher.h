@@ -41,5 +41,6 @@ private:
     QLabel* heading_;
     QVBoxLayout* list_;
     QList<QAbstractButton*> rows_;
-    QAbstractButton* manage_;
+    QAbstractButton* manage_ = nullptr;
+    bool manageAvailable_ = false;
 };
