@@ -1,5 +1,7 @@
 #include "day_sheet_layout.h"
 
+#include "holiday_flag.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
@@ -116,10 +118,10 @@ public:
                 const qreal flagW = 8, gap = textWidth(QStringLiteral(" "), 7.5);
                 const qreal bw = flagW + gap + textWidth(holiday, 7.5) + 10;
                 b.items.boxes.append(SheetBox{QRectF(bx, top, bw, badgeH), kHolidayFill, {}, 0, 3});
-                const qreal fy = top + badgeH / 2 - 2.75;
-                b.items.boxes.append(SheetBox{QRectF(bx + 5, fy, 0.6, 6.5), Qt::white, {}, 0, 0});
-                b.items.boxes.append(SheetBox{QRectF(bx + 5.6, fy, 6.4, 4.4), Qt::white, {}, 0, 0.4});
-                b.items.boxes.append(SheetBox{QRectF(bx + 8.8 - 1.3, fy + 2.2 - 1.3, 2.6, 2.6), kHolidayFill, {}, 0, 0, true});
+                const HolidayFlag flag = HolidayFlag::at(QPointF(bx + 5, top + badgeH / 2 - 2.75), 6.5);
+                b.items.boxes.append(SheetBox{flag.pole, Qt::white, {}, 0, 0});
+                b.items.boxes.append(SheetBox{flag.cloth, Qt::white, {}, 0, flag.clothRadius});
+                b.items.boxes.append(SheetBox{flag.sun, kHolidayFill, {}, 0, 0, true});
                 text(b.items, bx + 5 + flagW + gap, top + 1.5, holiday, 7.5, false, Qt::white);
             }
         }

@@ -3,6 +3,7 @@
 #include "app_color_scheme.h"
 #include "app_icon.h"
 #include "app_strings.h"
+#include "holiday_flag.h"
 #include "icon_button.h"
 #include "pill.h"
 #include "scaled_font.h"
@@ -125,7 +126,13 @@ DateBar::DateBar(QWidget* parent) : QWidget(parent) {
     holiday_->setObjectName(QStringLiteral("holidayBadge"));
     const QColor red = JournalColors::current().accentRed;
     holiday_->setColors(red, withAlpha(red, 0.12));
-    holiday_->setLeadingText(QStringLiteral("🎌"), 10);
+    // The bundled typefaces have no flag emoji: the badge paints its flag itself.
+    holiday_->setLeadingDrawing(
+        [](QPainter& p, const QRectF& box, const QColor& ink) {
+            paintHolidayFlag(p, HolidayFlag::at(box.topLeft(), box.height()),
+                             {.pole = ink, .cloth = Qt::white, .sun = ink, .outline = ink});
+        },
+        QSizeF(HolidayFlag::widthFor(kHolidayFlagHeight), kHolidayFlagHeight));
     holiday_->setTextStyle(10.5, QFont::Bold);
     holiday_->setPadding(8, 2);
     holiday_->setRadius(20);

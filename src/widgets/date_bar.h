@@ -31,6 +31,7 @@ class DateBar : public QWidget {
 public:
     static constexpr int kHeight = 56;
     static constexpr int kHeightWithHoliday = 72;
+    static constexpr qreal kHolidayFlagHeight = 10;  // the badge's flag, at text scale 1
 
     struct Day {
         DateTime date;

@@ -72,9 +72,9 @@ void Pill::setTextStyle(qreal logicalSize, QFont::Weight weight) {
     update();
 }
 
-void Pill::setLeadingText(const QString& text, qreal logicalSize) {
-    leadingText_ = text;
-    leadingSize_ = logicalSize;
+void Pill::setLeadingDrawing(LeadingDrawing drawing, QSizeF logicalSize) {
+    leadingDrawing_ = std::move(drawing);
+    leadingLogicalSize_ = logicalSize;
     updateGeometry();
     update();
 }
@@ -110,20 +110,26 @@ void Pill::setClickable(bool clickable) {
 }
 
 QFont Pill::textFont() const { return AppFonts::font(textSize_, weight_); }
-QFont Pill::leadingFont() const { return AppFonts::font(leadingSize_); }
+QSizeF Pill::leadingSize() const {
+    if (icon_) return QSizeF(iconSize_, iconSize_);
+    if (leadingDrawing_) return leadingLogicalSize_ * AppFonts::textScale();
+    return {};
+}
+
+QRectF Pill::leadingRect() const {
+    const QSizeF size = leadingSize();
+    if (size.isEmpty()) return {};
+    return QRectF(QPointF(padH_, (height() - size.height()) / 2), size);
+}
 
 QSize Pill::sizeHint() const {
     const QFontMetricsF fm(textFont());
     qreal w = fm.horizontalAdvance(text());
     qreal h = fm.height();
-    if (icon_) {
-        w += iconSize_ + gap_;
-        h = qMax(h, qreal(iconSize_));
-    }
-    if (!leadingText_.isEmpty()) {
-        const QFontMetricsF lm(leadingFont());
-        w += lm.horizontalAdvance(leadingText_) + gap_;
-        h = qMax(h, lm.height());
+    const QSizeF leading = leadingSize();
+    if (!leading.isEmpty()) {
+        w += leading.width() + gap_;
+        h = qMax(h, leading.height());
     }
     return QSize(qCeil(w + 2 * padH_), qCeil(h + 2 * padV_));
 }
@@ -145,18 +151,11 @@ void Pill::paintEvent(QPaintEvent*) {
     }
 
     qreal x = padH_;
-    const qreal cy = r.height() / 2;
-    if (icon_) {
-        paintAppIcon(p, *icon_, QRectF(x, cy - iconSize_ / 2.0, iconSize_, iconSize_), foreground_);
-        x += iconSize_ + gap_;
-    }
-    if (!leadingText_.isEmpty()) {
-        p.setFont(leadingFont());
-        p.setPen(foreground_);
-        const QFontMetricsF lm(p.font());
-        p.drawText(QRectF(x, 0, lm.horizontalAdvance(leadingText_) + 1, r.height()), Qt::AlignVCenter,
-                   leadingText_);
-        x += lm.horizontalAdvance(leadingText_) + gap_;
+    const QRectF leading = leadingRect();
+    if (!leading.isEmpty()) {
+        if (icon_) paintAppIcon(p, *icon_, leading, foreground_);
+        else leadingDrawing_(p, leading, foreground_);
+        x = leading.right() + gap_;
     }
     p.setFont(textFont());
     p.setPen(foreground_);

@@ -1,9 +1,9 @@
 #pragma once
 
-// A pill: rounded label with an optional leading icon or leading text (an emoji at its own
-// size), in a tinted background. Static by default; setClickable(true) makes it a button
-// (focus, Space/Enter, clicked()). Screen readers read a static pill as a label and a
-// clickable one as a button.
+// A pill: rounded label with an optional leading icon or a leading drawing of its own (such
+// as the holiday flag), in a tinted background. Static by default; setClickable(true) makes
+// it a button (focus, Space/Enter, clicked()). Screen readers read a static pill as a label
+// and a clickable one as a button.
 //
 //     auto* today = new Pill(strings.todayPill(), this);
 //     today->setColors(primary, withAlpha(primary, 0.12));
@@ -16,6 +16,7 @@
 #include "app_icon.h"
 
 #include <QAbstractButton>
+#include <functional>
 #include <optional>
 
 class Pill : public QAbstractButton {
@@ -26,7 +27,11 @@ public:
 
     void setColors(const QColor& foreground, const QColor& background);
     void setTextStyle(qreal logicalSize, QFont::Weight weight);
-    void setLeadingText(const QString& text, qreal logicalSize);  // e.g. an emoji
+    // Paints `logicalSize` (scaled with the text) before the text, in the pill's foreground.
+    using LeadingDrawing = std::function<void(QPainter&, const QRectF& box, const QColor& foreground)>;
+    void setLeadingDrawing(LeadingDrawing drawing, QSizeF logicalSize);
+    // Where the leading drawing or icon sits, in the pill's coordinates (empty without one).
+    QRectF leadingRect() const;
     void setLeadingIcon(std::optional<AppIcon> icon, int size = 12);
     void setPadding(qreal horizontal, qreal vertical);
     void setRadius(qreal radius);
@@ -47,14 +52,14 @@ protected:
 
 private:
     QFont textFont() const;
-    QFont leadingFont() const;
+    QSizeF leadingSize() const;
 
     QColor foreground_;
     QColor background_;
     qreal textSize_ = 12;
     QFont::Weight weight_ = QFont::Normal;
-    QString leadingText_;
-    qreal leadingSize_ = 10;
+    LeadingDrawing leadingDrawing_;
+    QSizeF leadingLogicalSize_;
     std::optional<AppIcon> icon_;
     int iconSize_ = 12;
     qreal padH_ = 8;
