@@ -2,6 +2,7 @@
 #include "date_bar.h"
 #include "day_notifier.h"
 #include "day_screen.h"
+#include "holiday_flag.h"
 #include "icon_button.h"
 #include "journal_colors.h"
 #include "notebook_chip.h"
@@ -142,6 +143,14 @@ private Q_SLOTS:
         const JournalColors colors = JournalColors::current();
         QTRY_VERIFY(bar->holidayBadge()->isVisible());
         QCOMPARE(bar->holidayBadge()->text(), QStringLiteral("憲法記念日"));
+        // Its flag is painted, not an emoji the typefaces lack: a white cloth with a red sun.
+        const QRectF flagBox = bar->holidayBadge()->leadingRect();
+        QVERIFY(!flagBox.isEmpty());
+        const HolidayFlag flag = HolidayFlag::at(flagBox.topLeft(), flagBox.height());
+        const QImage badge = bar->holidayBadge()->grab().toImage();
+        const auto pixel = [&](QPointF at) { return badge.pixelColor(at.toPoint()); };
+        QCOMPARE(pixel(flag.sun.center()), colors.accentRed);
+        QCOMPARE(pixel(QPointF((flag.cloth.left() + flag.sun.left()) / 2, flag.cloth.center().y())), QColor(Qt::white));
         QCOMPARE(bar->height(), DateBar::kHeightWithHoliday);
         QVERIFY(bar->titleLabel()->styleSheet().contains(colors.accentRed.name()));
         QCOMPARE(bar->titleLabel()->text(), QStringLiteral("2025年5月3日 (土)"));
@@ -260,6 +269,12 @@ private Q_SLOTS:
         QVERIFY(!list->rows().at(1)->isChecked());
         QVERIFY(list->rows().at(1)->accessibleName().contains(QStringLiteral("beta")));
         QVERIFY(list->manageRow()->isVisible());
+        // Focus starts on the first notebook; Tab goes down the notebooks, then to the manage row.
+        QCOMPARE(QApplication::focusWidget(), list->rows().at(0));
+        QTest::keyClick(list->rows().at(0), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list->rows().at(1));
+        QTest::keyClick(list->rows().at(1), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list->manageRow());
 
         // The active one: the sheet closes, nothing changes.
         QTest::mouseClick(list->rows().at(0), Qt::LeftButton);

@@ -14,7 +14,7 @@ namespace {
 
 DayScreen* screenOf(MyApp& window) { return qobject_cast<DayScreen*>(window.homePage()); }
 
-QImage monthSheet(AppLanguage language) {
+QImage monthSheet(AppLanguage language, QSize size = {}) {
     ShotContext c;
     DayNotifier& day = c.day();
     // Pages with content on some days of May 2025.
@@ -26,13 +26,14 @@ QImage monthSheet(AppLanguage language) {
     c.useLanguage(language);
     waitForTask(day.changeDate(DateTime::local(2025, 5, 12)));
     MyApp& window = c.window();
+    if (size.isValid()) window.resize(size);
     window.show();
     ShotContext::settle(100);
     screenOf(window)->pickDate();
     return c.grabWindow(600);
 }
 
-QImage switcher(AppLanguage language) {
+QImage switcher(AppLanguage language, QSize size = {}) {
     NotebookProfile work = ScopeFixture::localNotebook(QStringLiteral("w"), QStringLiteral("work_2025"));
     work.label = QStringLiteral("仕事手帳");
     work.colorHex = QStringLiteral("#2B5B84");
@@ -45,6 +46,7 @@ QImage switcher(AppLanguage language) {
     c.day();
     c.useLanguage(language);
     MyApp& window = c.window();
+    if (size.isValid()) window.resize(size);
     window.show();
     ShotContext::settle(100);
     screenOf(window)->showNotebookSwitcher();
@@ -56,3 +58,7 @@ QImage switcher(AppLanguage language) {
 REGISTER_SHOT("day_month_sheet_ja", [] { return monthSheet(AppLanguage::ja); });
 REGISTER_SHOT("day_month_sheet_en", [] { return monthSheet(AppLanguage::en); });
 REGISTER_SHOT("day_notebook_switcher_ja", [] { return switcher(AppLanguage::ja); });
+REGISTER_SHOT("day_notebook_switcher_en", [] { return switcher(AppLanguage::en); });
+// A smaller window: the sheets stay whole and their bodies scroll.
+REGISTER_SHOT("day_month_sheet_800x600_ja", [] { return monthSheet(AppLanguage::ja, QSize(800, 600)); });
+REGISTER_SHOT("day_notebook_switcher_800x600_en", [] { return switcher(AppLanguage::en, QSize(800, 600)); });
