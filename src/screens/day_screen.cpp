@@ -5,6 +5,7 @@
 #include "app_strings.h"
 #include "bottom_sheet.h"
 #include "date_bar.h"
+#include "day_body_position.h"
 #include "day_notifier.h"
 #include "icon_button.h"
 #include "journal_date_picker_sheet.h"
@@ -30,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -86,6 +88,7 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
     body_->setFrameShape(QFrame::NoFrame);
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->addWidget(body_, 1);
+    position_ = std::make_unique<DayBodyPosition>(body_, day_);
 
     buildHeader();
     buildShortcuts();
@@ -99,8 +102,10 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
                    [this](const DayPage&) {
                        updateHeader();
                        updateDateBar();
-                       rebuildSections();
+                       if (!rebuildSections()) position_->pageChanged();
                    });
+    watchSelection(&day_, this, [](const DayPageState& s) { return s.isLoading; },
+                   [this](bool) { position_->pageChanged(); });
     watchSelection(&day_, this, [](const DayPageState& s) { return s.syncStatus; },
                    [this](SyncStatus) { updateHeader(); });
     // A page that could not be read from the store says so; sync errors have the indicator.
@@ -302,7 +307,7 @@ QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key) {
     return view;
 }
 
-void DayScreen::rebuildSections() {
+bool DayScreen::rebuildSections() {
     const NotebookProfile notebook = scope_.settings().state().activeProfile();
     const QString dayKey = day_.state().currentDay.date;
     QList<DaySectionType> order = notebook.activeSections;
@@ -310,8 +315,11 @@ void DayScreen::rebuildSections() {
     QStringList keys;
     for (DaySectionType type : order) keys << sectionKey(notebook.id, dayKey, type);
     const QString all = keys.join(u'|');
-    if (all == sectionsKey_ && column_) return;
+    if (all == sectionsKey_ && column_) return false;
     sectionsKey_ = all;
+    const bool sameNotebook = column_ && notebook.id == shownNotebookId_;
+    shownNotebookId_ = notebook.id;
+    const int previousValue = body_->verticalScrollBar()->value();
 
     // New keys, new views: the old column goes with every view in it.
     auto* column = new QWidget;
@@ -333,6 +341,8 @@ void DayScreen::rebuildSections() {
     column_ = column;
     if (!firstPaintReported_) column->installEventFilter(this);
     delete old;
+    position_->pageShown(qobject_cast<TimelineView*>(sections_.value(0)), sameNotebook, previousValue);
+    return true;
 }
 
 void DayScreen::retranslate() {
@@ -361,6 +371,7 @@ void DayScreen::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         setFocus(Qt::OtherFocusReason);
     }
+    position_->shown();
 }
 
 void DayScreen::changeEvent(QEvent* event) {

@@ -15,8 +15,10 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class DateBar;
+class DayBodyPosition;
 class DayNotifier;
 class NotebookChip;
 class ProviderScope;
@@ -75,7 +77,8 @@ private:
     void buildShortcuts();
     void updateHeader();
     void updateDateBar();
-    void rebuildSections();
+    // False when the shown sections already have the page's keys.
+    bool rebuildSections();
     void retranslate();
     void moveDays(int days);
     void commitCompositions();
@@ -96,6 +99,8 @@ private:
     QWidget* column_ = nullptr;
     QList<QWidget*> sections_;
     QString sectionsKey_;
+    QString shownNotebookId_;
+    std::unique_ptr<DayBodyPosition> position_;
     std::function<void()> openSettings_;
     bool shownOnce_ = false;
     bool firstPaintReported_ = false;

@@ -94,3 +94,13 @@ QLineF TimelineGeometry::gripMarkLine(QSizeF square, int k) {
     const qreal t = square.height();
     return QLineF(s - (7 * k + 5), t - 2, s - 2, t - (7 * k + 5));
 }
+
+int TimelineGeometry::openingRow(const QList<GridPlacement>& cards, int visibleRows) {
+    if (cards.isEmpty()) return kMorningRow;
+    int first = kRows;
+    for (const GridPlacement& c : cards) first = qMin(first, qBound(0, c.y, kRows - 1));
+    if (first < kMorningRow) return first;
+    // Its first hour shows from 07:00: stay there.
+    if (first + kMinCardHeight <= kMorningRow + visibleRows) return kMorningRow;
+    return qMax(kMorningRow, first - 2);
+}

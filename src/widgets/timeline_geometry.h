@@ -81,6 +81,12 @@ public:
     static GridPlacement normalized(const GridPlacement& p);
     static bool isInRange(const GridPlacement& p) { return normalized(p) == p; }
 
+    // Where a day page opens, like a paper planner: at 07:00 (kMorningRow), or at the first
+    // card when it starts earlier, or an hour above it when its first hour would not show
+    // among `visibleRows` rows from 07:00.
+    static constexpr int kMorningRow = 14;
+    static int openingRow(const QList<GridPlacement>& cards, int visibleRows);
+
     // Top edge of the now line's row for a time of day.
     static qreal nowLineTop(int hour, int minute) { return (hour * 60 + minute) / 30.0 * kRowHeight - 1; }
     // Top of the hour label of hour h (0…24); the last one is held inside the block.

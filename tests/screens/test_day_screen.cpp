@@ -1,6 +1,7 @@
 #include "database_service.h"
 #include "date_bar.h"
 #include "day_notifier.h"
+#include "day_body_position.h"
 #include "day_screen.h"
 #include "holiday_flag.h"
 #include "icon_button.h"
@@ -20,6 +21,9 @@
 #include "sync_indicator.h"
 #include "sync_test_server.h"
 #include "task_wait.h"
+#include "timeline_canvas.h"
+#include "timeline_geometry.h"
+#include "timeline_view.h"
 #include "todo_list_view.h"
 
 #include <QDir>
@@ -31,6 +35,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -160,6 +165,48 @@ private Q_SLOTS:
         QTRY_VERIFY(!bar->holidayBadge()->isVisible());
         QCOMPARE(bar->height(), DateBar::kHeight);
         QVERIFY(bar->titleLabel()->styleSheet().contains(colors.accentBlue.name()));
+    }
+
+    // Like a paper planner: a page opens at the morning, or at its first card; a day switch
+    // after the user scrolled keeps the time of day in view.
+    void pageOpensAtTheMorningOrTheFirstCard() {
+        ScopeFixture f;
+        const auto cardAt = [&](const QString& key, int row) {
+            DayPage page = DayPage::empty(key);
+            page.timelineEntries = {TimelineEntry{.id = key, .title = QStringLiteral("card"), .gridY = row}};
+            waitForTask(f.scope().database().saveDayCache(page));
+        };
+        ScreenUnderTest t(f);
+        cardAt(QStringLiteral("2025-05-12"), 10);  // 05:00
+        cardAt(QStringLiteral("2025-05-13"), 40);  // 20:00
+        QScrollBar* bar = t.screen->body()->verticalScrollBar();
+        // The timeline row whose top sits at the body's opening margin.
+        const auto rowAtTop = [&] {
+            auto* timeline = qobject_cast<TimelineView*>(t.screen->sectionViews().first());
+            const int y = timeline->canvas()->mapTo(t.screen->body()->viewport(), QPoint(0, 0)).y();
+            return (DayBodyPosition::kTopMargin - y) / TimelineGeometry::kRowHeight;
+        };
+        QTRY_COMPARE(rowAtTop(), 14.0);  // an empty page: 07:00
+
+        waitForTask(t.day.changeDate(DateTime::local(2025, 5, 12)));
+        QTRY_COMPARE(rowAtTop(), 10.0);  // the card before 07:00
+        QTest::mouseClick(t.screen->dateBar()->nextButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.shown(), QStringLiteral("2025-05-13"));
+        // 20:00 does not show from 07:00 in this window: an hour above the card.
+        QTRY_COMPARE(rowAtTop(), 38.0);
+
+        // The user scrolls to the afternoon; the next days keep it, loaded or not.
+        bar->setValue(bar->value() - 10 * int(TimelineGeometry::kRowHeight));
+        QCOMPARE(rowAtTop(), 28.0);
+        QTest::mouseClick(t.screen->dateBar()->previousButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.shown(), QStringLiteral("2025-05-12"));
+        QTRY_VERIFY(!t.day.state().isLoading);
+        QTRY_COMPARE(t.day.state().currentDay.timelineEntries.size(), 1);
+        QCOMPARE(rowAtTop(), 28.0);
+        QTest::mouseClick(t.screen->dateBar()->previousButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.shown(), QStringLiteral("2025-05-11"));
+        QTRY_VERIFY(!t.day.state().isLoading);
+        QCOMPARE(rowAtTop(), 28.0);
     }
 
     void sectionsFollowTheNotebooksOrder_data() {

@@ -78,6 +78,28 @@ private Q_SLOTS:
         QCOMPARE(TimelineGeometry::isInRange(stored), stored == inside);
     }
 
+    void openingRowOfADay_data() {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<int>("visibleRows");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("no cards: 07:00") << QList<int>{} << 20 << 14;
+        QTest::newRow("earlier card: at it") << QList<int>{30, 9} << 20 << 9;
+        QTest::newRow("card at midnight") << QList<int>{0} << 20 << 0;
+        QTest::newRow("first card shows from 07:00") << QList<int>{32, 20} << 20 << 14;
+        QTest::newRow("first hour just fits") << QList<int>{32} << 20 << 14;
+        QTest::newRow("first hour cut off: an hour above it") << QList<int>{33, 40} << 20 << 31;
+        QTest::newRow("low window") << QList<int>{20} << 4 << 18;
+        QTest::newRow("out-of-range row") << QList<int>{60} << 4 << 45;
+    }
+    void openingRowOfADay() {
+        QFETCH(QList<int>, rows);
+        QFETCH(int, visibleRows);
+        QFETCH(int, expected);
+        QList<GridPlacement> cards;
+        for (int row : rows) cards.append({.x = 0, .y = row, .width = 1, .height = 2});
+        QCOMPARE(TimelineGeometry::openingRow(cards, visibleRows), expected);
+    }
+
     void textRulesOfCards() {
         // Two title lines only when the content leaves room for them under the header.
         QCOMPARE(TimelineGeometry::titleLines(28 * 2 - 16, 1.0), 1);
