@@ -1,47 +1,23 @@
 #include "app_icon.h"
 
+#include "line_icon_grid.h"
+
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QtMath>
 
 namespace {
 
-QPainterPath roundedRect(qreal x1, qreal y1, qreal x2, qreal y2, qreal r) {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)), r, r);
-    return path;
-}
-
-QPainterPath polyline(std::initializer_list<QPointF> points) {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& pt : points) {
-        if (first) path.moveTo(pt);
-        else path.lineTo(pt);
-        first = false;
-    }
-    return path;
-}
-
 // Draws in design units: the painter is already scaled so that 24 units fill the box.
 void draw(QPainter& p, AppIcon icon, const QColor& color) {
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen pen = iconStroke(color);
     p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    auto fill = [&](const QPainterPath& path) {
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawPath(path);
-        p.restore();
-    };
+    const auto fill = [&](const QPainterPath& path) { fillIconPath(p, path, color); };
     switch (icon) {
     case AppIcon::chevronLeft:
-        p.drawPath(polyline({{15, 5.5}, {8.5, 12}, {15, 18.5}}));
+        p.drawPath(iconPolyline({{15, 5.5}, {8.5, 12}, {15, 18.5}}));
         break;
     case AppIcon::chevronRight:
-        p.drawPath(polyline({{9, 5.5}, {15.5, 12}, {9, 18.5}}));
+        p.drawPath(iconPolyline({{9, 5.5}, {15.5, 12}, {9, 18.5}}));
         break;
     case AppIcon::dropDown: {
         QPainterPath tri;
@@ -54,15 +30,15 @@ void draw(QPainter& p, AppIcon icon, const QColor& color) {
     }
     case AppIcon::calendarToday:
     case AppIcon::calendarMonth:
-        p.drawPath(roundedRect(3.5, 5, 20.5, 20.5, 2));
+        p.drawPath(iconRoundedRect(3.5, 5, 20.5, 20.5, 2));
         p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
         p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
         p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
         if (icon == AppIcon::calendarToday) {
-            fill(roundedRect(7, 12.5, 11.5, 17, 0.8));
+            fill(iconRoundedRect(7, 12.5, 11.5, 17, 0.8));
         } else {
             for (qreal y : {13.0, 17.0})
-                for (qreal x : {8.0, 12.0, 16.0}) fill(roundedRect(x - 1, y - 1, x + 1, y + 1, 0.4));
+                for (qreal x : {8.0, 12.0, 16.0}) fill(iconRoundedRect(x - 1, y - 1, x + 1, y + 1, 0.4));
         }
         break;
     case AppIcon::sync: {
@@ -119,28 +95,28 @@ void draw(QPainter& p, AppIcon icon, const QColor& color) {
         p.drawLine(QPointF(4, 6), QPointF(16, 6));
         p.drawLine(QPointF(4, 10.5), QPointF(16, 10.5));
         p.drawLine(QPointF(4, 15), QPointF(10, 15));
-        p.drawPath(polyline({{12.5, 20}, {12.5, 17.5}, {19, 11}, {21.5, 13.5}, {15, 20}, {12.5, 20}}));
+        p.drawPath(iconPolyline({{12.5, 20}, {12.5, 17.5}, {19, 11}, {21.5, 13.5}, {15, 20}, {12.5, 20}}));
         break;
     case AppIcon::checklist:
-        p.drawPath(polyline({{3.5, 7}, {5.5, 9}, {9, 5.5}}));
-        p.drawPath(polyline({{3.5, 15.5}, {5.5, 17.5}, {9, 14}}));
+        p.drawPath(iconPolyline({{3.5, 7}, {5.5, 9}, {9, 5.5}}));
+        p.drawPath(iconPolyline({{3.5, 15.5}, {5.5, 17.5}, {9, 14}}));
         p.drawLine(QPointF(12.5, 7.5), QPointF(20.5, 7.5));
         p.drawLine(QPointF(12.5, 16), QPointF(20.5, 16));
         break;
     case AppIcon::phone:
-        p.drawPath(roundedRect(6.5, 2.5, 17.5, 21.5, 2.2));
+        p.drawPath(iconRoundedRect(6.5, 2.5, 17.5, 21.5, 2.2));
         p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
         break;
     case AppIcon::lock:
-        p.drawPath(roundedRect(5, 10.5, 19, 21, 2));
+        p.drawPath(iconRoundedRect(5, 10.5, 19, 21, 2));
         p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
         p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
         p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
         fill([] { QPainterPath d; d.addEllipse(QPointF(12, 15.5), 1.5, 1.5); return d; }());
         break;
     case AppIcon::work:
-        p.drawPath(roundedRect(3, 7.5, 21, 20, 2));
-        p.drawPath(polyline({{9, 7.5}, {9, 4.5}, {15, 4.5}, {15, 7.5}}));
+        p.drawPath(iconRoundedRect(3, 7.5, 21, 20, 2));
+        p.drawPath(iconPolyline({{9, 7.5}, {9, 4.5}, {15, 4.5}, {15, 7.5}}));
         p.drawLine(QPointF(3, 13), QPointF(21, 13));
         break;
     case AppIcon::person:
@@ -153,13 +129,13 @@ void draw(QPainter& p, AppIcon icon, const QColor& color) {
         }());
         break;
     case AppIcon::pen:
-        p.drawPath(polyline({{4, 20}, {4.8, 16.2}, {15.5, 5.5}, {18.5, 8.5}, {7.8, 19.2}, {4, 20}}));
+        p.drawPath(iconPolyline({{4, 20}, {4.8, 16.2}, {15.5, 5.5}, {18.5, 8.5}, {7.8, 19.2}, {4, 20}}));
         p.drawLine(QPointF(13.5, 7.5), QPointF(16.5, 10.5));
         break;
     case AppIcon::delete_:
         p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
-        p.drawPath(polyline({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
-        p.drawPath(polyline({{6.5, 6.5}, {7.5, 20}, {16.5, 20}, {17.5, 6.5}}));
+        p.drawPath(iconPolyline({{9, 6.5}, {9, 4}, {15, 4}, {15, 6.5}}));
+        p.drawPath(iconPolyline({{6.5, 6.5}, {7.5, 20}, {16.5, 20}, {17.5, 6.5}}));
         p.drawLine(QPointF(10.5, 10), QPointF(10.5, 16.5));
         p.drawLine(QPointF(13.5, 10), QPointF(13.5, 16.5));
         break;
@@ -175,15 +151,14 @@ void draw(QPainter& p, AppIcon icon, const QColor& color) {
         break;
     }
     case AppIcon::check:
-        p.drawPath(polyline({{5, 12.5}, {10, 17.5}, {19, 7}}));
+        p.drawPath(iconPolyline({{5, 12.5}, {10, 17.5}, {19, 7}}));
         break;
     case AppIcon::checkCircle: {
         QPainterPath disc;
         disc.addEllipse(QPointF(12, 12), 10, 10);
         fill(disc);
-        QPen white(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(white);
-        p.drawPath(polyline({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}}));
+        p.setPen(iconStroke(Qt::white));
+        p.drawPath(iconPolyline({{7.5, 12.5}, {10.5, 15.5}, {16.5, 9}}));
         break;
     }
     }
@@ -192,24 +167,9 @@ void draw(QPainter& p, AppIcon icon, const QColor& color) {
 }  // namespace
 
 void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 24.0, box.height() / 24.0);
-    draw(painter, icon, color);
-    painter.restore();
+    paintOnIconGrid(painter, box, [&](QPainter& p) { draw(p, icon, color); });
 }
 
 QIcon appIcon(AppIcon icon, const QColor& color, int size) {
-    QIcon result;
-    for (qreal dpr : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(size, size) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paintAppIcon(p, icon, QRectF(0, 0, size, size), color);
-        p.end();
-        result.addPixmap(pixmap);
-    }
-    return result;
+    return iconFromPainting(size, [&](QPainter& p, const QRectF& box) { paintAppIcon(p, icon, box, color); });
 }

@@ -1,38 +1,22 @@
 #include "extra_icons.h"
 
-#include <QGuiApplication>
+#include "line_icon_grid.h"
+
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 
 namespace {
 
-QPainterPath poly(std::initializer_list<QPointF> points, bool close = false) {
-    QPainterPath path;
-    bool first = true;
-    for (const QPointF& pt : points) {
-        if (first) path.moveTo(pt);
-        else path.lineTo(pt);
-        first = false;
-    }
-    if (close) path.closeSubpath();
-    return path;
-}
-
 void draw(QPainter& p, ExtraIcon icon, const QColor& color) {
-    p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
+    p.setPen(iconStroke(color));
     const auto dot = [&](qreal x, qreal y, qreal r) {
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawEllipse(QPointF(x, y), r, r);
-        p.restore();
+        QPainterPath disc;
+        disc.addEllipse(QPointF(x, y), r, r);
+        fillIconPath(p, disc, color);
     };
     switch (icon) {
     case ExtraIcon::arrowBack:
         p.drawLine(QPointF(5, 12), QPointF(20, 12));
-        p.drawPath(poly({{11, 5.5}, {4.5, 12}, {11, 18.5}}));
+        p.drawPath(iconPolyline({{11, 5.5}, {4.5, 12}, {11, 18.5}}));
         break;
     case ExtraIcon::cloud: {
         QPainterPath c;
@@ -46,19 +30,19 @@ void draw(QPainter& p, ExtraIcon icon, const QColor& color) {
     }
     case ExtraIcon::flag:
         p.drawLine(QPointF(5.5, 3.5), QPointF(5.5, 21));
-        p.drawPath(poly({{5.5, 4.5}, {18.5, 4.5}, {15.5, 9}, {18.5, 13.5}, {5.5, 13.5}}));
+        p.drawPath(iconPolyline({{5.5, 4.5}, {18.5, 4.5}, {15.5, 9}, {18.5, 13.5}, {5.5, 13.5}}));
         break;
     case ExtraIcon::upload:
     case ExtraIcon::download: {
-        p.drawPath(poly({{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
+        p.drawPath(iconPolyline({{4, 15}, {4, 20}, {20, 20}, {20, 15}}));
         p.drawLine(QPointF(12, 3.5), QPointF(12, 15.5));
-        if (icon == ExtraIcon::upload) p.drawPath(poly({{7.5, 8}, {12, 3.5}, {16.5, 8}}));
-        else p.drawPath(poly({{7.5, 11}, {12, 15.5}, {16.5, 11}}));
+        if (icon == ExtraIcon::upload) p.drawPath(iconPolyline({{7.5, 8}, {12, 3.5}, {16.5, 8}}));
+        else p.drawPath(iconPolyline({{7.5, 11}, {12, 15.5}, {16.5, 11}}));
         break;
     }
     case ExtraIcon::sweep:
         p.drawLine(QPointF(19, 3.5), QPointF(12.5, 11.5));
-        p.drawPath(poly({{9, 11}, {15, 14.5}, {13, 20.5}, {4, 15.5}}, true));
+        p.drawPath(iconPolyline({{9, 11}, {15, 14.5}, {13, 20.5}, {4, 15.5}}, true));
         p.drawLine(QPointF(7.5, 17.5), QPointF(9.5, 14.5));
         p.drawLine(QPointF(10.5, 19), QPointF(12, 16));
         break;
@@ -70,8 +54,8 @@ void draw(QPainter& p, ExtraIcon icon, const QColor& color) {
     case ExtraIcon::bug:
         p.drawRoundedRect(QRectF(7.5, 8, 9, 12.5), 4.5, 4.5);
         p.drawLine(QPointF(12, 11), QPointF(12, 20));
-        p.drawPath(poly({{9, 8.5}, {8, 5}}));
-        p.drawPath(poly({{15, 8.5}, {16, 5}}));
+        p.drawPath(iconPolyline({{9, 8.5}, {8, 5}}));
+        p.drawPath(iconPolyline({{15, 8.5}, {16, 5}}));
         for (qreal y : {11.0, 14.5, 18.0}) {
             p.drawLine(QPointF(3.5, y), QPointF(7.5, y));
             p.drawLine(QPointF(16.5, y), QPointF(20.5, y));
@@ -92,28 +76,28 @@ void draw(QPainter& p, ExtraIcon icon, const QColor& color) {
         for (qreal y : {8.0, 12.0, 16.0}) p.drawLine(QPointF(5, y), QPointF(19, y));
         break;
     case ExtraIcon::save:
-        p.drawPath(poly({{4, 4}, {16.5, 4}, {20, 7.5}, {20, 20}, {4, 20}}, true));
+        p.drawPath(iconPolyline({{4, 4}, {16.5, 4}, {20, 7.5}, {20, 20}, {4, 20}}, true));
         p.drawRect(QRectF(8, 4, 7, 5));
         p.drawRect(QRectF(7.5, 13, 9, 7));
         break;
     case ExtraIcon::file:
-        p.drawPath(poly({{5.5, 3}, {14, 3}, {19, 8}, {19, 21}, {5.5, 21}}, true));
-        p.drawPath(poly({{14, 3}, {14, 8}, {19, 8}}));
+        p.drawPath(iconPolyline({{5.5, 3}, {14, 3}, {19, 8}, {19, 21}, {5.5, 21}}, true));
+        p.drawPath(iconPolyline({{14, 3}, {14, 8}, {19, 8}}));
         p.drawLine(QPointF(8.5, 13), QPointF(15.5, 13));
         p.drawLine(QPointF(8.5, 17), QPointF(15.5, 17));
         break;
     case ExtraIcon::translate:
         p.drawLine(QPointF(3, 6), QPointF(13, 6));
         p.drawLine(QPointF(8, 3.5), QPointF(8, 6));
-        p.drawPath(poly({{11, 6}, {9, 11}, {4, 15}}));
-        p.drawPath(poly({{6.5, 9}, {12.5, 14}}));
-        p.drawPath(poly({{12.5, 20.5}, {16.5, 10.5}, {20.5, 20.5}}));
+        p.drawPath(iconPolyline({{11, 6}, {9, 11}, {4, 15}}));
+        p.drawPath(iconPolyline({{6.5, 9}, {12.5, 14}}));
+        p.drawPath(iconPolyline({{12.5, 20.5}, {16.5, 10.5}, {20.5, 20.5}}));
         p.drawLine(QPointF(14, 17), QPointF(19, 17));
         break;
     case ExtraIcon::textSize:
-        p.drawPath(poly({{3, 19.5}, {8.5, 5}, {14, 19.5}}));
+        p.drawPath(iconPolyline({{3, 19.5}, {8.5, 5}, {14, 19.5}}));
         p.drawLine(QPointF(5, 14.5), QPointF(12, 14.5));
-        p.drawPath(poly({{14.5, 19.5}, {17.5, 11}, {20.5, 19.5}}));
+        p.drawPath(iconPolyline({{14.5, 19.5}, {17.5, 11}, {20.5, 19.5}}));
         break;
     case ExtraIcon::category:
         p.drawRoundedRect(QRectF(4, 4, 7, 7), 1.5, 1.5);
@@ -126,20 +110,20 @@ void draw(QPainter& p, ExtraIcon icon, const QColor& color) {
         p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
         p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
         p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
-        p.drawPath(poly({{8.5, 14.5}, {11, 17}, {15.5, 12.5}}));
+        p.drawPath(iconPolyline({{8.5, 14.5}, {11, 17}, {15.5, 12.5}}));
         break;
     case ExtraIcon::warning:
-        p.drawPath(poly({{12, 3.5}, {21.5, 20}, {2.5, 20}}, true));
+        p.drawPath(iconPolyline({{12, 3.5}, {21.5, 20}, {2.5, 20}}, true));
         p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
         dot(12, 17, 1.2);
         break;
     case ExtraIcon::book:
-        p.drawPath(poly({{5, 4}, {17, 4}, {19, 6}, {19, 20}, {7, 20}, {5, 18}}, true));
+        p.drawPath(iconPolyline({{5, 4}, {17, 4}, {19, 6}, {19, 20}, {7, 20}, {5, 18}}, true));
         p.drawLine(QPointF(5, 18), QPointF(17, 18));
         p.drawLine(QPointF(9, 4), QPointF(9, 18));
         break;
     case ExtraIcon::policy:
-        p.drawPath(poly({{12, 3}, {19.5, 6}, {19.5, 11.5}}));
+        p.drawPath(iconPolyline({{12, 3}, {19.5, 6}, {19.5, 11.5}}));
         {
             QPainterPath shield;
             shield.moveTo(12, 3);
@@ -149,15 +133,15 @@ void draw(QPainter& p, ExtraIcon icon, const QColor& color) {
             shield.cubicTo(16, 19.5, 19.5, 16, 19.5, 11.5);
             p.drawPath(shield);
         }
-        p.drawPath(poly({{8.5, 12}, {11, 14.5}, {15.5, 10}}));
+        p.drawPath(iconPolyline({{8.5, 12}, {11, 14.5}, {15.5, 10}}));
         break;
     case ExtraIcon::arrowUp:
         p.drawLine(QPointF(12, 19), QPointF(12, 5));
-        p.drawPath(poly({{6, 11}, {12, 5}, {18, 11}}));
+        p.drawPath(iconPolyline({{6, 11}, {12, 5}, {18, 11}}));
         break;
     case ExtraIcon::arrowDown:
         p.drawLine(QPointF(12, 5), QPointF(12, 19));
-        p.drawPath(poly({{6, 13}, {12, 19}, {18, 13}}));
+        p.drawPath(iconPolyline({{6, 13}, {12, 19}, {18, 13}}));
         break;
     }
 }
@@ -165,21 +149,9 @@ void draw(QPainter& p, ExtraIcon icon, const QColor& color) {
 }  // namespace
 
 void paintExtraIcon(QPainter& painter, ExtraIcon icon, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.topLeft());
-    painter.scale(box.width() / 24.0, box.height() / 24.0);
-    draw(painter, icon, color);
-    painter.restore();
+    paintOnIconGrid(painter, box, [&](QPainter& p) { draw(p, icon, color); });
 }
 
 QIcon extraIcon(ExtraIcon icon, const QColor& color, int size) {
-    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintExtraIcon(painter, icon, QRectF(0, 0, size, size), color);
-    painter.end();
-    return QIcon(pixmap);
+    return iconFromPainting(size, [&](QPainter& p, const QRectF& box) { paintExtraIcon(p, icon, box, color); });
 }
