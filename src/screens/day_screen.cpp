@@ -138,7 +138,12 @@ void DayScreen::openSettings() {
     SettingsScreen::open(scope_, this);
 }
 
-DayScreen::~DayScreen() = default;
+DayScreen::~DayScreen() {
+    // The section views store what they hold as they go (notes flush on disposal), which
+    // changes the page: the screen, half gone by then, no longer follows the notifiers.
+    QObject::disconnect(&day_, nullptr, this, nullptr);
+    QObject::disconnect(&scope_.settings(), nullptr, this, nullptr);
+}
 
 void DayScreen::buildHeader() {
     const AppColorScheme s = AppColorScheme::current();
