@@ -294,17 +294,17 @@ QString DayScreen::sectionKey(const QString& notebookId, const QString& dayKey, 
     return notebookId + u'_' + dayKey + u'_' + DaySectionTypes::name(type);
 }
 
-QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key) {
+QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key, QWidget* parent) {
     QWidget* view = nullptr;
     switch (type) {
     case DaySectionType::timeline:
-        view = new TimelineView(scope_);
+        view = new TimelineView(scope_, parent);
         break;
     case DaySectionType::notes:
-        view = new NotesView(day_);
+        view = new NotesView(day_, parent);
         break;
     case DaySectionType::todo:
-        view = new TodoListView(day_, scope_.settings());
+        view = new TodoListView(day_, scope_.settings(), parent);
         break;
     }
     view->setObjectName(key);
@@ -326,8 +326,10 @@ bool DayScreen::rebuildSections() {
     shownNotebookId_ = notebook.id;
     const int previousValue = body_->verticalScrollBar()->value();
 
-    // New keys, new views: the old column goes with every view in it.
-    auto* column = new QWidget;
+    // New keys, new views: the old column goes with every view in it. The new column is made
+    // in its place inside the scroll area, and every view inside the column, so that the style
+    // of each widget is worked out once and not again for every move to a new parent.
+    auto* column = new QWidget(body_->viewport());
     column->setObjectName(QStringLiteral("sectionColumn"));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 8, 0, 0);
@@ -335,17 +337,18 @@ bool DayScreen::rebuildSections() {
     sections_.clear();
     for (int i = 0; i < order.size(); ++i) {
         if (i > 0) layout->addWidget(sectionDivider(column));
-        QWidget* view = makeSectionView(order.at(i), keys.at(i));
+        QWidget* view = makeSectionView(order.at(i), keys.at(i), column);
         layout->addWidget(view);
         sections_.append(view);
     }
     layout->addSpacing(24);
     layout->addStretch(1);
-    QWidget* old = body_->takeWidget();
+    // Hidden first (focus inside it moves on as when a page is put away), then deleted by the
+    // scroll area as it takes the new column.
+    if (QWidget* old = body_->widget()) old->hide();
     body_->setWidget(column);
     column_ = column;
     if (!firstPaintReported_) column->installEventFilter(this);
-    delete old;
     position_->pageShown(qobject_cast<TimelineView*>(sections_.value(0)), sameNotebook, previousValue);
     return true;
 }

@@ -44,8 +44,9 @@ public:
     void setHeaderAction(HeaderAction slot, QWidget* widget);
     QWidget* headerAction(HeaderAction slot) const;
 
-    // The section view for a section of the shown page (owned by the caller until placed).
-    QWidget* makeSectionView(DaySectionType type, const QString& key);
+    // The section view for a section of the shown page, made inside `parent` (or owned by the
+    // caller until placed).
+    QWidget* makeSectionView(DaySectionType type, const QString& key, QWidget* parent = nullptr);
     // The shown section views, top to bottom, and the key of each ("<notebook>_<day>_<name>").
     QList<QWidget*> sectionViews() const { return sections_; }
     static QString sectionKey(const QString& notebookId, const QString& dayKey, DaySectionType type);

@@ -63,18 +63,49 @@ void TimelineGridPainter::paintLines(QPainter& p, QSizeF size) const {
     for (int i = 0; i <= TimelineGeometry::kColumns; ++i) p.drawLine(QLineF(i * column, 0, i * column, h));
 }
 
+TimelineGridPainter::TimelineGridPainter(const QColor& gridLine, const QColor& halfHourLine, const QColor& background)
+    : gridLine_(gridLine), halfHourLine_(halfHourLine), background_(background),
+      // Held from the start: a new canvas is made while the one it replaces still lives.
+      picture_(shared().lock()) {}
+
+std::weak_ptr<const TimelineGridPainter::Picture>& TimelineGridPainter::shared() {
+    // The last picture drawn by any painter, for as long as one of them holds it.
+    static std::weak_ptr<const Picture> last;
+    return last;
+}
+
+bool TimelineGridPainter::fits(const Picture* picture, QSizeF size, qreal ratio) const {
+    return picture && picture->size == size && picture->ratio == ratio && picture->gridLine == gridLine_ &&
+           picture->halfHourLine == halfHourLine_ && picture->background == background_;
+}
+
+std::shared_ptr<const TimelineGridPainter::Picture> TimelineGridPainter::render(QSizeF size, qreal ratio) const {
+    auto picture = std::make_shared<Picture>(Picture{.pixmap = QPixmap((size * ratio).toSize()),
+                                                     .size = size,
+                                                     .ratio = ratio,
+                                                     .gridLine = gridLine_,
+                                                     .halfHourLine = halfHourLine_,
+                                                     .background = background_});
+    picture->pixmap.setDevicePixelRatio(ratio);
+    picture->pixmap.fill(background_);
+    QPainter p(&picture->pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintLines(p, size);
+    return picture;
+}
+
 void TimelineGridPainter::paint(QPainter& painter, QSizeF size, qreal ratio, const QRect& dirty) {
-    if (cache_.isNull() || cachedSize_ != size || cache_.devicePixelRatio() != ratio) {
-        cache_ = QPixmap((size * ratio).toSize());
-        cache_.setDevicePixelRatio(ratio);
-        cache_.fill(background_);
-        QPainter p(&cache_);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintLines(p, size);
-        cachedSize_ = size;
-        ++renders_;
+    if (!fits(picture_.get(), size, ratio)) {
+        std::shared_ptr<const Picture> last = shared().lock();
+        if (fits(last.get(), size, ratio)) {
+            picture_ = std::move(last);
+        } else {
+            picture_ = render(size, ratio);
+            shared() = picture_;
+            ++renders_;
+        }
     }
     const QRectF target = QRectF(dirty).intersected(QRectF(QPointF(0, 0), size));
     const QRectF source(target.topLeft() * ratio, target.size() * ratio);
-    painter.drawPixmap(target, cache_, source);
+    painter.drawPixmap(target, picture_->pixmap, source);
 }

@@ -5,15 +5,18 @@
 #include <QPixmap>
 #include <QtGui/QColor>
 
+#include <memory>
+
 class QPainter;
 
 // The timeline's grid: quarter-hour and quarter-column lines, dashed half hours, solid hours
 // and column dividers, over an opaque background. The drawn grid is kept and drawn again as a
-// picture until the size, the colours or the screen's pixel ratio change.
+// picture until the size, the colours or the screen's pixel ratio change. Painters of the same
+// size and colours share one picture while any of them lives, so that the canvas of the next
+// day shown starts with the grid already drawn.
 class TimelineGridPainter {
 public:
-    TimelineGridPainter(const QColor& gridLine, const QColor& halfHourLine, const QColor& background)
-        : gridLine_(gridLine), halfHourLine_(halfHourLine), background_(background) {}
+    TimelineGridPainter(const QColor& gridLine, const QColor& halfHourLine, const QColor& background);
 
     // The background and the grid, from the kept picture (only the part inside `dirty`).
     void paint(QPainter& painter, QSizeF size, qreal devicePixelRatio, const QRect& dirty);
@@ -24,14 +27,25 @@ public:
     static QList<QLineF> dashes(QPointF start, QPointF end);
     static void drawDashedLine(QPainter& painter, QPointF start, QPointF end);
 
-    // How many times the grid has been drawn into its picture (for checks of the caching).
+    // How many times this painter has drawn the grid into a picture (for checks of the caching).
     int renders() const { return renders_; }
 
 private:
+    struct Picture {
+        QPixmap pixmap;
+        QSizeF size;
+        qreal ratio = 1;
+        QColor gridLine;
+        QColor halfHourLine;
+        QColor background;
+    };
+    static std::weak_ptr<const Picture>& shared();
+    bool fits(const Picture* picture, QSizeF size, qreal ratio) const;
+    std::shared_ptr<const Picture> render(QSizeF size, qreal ratio) const;
+
     QColor gridLine_;
     QColor halfHourLine_;
     QColor background_;
-    QPixmap cache_;
-    QSizeF cachedSize_;
+    std::shared_ptr<const Picture> picture_;
     int renders_ = 0;
 };
