@@ -106,6 +106,7 @@ StrikeThroughText::StrikeThroughText(QWidget* parent) : QWidget(parent), color_(
 
 void StrikeThroughText::setText(const QString& text) {
     text_ = text;
+    forgetLayout();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -135,15 +136,29 @@ QSize StrikeThroughText::sizeHint() const {
     return QSize(qCeil(fm.horizontalAdvance(text_)), qCeil(fm.lineSpacing()));
 }
 
-QSize StrikeThroughText::minimumSizeHint() const { return QSize(40, qCeil(QFontMetricsF(textFont()).lineSpacing())); }
+QSize StrikeThroughText::minimumSizeHint() const { return QSize(40, qCeil(lineSpacing())); }
 
-int StrikeThroughText::heightForWidth(int width) const {
-    return qCeil(twoLines(text_, width).size() * QFontMetricsF(textFont()).lineSpacing());
+int StrikeThroughText::heightForWidth(int width) const { return qCeil(linesFor(width).size() * lineSpacing()); }
+
+QStringList StrikeThroughText::linesFor(int width) const {
+    auto found = lines_.constFind(width);
+    if (found == lines_.cend()) found = lines_.insert(width, twoLines(text_, width));
+    return *found;
+}
+
+qreal StrikeThroughText::lineSpacing() const {
+    if (lineSpacing_ < 0) lineSpacing_ = QFontMetricsF(textFont()).lineSpacing();
+    return lineSpacing_;
+}
+
+void StrikeThroughText::forgetLayout() {
+    lines_.clear();
+    lineSpacing_ = -1;
 }
 
 QRectF StrikeThroughText::textBlock(int width) const {
     const QFontMetricsF fm(textFont());
-    const QStringList lines = twoLines(text_, width);
+    const QStringList lines = linesFor(width);
     qreal w = 0;
     for (const QString& line : lines) w = qMax(w, fm.horizontalAdvance(line));
     const qreal h = lines.size() * fm.lineSpacing();
@@ -155,7 +170,7 @@ void StrikeThroughText::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QFont font = textFont();
     const QFontMetricsF fm(font);
-    const QStringList lines = twoLines(text_, width());
+    const QStringList lines = linesFor(width());
     const QRectF block = textBlock(width());
     QColor ink = color_;
     ink.setAlphaF(float(opacity_));
@@ -175,6 +190,9 @@ void StrikeThroughText::paintEvent(QPaintEvent*) {
 }
 
 bool StrikeThroughText::event(QEvent* event) {
-    if (event->type() == QEvent::ApplicationFontChange) updateGeometry();
+    if (event->type() == QEvent::ApplicationFontChange) {
+        forgetLayout();
+        updateGeometry();
+    }
     return QWidget::event(event);
 }

@@ -9,6 +9,8 @@
 //     text->setText(item.text);
 //     text->setDone(item.done);
 
+#include <QHash>
+#include <QStringList>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -41,12 +43,19 @@ protected:
 
 private:
     QRectF textBlock(int width) const;
+    // The text broken into its lines for a width, kept until the text or the font changes
+    // (layouts ask the same widths many times).
+    QStringList linesFor(int width) const;
+    qreal lineSpacing() const;
+    void forgetLayout();
 
     QString text_;
     QColor color_;
     bool done_ = false;
     qreal line_ = 0;
     qreal opacity_ = 0.92;
+    mutable QHash<int, QStringList> lines_;
+    mutable qreal lineSpacing_ = -1;
     QVariantAnimation lineAnimation_;
     QVariantAnimation fadeAnimation_;
 };

@@ -111,12 +111,17 @@ void TodoListView::showItems(const QList<TodoItem>& items) {
     }
     for (TodoRow* gone : std::as_const(rows_)) gone->deleteLater();
     rows_ = kept;
+    // Showing a row lays out the whole window again; with the layout held, the rows of a new
+    // page are laid out once, all together, below.
+    layout()->setEnabled(false);
     // Stored order; done items stay where they are.
     QWidget* previous = nullptr;
     for (int i = 0; i < items.size(); ++i) {
         TodoRow* r = rows_.value(items.at(i).id);
-        list_->removeWidget(r);
-        list_->insertWidget(i, r);
+        if (list_->indexOf(r) != i) {
+            list_->removeWidget(r);
+            list_->insertWidget(i, r);
+        }
         r->stackUnder(addField_);  // screen readers read the rows in this order, before the field
         r->show();
         for (QWidget* w : {static_cast<QWidget*>(r->checkbox()), static_cast<QWidget*>(r->textView()),
@@ -126,6 +131,11 @@ void TodoListView::showItems(const QList<TodoItem>& items) {
         }
     }
     if (previous) setTabOrder(previous, addField_);
+    layout()->setEnabled(true);
+    for (QWidget* w = this; w && w->isVisible() && w->layout(); w = w->parentWidget()) {
+        w->layout()->activate();
+        if (w->isWindow()) break;
+    }
 }
 
 void TodoListView::submit() {
