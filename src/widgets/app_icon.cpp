@@ -2,6 +2,9 @@
 
 #include "line_icon_grid.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QtMath>
 
@@ -171,5 +174,19 @@ void paintAppIcon(QPainter& painter, AppIcon icon, const QRectF& box, const QCol
 }
 
 QIcon appIcon(AppIcon icon, const QColor& color, int size) {
-    return iconFromPainting(size, [&](QPainter& p, const QRectF& box) { paintAppIcon(p, icon, box, color); });
+    // Drawn once per icon, colour, size and screen ratio: views made for every day shown ask
+    // for the same few. The pictures go before the application does.
+    static QHash<std::pair<quint64, qreal>, QIcon> drawn;
+    static const bool cleared = [] {
+        qAddPostRoutine([] { drawn.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleared);
+    const std::pair key((quint64(icon) << 48) | (quint64(quint16(size)) << 32) | color.rgba(),
+                        qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+    if (const auto found = drawn.constFind(key); found != drawn.cend()) return *found;
+    const QIcon result =
+        iconFromPainting(size, [&](QPainter& p, const QRectF& box) { paintAppIcon(p, icon, box, color); });
+    drawn.insert(key, result);
+    return result;
 }

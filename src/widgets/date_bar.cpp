@@ -162,7 +162,9 @@ void DateBar::setDay(const Day& day) {
     todayPill_->setVisible(day.isToday);
     setFixedHeight(badge ? kHeightWithHoliday : kHeight);
     const QColor color = day.accent.value_or(AppColorScheme::current().onSurface);
-    title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    // A style sheet is parsed and the title polished again on every change: only when needed.
+    const QString style = QStringLiteral("color: %1; background: transparent;").arg(color.name());
+    if (title_->styleSheet() != style) title_->setStyleSheet(style);
     QFont f = title_->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
     title_->setFont(f);

@@ -38,9 +38,13 @@ void LimitedTextEdit::setLineHeight(qreal factor) {
 
 void LimitedTextEdit::setText(const QString& text) {
     programmatic_ = true;
+    // One edit around the text and its line height: the document is laid out once.
+    QTextCursor edit(document());
+    edit.beginEditBlock();
     setPlainText(text);
-    lastText_ = toPlainText();
     applyLineHeight();
+    edit.endEditBlock();
+    lastText_ = toPlainText();
     moveCursor(QTextCursor::End);
     programmatic_ = false;
     updateHeight();

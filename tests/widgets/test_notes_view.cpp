@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -195,8 +196,15 @@ private Q_SLOTS:
         w.field()->setTextCursor(c);
         day.updateNotes(QStringLiteral("abc"));  // the same text: the field is left alone
         QCOMPARE(w.field()->textCursor().position(), 1);
-        day.updateNotes(QStringLiteral("from the server"));
-        QCOMPARE(w.field()->text(), QStringLiteral("from the server"));
+        day.updateNotes(QStringLiteral("from the server\nsecond line\n\nfourth"));
+        QCOMPARE(w.field()->text(), QStringLiteral("from the server\nsecond line\n\nfourth"));
+        // Every line of a page's text keeps the field's line height; the cursor waits at the end.
+        QCOMPARE(w.field()->document()->blockCount(), 4);
+        for (QTextBlock b = w.field()->document()->begin(); b.isValid(); b = b.next()) {
+            QCOMPARE(b.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+            QCOMPARE(b.blockFormat().lineHeight(), 160.0);
+        }
+        QCOMPARE(w.field()->textCursor().position(), w.field()->text().size());
     }
 
     void encryptedNotesAreLockedAndNeverWrittenBack() {
