@@ -276,11 +276,15 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
     }
     // Rounded corners: what lies outside them is covered with the page's own background
     // (cheaper than clipping every layer to a rounded path).
-    QPainterPath corners;
-    corners.addRect(bounds);
-    QPainterPath inside;
-    inside.addRoundedRect(bounds, TimelineGeometry::kCanvasRadius, TimelineGeometry::kCanvasRadius);
-    p.fillPath(corners.subtracted(inside), palette().color(QPalette::Window));
+    if (cornersSize_ != bounds.size()) {
+        QPainterPath whole;
+        whole.addRect(bounds);
+        QPainterPath inside;
+        inside.addRoundedRect(bounds, TimelineGeometry::kCanvasRadius, TimelineGeometry::kCanvasRadius);
+        corners_ = whole.subtracted(inside);
+        cornersSize_ = bounds.size();
+    }
+    p.fillPath(corners_, palette().color(QPalette::Window));
     if (hasFocus() && keyboardFocus_) {
         p.setPen(QPen(AppColorScheme::current().primary, 2));
         p.setBrush(Qt::NoBrush);

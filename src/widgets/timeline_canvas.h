@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPainterPath>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -156,4 +157,6 @@ private:
     bool keyboardFocus_ = false;
     std::unique_ptr<TimelineGridPainter> grid_;
     std::unique_ptr<TimelineCardPainter> cards_;
+    QPainterPath corners_;  // outside the rounded corners, for the size in cornersSize_
+    QSizeF cornersSize_;
 };
