@@ -102,6 +102,16 @@ StrikeThroughText::StrikeThroughText(QWidget* parent) : QWidget(parent), color_(
         opacity_ = v.toDouble();
         update();
     });
+    // The last step of an animation lands a rounding error away from its end (0.92 - 0.5 is
+    // not 0.42 in binary); at rest the values are exactly the ends.
+    connect(&lineAnimation_, &QVariantAnimation::finished, this, [this] {
+        line_ = lineAnimation_.endValue().toDouble();
+        update();
+    });
+    connect(&fadeAnimation_, &QVariantAnimation::finished, this, [this] {
+        opacity_ = fadeAnimation_.endValue().toDouble();
+        update();
+    });
 }
 
 void StrikeThroughText::setText(const QString& text) {
