@@ -25,6 +25,7 @@
 #include "timeline_geometry.h"
 #include "timeline_view.h"
 #include "todo_list_view.h"
+#include "todo_row.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -244,6 +245,31 @@ private Q_SLOTS:
         QTest::mouseClick(t.screen->dateBar()->nextButton(), Qt::LeftButton);
         QTRY_VERIFY(t.screen->sectionViews().first()->property("sectionKey").toString() != before);
         QTRY_VERIFY(first.isNull());
+    }
+
+    void cachedToDosOfTheNextDayAreLaidOutInOrder() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        const QString next = key(DateTime::nowLocal().addMicroseconds(86'400'000'000LL));
+        DayPage page = DayPage::empty(next);
+        for (int i = 0; i < 4; ++i) {
+            page.todos.append(TodoItem{.id = QString::number(i), .text = QStringLiteral("item %1").arg(i)});
+        }
+        waitForTask(f.scope().database().saveDayCache(page));
+        QTest::keyClick(t.screen.get(), Qt::Key_Right, Qt::AltModifier);
+        QTRY_VERIFY(t.shown() == next && !t.day.state().isLoading);
+        auto* todos = t.screen->findChild<TodoListView*>();
+        const QList<TodoRow*> rows = todos->rows();
+        QCOMPARE(rows.size(), 4);
+        int bottom = -1;
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i)->item().text, page.todos.at(i).text);
+            QVERIFY(rows.at(i)->isVisible());
+            QVERIFY(rows.at(i)->height() > 0);
+            QVERIFY(rows.at(i)->y() > bottom);
+            bottom = rows.at(i)->geometry().bottom();
+        }
+        QVERIFY(rows.last()->mapTo(todos, QPoint(0, rows.last()->height())).y() <= todos->addField()->y());
     }
 
     void headerKeepsItsActionOrder() {

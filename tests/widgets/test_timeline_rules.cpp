@@ -5,8 +5,12 @@
 #include "timeline_geometry.h"
 #include "timeline_grid_painter.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <memory>
 
 // The timeline's arithmetic: grid geometry, new-card placement of the card dialog, and the
 // web calendar's event address.
@@ -146,6 +150,33 @@ private Q_SLOTS:
         QCOMPARE(dashes[0], QLineF(0, 10, 3, 10));
         QCOMPARE(dashes[2], QLineF(12, 10, 14, 10));  // the last dash stops at the end
         QVERIFY(TimelineGridPainter::dashes({5, 5}, {5, 5}).isEmpty());
+    }
+
+    void gridPictureIsSharedWhileAPainterHoldsIt() {
+        const QColor line(0xD0, 0xD0, 0xD0), half(0xE4, 0xE4, 0xE4), white(Qt::white);
+        const QSizeF size(300, 200);
+        const auto draw = [](TimelineGridPainter& grid, QSizeF s) {
+            QImage image(s.toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter p(&image);
+            grid.paint(p, s, 1.0, QRect(QPoint(0, 0), s.toSize()));
+            return image;
+        };
+        auto first = std::make_unique<TimelineGridPainter>(line, half, white);
+        const QImage drawn = draw(*first, size);
+        draw(*first, size);
+        QCOMPARE(first->renders(), 1);
+        // The next day's canvas is made while the old one still lives, and takes its picture.
+        TimelineGridPainter next(line, half, white);
+        first.reset();
+        QCOMPARE(draw(next, size), drawn);
+        QCOMPARE(next.renders(), 0);
+        // Other colours or another size are drawn afresh.
+        TimelineGridPainter red(QColor(Qt::red), half, white);
+        QVERIFY(draw(red, size) != drawn);
+        QCOMPARE(red.renders(), 1);
+        draw(next, QSizeF(300, 250));
+        QCOMPARE(next.renders(), 1);
     }
 
     void newCardPlacement_data() {

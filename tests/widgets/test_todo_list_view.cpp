@@ -192,6 +192,22 @@ private Q_SLOTS:
         QCOMPARE(texts(day), QStringList{QStringLiteral("milk")});
     }
 
+    void textTakesAtMostTwoLinesAndFollowsItsText() {
+        StrikeThroughText text;
+        text.setText(QStringLiteral("short"));
+        const int one = text.heightForWidth(200);
+        QVERIFY(one > 0);
+        const QString words = QStringLiteral("word ").repeated(40);
+        text.setText(words);
+        const int two = text.heightForWidth(200);
+        QVERIFY(two > one);
+        QCOMPARE(text.heightForWidth(4000), one);  // wide enough for all of it
+        text.setText(words.repeated(3));  // longer still: the second line ends in an ellipsis
+        QCOMPARE(text.heightForWidth(200), two);
+        text.setText(QStringLiteral("short again"));
+        QCOMPARE(text.heightForWidth(200), one);
+    }
+
     void doneItemDrawsItsLineOnFirstDisplay() {
         ScopeFixture f;
         DayNotifier& day = f.bootedDay();
