@@ -365,6 +365,11 @@ struct AppStrings {
     QString notebookLimit() const { return pick("手帳は最大5冊まで登録できます", "You can register up to 5 notebooks"); }
     QString keepOneNotebook() const { return pick("最後の1冊は削除できません", "You must keep at least one notebook"); }
     QString deleteNotebookTitle() const { return pick("手帳を削除", "Delete notebook"); }
+    QString switchToNotebook() const { return pick("クリックでこの手帳に切り替え", "Click to switch to this notebook"); }
+    QString notebookAdded(const QString& label) const {
+        return isJapanese ? QStringLiteral("「") + label + QStringLiteral("」を追加しました。一覧の行をクリックすると切り替わります")
+                          : QStringLiteral("Added \"") + label + QStringLiteral("\". Click it in the list to switch to it");
+    }
     QString deleteNotebookConfirm(const QString& label) const {
         return isJapanese ? QStringLiteral("「") + label +
                                 QStringLiteral("」を手帳リストから削除します。\nサーバー・ローカルのデータ自体は削除されません。")
@@ -405,6 +410,11 @@ struct AppStrings {
         return pick("✕ アクセスキーが無効か、入力されていません", "✕ The access key is invalid or has not been entered");
     }
     QString notConnected() const { return pick("✕ サーバーに接続できません", "✕ Could not connect to the server"); }
+    QString serverUrlExample() const { return pick("例: https://notes.example.org", "e.g. https://notes.example.org"); }
+    QString urlNeedsScheme() const {
+        return pick("✕ サーバーURLは http:// または https:// で始めてください",
+                    "✕ The server URL must begin with http:// or https://");
+    }
     QString deleteProtection() const { return pick("削除保護モード", "Delete protection"); }
     QString deleteProtectionSubtitle() const {
         return pick("付箋やToDoの誤削除を防ぎます（削除操作を非表示・ロック）",

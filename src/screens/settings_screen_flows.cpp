@@ -48,7 +48,11 @@ QCoro::Task<void> addOrUpdateProfile(QPointer<SettingsScreen> screen, ProviderSc
     if (!before) {
         auto adding = settings.addProfile(saved);
         const bool added = co_await std::move(adding);
-        if (!added && screen) MessageBar::showMessage(screen, AppStrings::of().notebookLimit());
+        // A new notebook does not become active: the message says how to open it.
+        if (screen) {
+            const AppStrings s = AppStrings::of();
+            MessageBar::showMessage(screen, added ? s.notebookAdded(saved.label) : s.notebookLimit());
+        }
         co_return;
     }
     const QString activeId = settings.state().activeProfile().id;

@@ -84,10 +84,10 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
     title->setContentsMargins(24, 0, 24, 4);
     outer->addWidget(title);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll_);
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(24, 8, 24, 8);
     v->setSpacing(10);
@@ -163,8 +163,8 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
     });
     v->addWidget(sections_);
     v->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    scroll_->setWidget(content);
+    outer->addWidget(scroll_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(24, 8, 24, 0);
@@ -204,6 +204,7 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     serverUrl_ = field(s.serverUrl(), QStringLiteral("serverUrl"), block);
     serverUrl_->setText(draft_.serverUrl);
     serverUrl_->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+    serverUrl_->setPlaceholderText(s.serverUrlExample());
     v->addWidget(fieldLabel(s.serverUrl(), block));
     v->addWidget(serverUrl_);
 
@@ -294,7 +295,8 @@ void NotebookProfileDialog::refresh() {
         testLine_->setText(r.success ? s.connected()
                            : r.isUpdateRequired ? s.updateRequired()
                            : r.isUnauthorized ? s.accessKeyRejected()
-                                              : s.notConnected());
+                           : testedWithoutScheme_ ? s.urlNeedsScheme()
+                                                  : s.notConnected());
         testLine_->setStyleSheet(QStringLiteral("color: %1;").arg(r.success ? QStringLiteral("#2E7D32") : scheme.error.name()));
         testLine_->show();
     } else {
@@ -326,6 +328,12 @@ void NotebookProfileDialog::showErrors(NotebookDraft::DbNameError dbError, Noteb
     }
     keyError_->setText(key);
     refresh();
+    // The first field in error takes the focus and is scrolled into view.
+    QLineEdit* first = dbError != D::none ? dbName_ : keyError != K::none ? encryptionKey_ : nullptr;
+    if (first) {
+        first->setFocus(Qt::OtherFocusReason);
+        scroll_->ensureWidgetVisible(first);
+    }
 }
 
 void NotebookProfileDialog::save() {
@@ -363,16 +371,23 @@ void NotebookProfileDialog::requestUnlockKey() {
 
 QCoro::Task<void> NotebookProfileDialog::testConnection() {
     QPointer<NotebookProfileDialog> self(this);
+    const bool hadFocus = focusWidget() == test_;
     testing_ = true;
     testResult_.reset();
-    refresh();
+    refresh();  // disables the button, which passes the focus on
+    const QPointer<QWidget> passedTo = focusWidget();
     // The result belongs to the values read here, even if the fields change meanwhile.
-    auto api = std::make_shared<ApiService>(serverUrl_->text().trimmed(), apiKey_->text().trimmed(),
-                                            dbName_->text().trimmed(), network_);
+    const QString url = serverUrl_->text().trimmed();
+    const bool withoutScheme = !url.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) &&
+                               !url.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    auto api = std::make_shared<ApiService>(url, apiKey_->text().trimmed(), dbName_->text().trimmed(), network_);
     auto testing = api->testConnection();
     const TestConnectionResult result = co_await std::move(testing);
     if (!self) co_return;
     testing_ = false;
     testResult_ = result;
+    testedWithoutScheme_ = withoutScheme;
     refresh();
+    // A keyboard user stays on the button, unless the focus was moved meanwhile.
+    if (hadFocus && focusWidget() == passedTo.data()) test_->setFocus(Qt::OtherFocusReason);
 }

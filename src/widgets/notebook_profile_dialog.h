@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QNetworkAccessManager;
 class QPushButton;
+class QScrollArea;
 class SectionOrderList;
 class SegmentedChoice;
 class SwitchButton;
@@ -52,8 +53,10 @@ private:
     std::optional<NotebookProfile> result_;
     bool showKey_ = false;
     bool testing_ = false;
+    bool testedWithoutScheme_ = false;  // the last test's URL lacked "http://" or "https://"
     std::optional<TestConnectionResult> testResult_;
 
+    QScrollArea* scroll_;
     SegmentedChoice* kind_;
     QLineEdit* name_;
     QList<ColorSwatch*> swatches_;

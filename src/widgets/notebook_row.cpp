@@ -56,6 +56,11 @@ NotebookRow::NotebookRow(const NotebookProfile& notebook, bool active, bool dele
     connect(edit_, &QAbstractButton::clicked, this, [this] { Q_EMIT editRequested(notebook_.id); });
     connect(delete_, &QAbstractButton::clicked, this, [this] { Q_EMIT deleteRequested(notebook_.id); });
     setAccessibleName(notebook.label);
+    // A click on the row makes it the active notebook; say so where it is not yet.
+    if (!active) {
+        setToolTip(s.switchToNotebook());
+        setAccessibleDescription(s.switchToNotebook());
+    }
 }
 
 void NotebookRow::setProblem(const QString& text) {

@@ -64,6 +64,8 @@ void SyncIndicator::rebuild() {
     if (!day_) return;
     const DayPageState& s = day_->state();
     shownStatus_ = s.syncStatus;
+    // An error explained earlier is over once a sync succeeds.
+    if (errorBar_ && s.syncStatus == SyncStatus::synced) errorBar_->dismiss();
     display_ = syncDisplay(settings_.state().activeProfile().isLocal, s.isUpdateRequired, s.syncStatus);
     dot_->setVisible(display_.kind == SyncDisplay::Kind::dot);
     dot_->setColor(display_.color);
@@ -90,7 +92,7 @@ void SyncIndicator::onTap() {
         options.actionLabel = AppStrings::of().openSettings();
         options.action = openSettings_;
     }
-    MessageBar::showMessage(this, syncErrorSnackMessage(s.errorMessage, s.isUnauthorized), options);
+    errorBar_ = MessageBar::showMessage(this, syncErrorSnackMessage(s.errorMessage, s.isUnauthorized), options);
 }
 
 QSize SyncIndicator::sizeHint() const {

@@ -3,8 +3,8 @@
 // The sync light of a server notebook's header: a dot in the state's colour (pulsing while a
 // sync runs) or a cloud-off mark on error, with the state as tooltip and accessible name.
 // A click starts a sync; after an error it also explains the error in a message bar that
-// stays until dismissed (replacing any shown one), with a way to the settings when the
-// window offers one (setOpenSettings).
+// stays until dismissed or until a sync succeeds (replacing any shown one), with a way to
+// the settings when the window offers one (setOpenSettings).
 //
 //     auto* light = new SyncIndicator(scope.day(), scope.settings(), this);
 
@@ -15,6 +15,7 @@
 #include <functional>
 
 class DayNotifier;
+class MessageBar;
 class SettingsNotifier;
 class StatusDot;
 
@@ -63,4 +64,5 @@ private:
     SyncDisplay display_;
     SyncStatus shownStatus_ = SyncStatus::synced;
     std::function<void()> openSettings_;
+    QPointer<MessageBar> errorBar_;  // the error bar this indicator showed, while it is up
 };

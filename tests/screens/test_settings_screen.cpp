@@ -118,6 +118,7 @@ private Q_SLOTS:
                      QStringLiteral("この同期手帳IDは既に他の手帳で使用されています"));
             QCOMPARE(child<QLabel>(d, "encryptionKeyError")->text(),
                      QStringLiteral("データ暗号化キーは4文字以上で入力してください"));
+            QCOMPARE(d->focusWidget(), child<QLineEdit>(d, "journalId"));  // the first field in error
             // Typing clears the field's error.
             QTest::keyClick(child<QLineEdit>(d, "journalId"), Qt::Key_End);
             QTest::keyClicks(child<QLineEdit>(d, "journalId"), "2");
@@ -126,6 +127,7 @@ private Q_SLOTS:
             child<QPushButton>(d, "saveButton")->click();
             QCOMPARE(child<QLabel>(d, "encryptionKeyError")->text(),
                      QStringLiteral("データ暗号化キーは半角英数・記号のみ使用できます"));
+            QCOMPARE(d->focusWidget(), child<QLineEdit>(d, "encryptionKey"));
             child<QLineEdit>(d, "encryptionKey")->setText("k3y!");
             child<QPushButton>(d, "saveButton")->click();
             checked = true;
@@ -140,6 +142,11 @@ private Q_SLOTS:
         QCOMPARE(added.apiKey, QStringLiteral("access-1"));
         QVERIFY(!added.isLocal);
         QCOMPARE(fx.scope().settings().state().activeProfileId, QStringLiteral("a"));  // not made active
+        // ...so the message and the row's tooltip say how to switch to it.
+        QTRY_COMPARE(messageText(&screen), QStringLiteral("「Work」を追加しました。一覧の行をクリックすると切り替わります"));
+        QTRY_COMPARE(rows(screen).size(), 2);
+        QCOMPARE(rows(screen)[1]->toolTip(), QStringLiteral("クリックでこの手帳に切り替え"));
+        QVERIFY(rows(screen)[0]->toolTip().isEmpty());  // the active one
     }
 
     void lastSectionStaysCheckedAndOrderIsSaved() {
@@ -235,18 +242,27 @@ private Q_SLOTS:
         SettingsScreen screen(fx.scope());
         screen.show();
         QStringList lines;
+        QList<bool> focusKept;
+        const QString withoutScheme = server.baseUrl().mid(QStringLiteral("http://").size());
         whenModal<NotebookProfileDialog>([&](NotebookProfileDialog* d) {
             fillServer(d, "x", "journal", "abcd", server.baseUrl());
-            for (const char* key : {"right", "wrong"}) {
-                child<QLineEdit>(d, "accessKey")->setText(key);
-                child<QPushButton>(d, "testConnection")->click();
+            auto* test = child<QPushButton>(d, "testConnection");
+            for (const char* key : {"right", "wrong", "no scheme"}) {
+                if (QString(key) == "no scheme") child<QLineEdit>(d, "serverUrl")->setText(withoutScheme);
+                else child<QLineEdit>(d, "accessKey")->setText(key);
+                test->setFocus();
+                test->click();
                 QTRY_VERIFY(d->testResult().has_value());
                 lines << child<QLabel>(d, "testResult")->text();
+                // The button is disabled while it runs; a keyboard user is back on it after.
+                focusKept << (d->focusWidget() == test);
             }
             child<QPushButton>(d, "cancelButton")->click();
         });
         rows(screen)[0]->editButton()->click();
-        QCOMPARE(lines, (QStringList{"✓ サーバーに接続できています", "✕ アクセスキーが無効か、入力されていません"}));
+        QCOMPARE(lines, (QStringList{"✓ サーバーに接続できています", "✕ アクセスキーが無効か、入力されていません",
+                                     "✕ サーバーURLは http:// または https:// で始めてください"}));
+        QCOMPARE(focusKept, (QList<bool>{true, true, true}));
     }
 
     void selectorsWriteThroughTheController() {

@@ -114,6 +114,33 @@ private Q_SLOTS:
         QTRY_COMPARE(window.findChildren<MessageBar*>().size(), 1);
     }
 
+    // The error bar goes by itself once a sync succeeds: an old error beside a green light
+    // would say the opposite of the light.
+    void errorBarClosesWhenASyncSucceeds() {
+        SyncTestServer server;
+        QVERIFY(server.start());
+        server.addFault(R"({"status":401})");
+        ScopeFixture f({ScopeFixture::serverNotebook(QStringLiteral("s1"), QStringLiteral("journal"),
+                                                     server.baseUrl(), QStringLiteral("key"))});
+        DayNotifier& day = f.bootedDay();
+        QTRY_COMPARE(day.state().syncStatus, SyncStatus::error);
+        QWidget window;
+        window.resize(900, 600);
+        auto* light = new SyncIndicator(day, f.scope().settings(), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(light, Qt::LeftButton);
+        QPointer<MessageBar> bar = MessageBar::current(&window);
+        QVERIFY(bar);
+        QTRY_COMPARE(day.state().syncStatus, SyncStatus::error);  // the tap's sync failed too
+        QVERIFY(bar && bar->isVisible());
+
+        server.clearFaults();
+        waitForTask(day.syncNow());
+        QCOMPARE(day.state().syncStatus, SyncStatus::synced);
+        QTRY_VERIFY(!bar || !bar->isVisible());
+    }
+
     void updateRequiredShowsTheUpdateMessageWithoutSyncing() {
         SyncTestServer server;
         QVERIFY(server.start());
