@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -89,6 +90,8 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->addWidget(body_, 1);
     position_ = std::make_unique<DayBodyPosition>(body_, day_);
+    connect(qApp, &QApplication::focusChanged, this, &DayScreen::noteFocusedField);
+    connect(body_->verticalScrollBar(), &QScrollBar::valueChanged, this, &DayScreen::noteFocusedField);
 
     buildHeader();
     buildShortcuts();
@@ -348,7 +351,7 @@ bool DayScreen::rebuildSections() {
     if (QWidget* old = body_->widget()) old->hide();
     body_->setWidget(column);
     column_ = column;
-    if (!firstPaintReported_) column->installEventFilter(this);
+    column->installEventFilter(this);
     position_->pageShown(qobject_cast<TimelineView*>(sections_.value(0)), sameNotebook, previousValue);
     return true;
 }
@@ -367,10 +370,45 @@ bool DayScreen::eventFilter(QObject* watched, QEvent* event) {
     // are measured against it).
     if (event->type() == QEvent::Paint && watched == column_ && !firstPaintReported_ && day_.isBootstrapped()) {
         firstPaintReported_ = true;
-        column_->removeEventFilter(this);
         qDebug().noquote() << "Day page first painted:" << day_.state().currentDay.date;
     }
+    // The page grew or shrank (a to-do added, a card moved): once the layout has settled, a
+    // field being typed in that was on screen stays wholly on screen.
+    if (event->type() == QEvent::Resize && watched == column_) {
+        QMetaObject::invokeMethod(this, &DayScreen::keepFocusedFieldVisible, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget* DayScreen::focusedField() const {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !column_ || !column_->isAncestorOf(focused)) return nullptr;
+    const QWidget* viewport = body_->viewport();
+    // The tall timeline is no field to keep in view.
+    if (focused->height() > viewport->height()) return nullptr;
+    return focused;
+}
+
+bool DayScreen::whollyInView(const QWidget* w) const {
+    const QWidget* viewport = body_->viewport();
+    return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+}
+
+void DayScreen::noteFocusedField() {
+    QWidget* field = focusedField();
+    focusedFieldWasInView_ = field && whollyInView(field);
+}
+
+void DayScreen::keepFocusedFieldVisible() {
+    // Only a field that was wholly on screen before: the view never jumps to one the user
+    // scrolled away from.
+    QWidget* field = focusedField();
+    if (field && focusedFieldWasInView_ && !whollyInView(field)) {
+        // The whole field with a margin (ensureWidgetVisible would settle for its cursor).
+        const QPoint at = field->mapTo(column_, QPoint(0, 0));
+        body_->ensureVisible(at.x(), at.y() + field->height() / 2, 0, field->height() / 2 + 16);
+    }
+    noteFocusedField();
 }
 
 void DayScreen::showEvent(QShowEvent* event) {

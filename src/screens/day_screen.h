@@ -80,6 +80,11 @@ private:
     void updateDateBar();
     // False when the shown sections already have the page's keys.
     bool rebuildSections();
+    // A field being typed in that was wholly on screen stays so while the page grows.
+    QWidget* focusedField() const;
+    bool whollyInView(const QWidget* w) const;
+    void noteFocusedField();
+    void keepFocusedFieldVisible();
     void retranslate();
     void moveDays(int days);
     void commitCompositions();
@@ -105,4 +110,5 @@ private:
     std::function<void()> openSettings_;
     bool shownOnce_ = false;
     bool firstPaintReported_ = false;
+    bool focusedFieldWasInView_ = false;
 };

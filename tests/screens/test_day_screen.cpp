@@ -272,6 +272,32 @@ private Q_SLOTS:
         QVERIFY(rows.last()->mapTo(todos, QPoint(0, rows.last()->height())).y() <= todos->addField()->y());
     }
 
+    // Adding to-dos one after another from the keyboard: the page grows under the add field,
+    // which stays wholly in view instead of sliding off the bottom.
+    void addFieldStaysInViewWhileThePageGrows() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        QScrollArea* body = t.screen->body();
+        body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+        auto* field = t.screen->findChild<QLineEdit*>(QStringLiteral("addTodoField"));
+        QVERIFY(field);
+        QApplication::setActiveWindow(t.screen.get());
+        field->setFocus();
+        const auto inView = [&] {
+            return body->viewport()->rect().contains(QRect(field->mapTo(body->viewport(), QPoint(0, 0)), field->size()));
+        };
+        QTRY_VERIFY(inView());
+        for (int i = 0; i < 3; ++i) {
+            const int grownFrom = body->verticalScrollBar()->maximum();
+            QTest::keyClicks(field, QStringLiteral("task %1").arg(i));
+            QTest::keyClick(field, Qt::Key_Return);
+            QTRY_COMPARE(t.day.state().currentDay.todos.size(), i + 1);
+            QTRY_VERIFY(body->verticalScrollBar()->maximum() > grownFrom);  // the layout has settled
+            QTRY_VERIFY(inView());
+        }
+        QVERIFY(field->hasFocus());
+    }
+
     void headerKeepsItsActionOrder() {
         ScopeFixture f;
         ScreenUnderTest t(f);
