@@ -1,9 +1,9 @@
-# VARNEL: make run | make test | make bench | make screenshots | make bench-server
+# VARNEL: make run | make test | make bench | make screenshots | make bench-server | make sync-server
 BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench bench-server fuzz screenshots clean
+.PHONY: deps configure build run test bench bench-server fuzz screenshots sync-server clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -49,6 +49,19 @@ fuzz: deps
 screenshots: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target varnel-screenshots
 	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/bin/varnel-screenshots docs/screenshots
+
+# The sync test server on 127.0.0.1, for trying a server notebook by hand (Ctrl-C ends it).
+# From a terminal it runs as is; otherwise a pipe that never closes keeps it serving.
+SYNC_PORT ?= 8080
+SYNC_KEY ?= secret
+sync-server: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target varnel-sync-server
+	@echo "Server URL http://127.0.0.1:$(SYNC_PORT), access key $(SYNC_KEY), pages in $(BUILD_DIR)/sync-test-pages.db"
+	@if [ -t 0 ]; then \
+	  $(BUILD_DIR)/bin/varnel-sync-server --port $(SYNC_PORT) --api-key $(SYNC_KEY) --db $(BUILD_DIR)/sync-test-pages.db; \
+	else \
+	  sleep infinity | $(BUILD_DIR)/bin/varnel-sync-server --port $(SYNC_PORT) --api-key $(SYNC_KEY) --db $(BUILD_DIR)/sync-test-pages.db; \
+	fi
 
 clean:
 	rm -rf $(BUILD_DIR)
