@@ -7,6 +7,7 @@
 #include "day_notifier.h"
 #include "extra_icons.h"
 #include "icon_button.h"
+#include "layout_rows.h"
 #include "list_row.h"
 #include "notebook_row.h"
 #include "page_overlay.h"
@@ -75,6 +76,19 @@ SettingsSection* SettingsScreen::addSection(int icon, bool isExtra, const QStrin
     return section;
 }
 
+SegmentedChoice* SettingsScreen::addSelector(int icon, const QString& title, const QString& objectName,
+                                             const QList<QPair<int, QString>>& options,
+                                             std::function<void(int)> onChange) {
+    SettingsSection* section = addSection(icon, true, title);
+    auto* choice = new SegmentedChoice(section);
+    choice->setObjectName(objectName);
+    for (const auto& [value, label] : options) choice->addOption(value, label);
+    choice->setAccessibleName(title);
+    connect(choice, &SegmentedChoice::valueChanged, this, [onChange](const QVariant& v) { onChange(v.toInt()); });
+    section->body()->addWidget(choice);
+    return choice;
+}
+
 void SettingsScreen::build() {
     const AppStrings s = AppStrings::of();
     const AppColorScheme scheme = AppColorScheme::current();
@@ -133,40 +147,26 @@ void SettingsScreen::build() {
     notebooks->body()->addWidget(listHolder);
 
     // 2-4. Selectors
-    auto* language = addSection(int(ExtraIcon::translate), true, s.language());
-    language_ = new SegmentedChoice(language);
-    language_->setObjectName(QStringLiteral("languageChoice"));
-    language_->addOption(int(AppLanguage::system), s.useDeviceSetting());
-    language_->addOption(int(AppLanguage::ja), s.japanese());
-    language_->addOption(int(AppLanguage::en), s.english());
-    language_->setAccessibleName(s.language());
-    connect(language_, &SegmentedChoice::valueChanged, this, [this](const QVariant& v) {
-        runDetached(scope_.settings().updateAppLanguage(AppLanguage(v.toInt())), "updateAppLanguage");
-    });
-    language->body()->addWidget(language_);
-
-    auto* category = addSection(int(ExtraIcon::category), true, s.defaultCategoryTitle());
-    category_ = new SegmentedChoice(category);
-    category_->setObjectName(QStringLiteral("categoryChoice"));
-    category_->addOption(int(CategoryType::private_), s.categoryPersonal());
-    category_->addOption(int(CategoryType::business), s.categoryBusiness());
-    category_->setAccessibleName(s.defaultCategoryTitle());
-    connect(category_, &SegmentedChoice::valueChanged, this, [this](const QVariant& v) {
-        runDetached(scope_.settings().setDefaultCategory(CategoryType(v.toInt())), "setDefaultCategory");
-    });
-    category->body()->addWidget(category_);
-
-    auto* font = addSection(int(ExtraIcon::textSize), true, s.fontSize());
-    fontSize_ = new SegmentedChoice(font);
-    fontSize_->setObjectName(QStringLiteral("fontSizeChoice"));
-    fontSize_->addOption(int(FontSizeScale::small), s.sizeSmall());
-    fontSize_->addOption(int(FontSizeScale::medium), s.sizeMedium());
-    fontSize_->addOption(int(FontSizeScale::large), s.sizeLarge());
-    fontSize_->setAccessibleName(s.fontSize());
-    connect(fontSize_, &SegmentedChoice::valueChanged, this, [this](const QVariant& v) {
-        runDetached(scope_.settings().updateFontSizeScale(FontSizeScale(v.toInt())), "updateFontSizeScale");
-    });
-    font->body()->addWidget(fontSize_);
+    language_ = addSelector(int(ExtraIcon::translate), s.language(), QStringLiteral("languageChoice"),
+                            {{int(AppLanguage::system), s.useDeviceSetting()},
+                             {int(AppLanguage::ja), s.japanese()},
+                             {int(AppLanguage::en), s.english()}},
+                            [this](int v) {
+                                runDetached(scope_.settings().updateAppLanguage(AppLanguage(v)), "updateAppLanguage");
+                            });
+    category_ = addSelector(int(ExtraIcon::category), s.defaultCategoryTitle(), QStringLiteral("categoryChoice"),
+                            {{int(CategoryType::private_), s.categoryPersonal()},
+                             {int(CategoryType::business), s.categoryBusiness()}},
+                            [this](int v) {
+                                runDetached(scope_.settings().setDefaultCategory(CategoryType(v)), "setDefaultCategory");
+                            });
+    fontSize_ = addSelector(int(ExtraIcon::textSize), s.fontSize(), QStringLiteral("fontSizeChoice"),
+                            {{int(FontSizeScale::small), s.sizeSmall()},
+                             {int(FontSizeScale::medium), s.sizeMedium()},
+                             {int(FontSizeScale::large), s.sizeLarge()}},
+                            [this](int v) {
+                                runDetached(scope_.settings().updateFontSizeScale(FontSizeScale(v)), "updateFontSizeScale");
+                            });
 
     // 5. Holidays
     auto* holidays = addSection(int(ExtraIcon::flag), true, s.showHolidays());
@@ -284,14 +284,7 @@ void SettingsScreen::refreshNotebooks() {
         if (auto* row = qobject_cast<NotebookRow*>(f)) focusedId = row->notebook().id;
         else if (auto* parentRow = qobject_cast<NotebookRow*>(f->parentWidget())) focusedId = parentRow->notebook().id;
     }
-    while (QLayoutItem* item = notebookList_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    removeRows(notebookList_);
     const NotebookProfile active = state.activeProfile();
     const bool several = state.profiles.size() >= 2;
     QWidget* refocus = nullptr;
@@ -328,14 +321,7 @@ void SettingsScreen::refreshNotebooks() {
 void SettingsScreen::refreshPresets() {
     const AppStrings s = AppStrings::of();
     const SettingsState& state = scope_.settings().state();
-    while (QLayoutItem* item = presetList_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    removeRows(presetList_);
     for (const GoogleCalendarPreset& preset : state.googleCalendarPresets) {
         auto* row = new ListRow(presetList_->parentWidget());
         row->setObjectName(QStringLiteral("presetRow"));

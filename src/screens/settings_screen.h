@@ -9,6 +9,7 @@
 #include "notebook_profile.h"
 
 #include <QPointer>
+#include <functional>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -60,6 +61,9 @@ private:
     void refreshNotebooks();
     void refreshPresets();
     SettingsSection* addSection(int icon, bool extra, const QString& title);
+    // A section holding one row of joined segments; a choice calls `onChange` with its value.
+    SegmentedChoice* addSelector(int icon, const QString& title, const QString& objectName,
+                                 const QList<QPair<int, QString>>& options, std::function<void(int)> onChange);
 
     ProviderScope& scope_;
     QScrollArea* scroll_ = nullptr;

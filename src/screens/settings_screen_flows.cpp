@@ -42,6 +42,12 @@ std::unique_ptr<QProgressDialog> showBusy(QWidget* parent, const QString& text) 
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+// "Cancel" or the red "Delete": true only for the latter.
+bool askDelete(QWidget* parent, const QString& title, const QString& text) {
+    const AppStrings s = AppStrings::of();
+    return ConfirmDialog::ask(parent, {.title = title, .text = text, .confirmLabel = s.deleteAction(), .cancelLabel = s.cancel()});
+}
+
 QCoro::Task<void> addOrUpdateProfile(QPointer<SettingsScreen> screen, ProviderScope* scope,
                                      std::optional<NotebookProfile> before, NotebookProfile saved) {
     SettingsNotifier& settings = scope->settings();
@@ -100,12 +106,7 @@ void SettingsScreen::openProfileDialog(std::optional<NotebookProfile> existing) 
 
 void SettingsScreen::deleteProfile(const NotebookProfile& notebook) {
     const AppStrings s = AppStrings::of();
-    if (!ConfirmDialog::ask(this, {.title = s.deleteNotebookTitle(),
-                                   .text = s.deleteNotebookConfirm(notebook.label),
-                                   .confirmLabel = s.deleteAction(),
-                                   .cancelLabel = s.cancel()})) {
-        return;
-    }
+    if (!askDelete(this, s.deleteNotebookTitle(), s.deleteNotebookConfirm(notebook.label))) return;
     runDetached(removeProfile(QPointer<SettingsScreen>(this), &scope_, notebook.id), "deleteNotebook");
 }
 
@@ -117,12 +118,7 @@ void SettingsScreen::openCalendarPresetDialog(std::optional<GoogleCalendarPreset
 
 void SettingsScreen::deleteCalendarPreset(const GoogleCalendarPreset& preset) {
     const AppStrings s = AppStrings::of();
-    if (!ConfirmDialog::ask(this, {.title = s.deletePresetTitle(),
-                                   .text = s.deleteCalendarPresetConfirm(preset.name),
-                                   .confirmLabel = s.deleteAction(),
-                                   .cancelLabel = s.cancel()})) {
-        return;
-    }
+    if (!askDelete(this, s.deletePresetTitle(), s.deleteCalendarPresetConfirm(preset.name))) return;
     runDetached(scope_.settings().deleteGoogleCalendarPreset(preset.id), "deletePreset");
 }
 

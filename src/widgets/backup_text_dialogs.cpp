@@ -1,7 +1,7 @@
 #include "backup_text_dialogs.h"
 
-#include "app_fonts.h"
 #include "app_strings.h"
+#include "dialog_parts.h"
 #include "extra_icons.h"
 #include "app_color_scheme.h"
 #include "json_file_dialogs.h"
@@ -17,12 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* titleLabel(const QString& text, QWidget* parent) {
-    auto* title = new QLabel(text, parent);
-    title->setFont(AppFonts::font(18, QFont::Bold));
-    return title;
-}
 
 QString preview(const QString& text) {
     if (text.size() <= kBackupPreviewChars) return text;
@@ -46,7 +40,7 @@ ExportResultDialog::ExportResultDialog(QByteArray json, QString label, QWidget* 
     resize(620, 560);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
-    v->addWidget(titleLabel(s.jsonExportTitle(), this));
+    v->addWidget(dialogTitle(s.jsonExportTitle(), this));
     const QString text = QString::fromUtf8(json_);
     auto* view = new QPlainTextEdit(this);
     view->setObjectName(QStringLiteral("exportText"));
@@ -102,7 +96,7 @@ ImportDialog::ImportDialog(QWidget* parent) : QDialog(parent) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(10);
-    v->addWidget(titleLabel(s.jsonImportTitle(), this));
+    v->addWidget(dialogTitle(s.jsonImportTitle(), this));
     auto* fromFile = new QPushButton(extraIcon(ExtraIcon::file, AppColorScheme::current().primary, 18), s.importFromFile(), this);
     fromFile->setObjectName(QStringLiteral("importFromFile"));
     fromFile->setAutoDefault(false);
@@ -116,20 +110,10 @@ ImportDialog::ImportDialog(QWidget* parent) : QDialog(parent) {
     note_ = new QLabel(this);
     note_->hide();
     v->addWidget(note_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(s.cancel(), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    auto* next = new QPushButton(s.next(), this);
-    next->setObjectName(QStringLiteral("nextButton"));
-    next->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(next);
-    v->addLayout(buttons);
+    // Enter belongs to the text being pasted, so "Next" is no default button.
+    const DialogButtons buttons = addDialogButtons(this, v, s.next(), QStringLiteral("nextButton"), false);
     connect(fromFile, &QPushButton::clicked, this, &ImportDialog::loadFromFile);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(next, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.confirm, &QPushButton::clicked, this, &QDialog::accept);
     editor_->setFocus();
 }
 

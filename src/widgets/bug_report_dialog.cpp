@@ -5,6 +5,7 @@
 #include "app_fonts.h"
 #include "app_icon.h"
 #include "app_strings.h"
+#include "dialog_parts.h"
 #include "extra_icons.h"
 #include "icon_button.h"
 
@@ -30,9 +31,7 @@ BugReportDialog::BugReportDialog(std::shared_ptr<const ApiService> api, QWidget*
     auto* icon = new QLabel(this);
     icon->setPixmap(extraIcon(ExtraIcon::bug, scheme.onSurface, 20).pixmap(20, 20));
     heading->addWidget(icon);
-    auto* title = new QLabel(s.reportBug(), this);
-    title->setFont(AppFonts::font(18, QFont::Bold));
-    heading->addWidget(title, 1);
+    heading->addWidget(dialogTitle(s.reportBug(), this), 1);
     v->addLayout(heading);
     auto* intro = new QLabel(s.reportIntro(), this);
     intro->setWordWrap(true);
@@ -46,26 +45,12 @@ BugReportDialog::BugReportDialog(std::shared_ptr<const ApiService> api, QWidget*
     editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }").arg(scheme.outline.name()));
     v->addWidget(editor_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cancel_ = new QPushButton(s.cancel(), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    cancel_->setAutoDefault(false);
-    submit_ = new QPushButton(s.submit(), this);
-    submit_->setObjectName(QStringLiteral("submitButton"));
-    submit_->setAutoDefault(false);
+    // Enter belongs to the report's text, so "Submit" is no default button.
+    const DialogButtons buttons = addDialogButtons(this, v, s.submit(), QStringLiteral("submitButton"), false);
+    cancel_ = buttons.cancel;
+    submit_ = buttons.confirm;
     submit_->setMinimumWidth(88);
-    auto* spinnerLayout = new QHBoxLayout(submit_);
-    spinnerLayout->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new IconButton(AppIcon::sync, s.submit(), submit_);
-    spinner_->setDiameter(16);
-    spinner_->setIconPixelSize(16);
-    spinner_->hide();
-    spinnerLayout->addWidget(spinner_, 0, Qt::AlignCenter);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(submit_);
-    v->addLayout(buttons);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    spinner_ = addBusyMark(submit_);
     connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
     editor_->setFocus();
 }

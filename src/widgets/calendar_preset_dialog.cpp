@@ -1,10 +1,9 @@
 #include "calendar_preset_dialog.h"
 
 #include "app_color_scheme.h"
-#include "app_fonts.h"
 #include "app_strings.h"
+#include "dialog_parts.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,9 +20,7 @@ CalendarPresetDialog::CalendarPresetDialog(const std::optional<GoogleCalendarPre
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(8);
-    auto* title = new QLabel(windowTitle(), this);
-    title->setFont(AppFonts::font(18, QFont::Bold));
-    v->addWidget(title);
+    v->addWidget(dialogTitle(windowTitle(), this));
 
     v->addWidget(new QLabel(s.presetName(), this));
     name_ = new QLineEdit(this);
@@ -35,30 +32,14 @@ CalendarPresetDialog::CalendarPresetDialog(const std::optional<GoogleCalendarPre
     calendarId_->setObjectName(QStringLiteral("presetCalendarId"));
     calendarId_->setAccessibleName(s.presetCalendarId());
     v->addWidget(calendarId_);
-    auto* help = new QLabel(s.presetCalendarIdHelp(), this);
-    help->setWordWrap(true);
-    help->setFont(AppFonts::font(12));
-    help->setStyleSheet(QStringLiteral("color: %1;").arg(AppColorScheme::current().onSurfaceVariant.name()));
-    help->setMaximumHeight(QFontMetrics(help->font()).lineSpacing() * 4 + 4);
-    v->addWidget(help);
+    v->addWidget(hintLabel(s.presetCalendarIdHelp(), this, AppColorScheme::current().onSurfaceVariant, 4));
     if (existing) {
         name_->setText(existing->name);
         calendarId_->setText(existing->calendarId);
     }
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(s.cancel(), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    auto* saveButton = new QPushButton(s.save(), this);
-    saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(saveButton);
-    v->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(saveButton, &QPushButton::clicked, this, &CalendarPresetDialog::save);
+    const DialogButtons buttons = addDialogButtons(this, v, s.save(), QStringLiteral("saveButton"));
+    connect(buttons.confirm, &QPushButton::clicked, this, &CalendarPresetDialog::save);
     name_->setFocus();
 }
 

@@ -1,7 +1,7 @@
 #include "export_options_dialog.h"
 
-#include "app_fonts.h"
 #include "app_strings.h"
+#include "dialog_parts.h"
 #include "segmented_choice.h"
 
 #include <QCalendarWidget>
@@ -48,9 +48,7 @@ ExportOptionsDialog::ExportOptionsDialog(QWidget* parent) : QDialog(parent) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(14);
-    auto* title = new QLabel(s.exportRangeTitle(), this);
-    title->setFont(AppFonts::font(18, QFont::Bold));
-    v->addWidget(title);
+    v->addWidget(dialogTitle(s.exportRangeTitle(), this));
 
     mode_ = new SegmentedChoice(this);
     mode_->setObjectName(QStringLiteral("exportMode"));
@@ -75,19 +73,8 @@ ExportOptionsDialog::ExportOptionsDialog(QWidget* parent) : QDialog(parent) {
     connect(toButton_, &QPushButton::clicked, this, [this] { pick(false); });
     v->addWidget(rangeRow_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(s.cancel(), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(s.exportAction(), this);
-    ok->setObjectName(QStringLiteral("exportButton"));
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    v->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    const DialogButtons buttons = addDialogButtons(this, v, s.exportAction(), QStringLiteral("exportButton"));
+    connect(buttons.confirm, &QPushButton::clicked, this, &QDialog::accept);
     refresh();
 }
 

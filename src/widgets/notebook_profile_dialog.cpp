@@ -6,6 +6,7 @@
 #include "app_strings.h"
 #include "color_swatch.h"
 #include "confirm_dialog.h"
+#include "dialog_parts.h"
 #include "extra_icons.h"
 #include "icon_button.h"
 #include "message_bar.h"
@@ -23,14 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* small(const QString& text, QWidget* parent, const QColor& color) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(AppFonts::font(12));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-    return label;
-}
 
 QWidget* heading(ExtraIcon icon, const QString& text, QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -79,8 +72,7 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 16, 0, 12);
-    auto* title = new QLabel(windowTitle(), this);
-    title->setFont(AppFonts::font(19, QFont::Bold));
+    auto* title = dialogTitle(windowTitle(), this, 19);
     title->setContentsMargins(24, 0, 24, 4);
     outer->addWidget(title);
 
@@ -108,7 +100,7 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
     v->addWidget(fieldLabel(s.notebookName(), content));
     v->addWidget(name_);
 
-    v->addWidget(small(s.symbolColor(), content, scheme.onSurfaceVariant));
+    v->addWidget(hintLabel(s.symbolColor(), content, scheme.onSurfaceVariant));
     auto* palette = new QHBoxLayout;
     palette->setSpacing(8);
     auto* group = new QButtonGroup(this);
@@ -142,7 +134,7 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
     auto* protectTitle = new QLabel(s.deleteProtection(), content);
     protectTitle->setFont(AppFonts::font(14, QFont::Medium));
     protectTexts->addWidget(protectTitle);
-    protectTexts->addWidget(small(s.deleteProtectionSubtitle(), content, scheme.onSurfaceVariant));
+    protectTexts->addWidget(hintLabel(s.deleteProtectionSubtitle(), content, scheme.onSurfaceVariant));
     protectRow->addLayout(protectTexts, 1);
     protect_ = new SwitchButton(content);
     protect_->setObjectName(QStringLiteral("deleteProtection"));
@@ -153,7 +145,7 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
     v->addLayout(protectRow);
 
     v->addWidget(heading(ExtraIcon::dragHandle, s.sectionsHeading(), content));
-    v->addWidget(small(s.sectionsHint(), content, scheme.onSurfaceVariant));
+    v->addWidget(hintLabel(s.sectionsHint(), content, scheme.onSurfaceVariant));
     sections_ = new SectionOrderList(content);
     sections_->setObjectName(QStringLiteral("sectionList"));
     connect(sections_, &SectionOrderList::toggled, this, &NotebookProfileDialog::handleSectionToggle);
@@ -166,20 +158,9 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
     scroll_->setWidget(content);
     outer->addWidget(scroll_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(24, 8, 24, 0);
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(s.cancel(), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    auto* saveButton = new QPushButton(s.save(), this);
-    saveButton->setObjectName(QStringLiteral("saveButton"));
-    saveButton->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(saveButton);
-    outer->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(saveButton, &QPushButton::clicked, this, &NotebookProfileDialog::save);
+    const DialogButtons buttons = addDialogButtons(this, outer, s.save(), QStringLiteral("saveButton"));
+    buttons.row->setContentsMargins(24, 8, 24, 0);
+    connect(buttons.confirm, &QPushButton::clicked, this, &NotebookProfileDialog::save);
 
     refresh();
     name_->setFocus();
@@ -195,8 +176,8 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     dbName_->setText(draft_.dbName);
     v->addWidget(fieldLabel(s.syncJournalId(), block));
     v->addWidget(dbName_);
-    v->addWidget(small(s.syncJournalIdHint(), block, scheme.onSurfaceVariant));
-    dbNameError_ = small(QString(), block, scheme.error);
+    v->addWidget(hintLabel(s.syncJournalIdHint(), block, scheme.onSurfaceVariant));
+    dbNameError_ = hintLabel(QString(), block, scheme.error);
     dbNameError_->setObjectName(QStringLiteral("journalIdError"));
     v->addWidget(dbNameError_);
     connect(dbName_, &QLineEdit::textEdited, this, [this] { dbNameError_->clear(), dbNameError_->hide(); });
@@ -212,7 +193,7 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     apiKey_->setText(draft_.apiKey);
     v->addWidget(fieldLabel(s.accessKey(), block));
     v->addWidget(apiKey_);
-    v->addWidget(small(s.accessKeyHint(), block, scheme.onSurfaceVariant));
+    v->addWidget(hintLabel(s.accessKeyHint(), block, scheme.onSurfaceVariant));
 
     v->addWidget(heading(ExtraIcon::policy, s.encryptionHeading(), block));
     v->addWidget(fieldLabel(s.encryptionKey(), block));
@@ -221,7 +202,7 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     encryptionKey_->setMaxLength(NotebookDraft::kMaxKeyLength);
     encryptionKey_->setText(draft_.encryptionKey);
     keyRow->addWidget(encryptionKey_, 1);
-    keyCounter_ = small(QString(), block, scheme.onSurfaceVariant);
+    keyCounter_ = hintLabel(QString(), block, scheme.onSurfaceVariant);
     keyRow->addWidget(keyCounter_);
     lock_ = new IconButton(AppIcon::lock, s.keyLockedTip(), block);
     lock_->setObjectName(QStringLiteral("unlockKey"));
@@ -243,10 +224,8 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     });
     connect(encryptionKey_, &QLineEdit::textEdited, this, [this] { keyError_->clear(), keyError_->hide(); });
     keyCounter_->setText(QStringLiteral("%1/%2").arg(draft_.encryptionKey.size()).arg(NotebookDraft::kMaxKeyLength));
-    auto* keyHint = small(s.encryptionKeyHint(), block, scheme.onSurfaceVariant);
-    keyHint->setMaximumHeight(QFontMetrics(keyHint->font()).lineSpacing() * 5 + 4);
-    v->addWidget(keyHint);
-    keyError_ = small(QString(), block, scheme.error);
+    v->addWidget(hintLabel(s.encryptionKeyHint(), block, scheme.onSurfaceVariant, 5));
+    keyError_ = hintLabel(QString(), block, scheme.error);
     keyError_->setObjectName(QStringLiteral("encryptionKeyError"));
     v->addWidget(keyError_);
 
@@ -256,13 +235,7 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     test_->setAutoDefault(false);
     test_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 19px; color: %2; }")
                              .arg(scheme.outline.name(), scheme.primary.name()));
-    auto* spinnerLayout = new QHBoxLayout(test_);
-    spinnerLayout->setContentsMargins(0, 0, 0, 0);
-    testSpinner_ = new IconButton(AppIcon::sync, s.testConnection(), test_);
-    testSpinner_->setDiameter(16);
-    testSpinner_->setIconPixelSize(16);
-    testSpinner_->hide();
-    spinnerLayout->addWidget(testSpinner_, 0, Qt::AlignCenter);
+    testSpinner_ = addBusyMark(test_);
     connect(test_, &QPushButton::clicked, this, [this] { testConnection(); });
     v->addWidget(test_);
     testLine_ = new QLabel(block);

@@ -4,6 +4,7 @@
 #include "app_strings.h"
 #include "extra_icons.h"
 #include "icon_button.h"
+#include "layout_rows.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -78,15 +79,7 @@ void SectionOrderList::rebuild() {
             hadFocus = true;
         }
     }
-    while (QLayoutItem* item = layout_->takeAt(0)) {
-        // Later: the row may be the sender of the signal that led here.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    removeRows(layout_);
     const AppStrings s = AppStrings::of();
     for (int i = 0; i < order_.size(); ++i) {
         const DaySectionType section = order_[i];

@@ -7,7 +7,7 @@
 #include "day_notifier.h"
 #include "export_options_dialog.h"
 #include "list_row.h"
-#include "message_bar.h"
+#include "message_text.h"
 #include "modal_driver.h"
 #include "scope_fixture.h"
 #include "settings_notifier.h"
@@ -27,10 +27,15 @@
 
 namespace {
 
-QString messageText(const QWidget* w) {
-    MessageBar* bar = MessageBar::current(w);
-    return bar ? bar->text() : QString();
-}
+// The settings screen inside a window of its own, as the application pushes it.
+struct ScreenInWindow {
+    explicit ScreenInWindow(ScopeFixture& fx) : screen(new SettingsScreen(fx.scope(), &window)) {
+        window.resize(900, 800);
+        window.show();
+    }
+    QWidget window;
+    SettingsScreen* screen;
+};
 
 DayPage page(const QString& key, const QString& notes) {
     DayPage p;
@@ -54,10 +59,8 @@ private Q_SLOTS:
         for (const char* key : {"2024-04-30", "2024-05-01", "2024-05-31", "2024-06-01"}) {
             waitForTask(db.saveDayCache(page(key, "n")));
         }
-        QWidget window;
-        window.resize(900, 800);
-        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
-        window.show();
+        ScreenInWindow ui(fx);
+        SettingsScreen* screen = ui.screen;
         QCOMPARE(screen->findChild<ListRow*>("exportRow")->subtitle(), QStringLiteral("『a:b/c』のデータを書き出します"));
 
         QTemporaryDir out;
@@ -99,9 +102,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
         fx.bootedDay();
-        QWidget window;
-        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
-        window.show();
+        ScreenInWindow ui(fx);
+        SettingsScreen* screen = ui.screen;
         whenModal<ImportDialog>([&](ImportDialog* d) {
             d->editor()->setPlainText(text);
             child<QPushButton>(d, "nextButton")->click();
@@ -114,9 +116,8 @@ private Q_SLOTS:
         ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
         fx.bootedDay();
         waitForTask(fx.scope().database().saveDayCache(page("2024-05-01", "old")));
-        QWidget window;
-        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
-        window.show();
+        ScreenInWindow ui(fx);
+        SettingsScreen* screen = ui.screen;
         whenModal<ImportDialog>([](ImportDialog* d) {
             d->setLoadedText(R"({"days":[{"date":"2024-05-01","notes":"new"},"broken"]})");
             child<QPushButton>(d, "nextButton")->click();
@@ -135,9 +136,8 @@ private Q_SLOTS:
         DayNotifier& day = fx.bootedDay();
         day.updateNotes(QStringLiteral("typed"));
         waitForTask(day.flushPendingNotes());
-        QWidget window;
-        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
-        window.show();
+        ScreenInWindow ui(fx);
+        SettingsScreen* screen = ui.screen;
         QString question;
         whenModal<ConfirmDialog>([&](ConfirmDialog* d) {
             question = d->findChild<QLabel*>("confirmText")->text();
@@ -169,9 +169,8 @@ private Q_SLOTS:
         }
         const QString url = status == 0 ? QStringLiteral("http://127.0.0.1:1") : server.baseUrl();
         ScopeFixture fx({ScopeFixture::serverNotebook("a", "journal", url, "access", "abcd")});
-        QWidget window;
-        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
-        window.show();
+        ScreenInWindow ui(fx);
+        SettingsScreen* screen = ui.screen;
         bool blankStayedOpen = false;
         whenModal<BugReportDialog>([&](BugReportDialog* d) {
             d->editor()->setPlainText("   ");
@@ -188,9 +187,8 @@ private Q_SLOTS:
 
     void problemReportNeedsAServerNotebook() {
         ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
-        QWidget window;
-        SettingsScreen* screen = new SettingsScreen(fx.scope(), &window);
-        window.show();
+        ScreenInWindow ui(fx);
+        SettingsScreen* screen = ui.screen;
         screen->openBugReportDialog();  // opens no dialog: returns at once
         QCOMPARE(messageText(screen), QStringLiteral("不具合報告はサーバー同期手帳からのみ送信できます"));
     }

@@ -5,7 +5,7 @@
 #include "day_notifier.h"
 #include "icon_button.h"
 #include "list_row.h"
-#include "message_bar.h"
+#include "message_text.h"
 #include "my_app.h"
 #include "modal_driver.h"
 #include "notebook_profile_dialog.h"
@@ -40,11 +40,6 @@ bool visibleRow(const SettingsScreen& screen, const QString& name) {
         if (r->isVisibleTo(&screen)) return true;
     }
     return false;
-}
-
-QString messageText(const QWidget* w) {
-    MessageBar* bar = MessageBar::current(w);
-    return bar ? bar->text() : QString();
 }
 
 void fillServer(NotebookProfileDialog* d, const QString& name, const QString& journal, const QString& key,
