@@ -58,10 +58,16 @@ class TestAppQuit : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void typedWorkIsOnDiskWhenTheApplicationHasQuit_data() {
+        QTest::addColumn<bool>("closeWindows");
+        QTest::newRow("quit: the windows close first") << true;
+        QTest::newRow("exit: the windows stay open") << false;
+    }
     // Notes typed just before quitting (a composition still open) and a to-do added while the
     // store is busy are in the file as soon as the application's loop has ended, before any
-    // destructor runs.
+    // destructor runs, and no sync is left to start during the teardown.
     void typedWorkIsOnDiskWhenTheApplicationHasQuit() {
+        QFETCH(bool, closeWindows);
         ScopeFixture f;
         DayNotifier& day = f.bootedDay();
         const QString today = day.state().currentDay.date;
@@ -81,7 +87,13 @@ private Q_SLOTS:
         QTest::keyClicks(notes->field(), QStringLiteral("quit memo "));
         compose(notes->field(), QStringLiteral("にゅうりょく"));
 
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, qApp, [closeWindows] {
+            if (closeWindows) {
+                QCoreApplication::quit();
+            } else {
+                QCoreApplication::exit(0);
+            }
+        });
         QCoreApplication::exec();
 
         const auto page = pageOnDisk(f.documentsDir(), QStringLiteral("varnel_local"), today);

@@ -526,11 +526,11 @@ private Q_SLOTS:
         waitForTask(std::move(upload));
         QCOMPARE(queuedKeys(f.scope()), QStringList{QStringLiteral("2030-08-08")});
 
+        server.clearLog();
         f.restart();
         f.bootedDay();
         QTRY_VERIFY(queuedKeys(f.scope()).isEmpty());
-        QCOMPARE(server.storedPages("journal_one").value("2030-08-08").toObject().value("notes").toString(),
-                 QStringLiteral("sent again"));
+        QCOMPARE(requests(server, "PUT", dayPath("2030-08-08")).size(), 1);
     }
 };
 
