@@ -19,6 +19,11 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+namespace {
+// How often requests started meanwhile are cut short while running work settles.
+constexpr int kSettlePollMs = 20;
+}  // namespace
+
 ProviderScope::ProviderScope(QObject* parent) : ProviderScope(Options{}, parent) {}
 
 ProviderScope::ProviderScope(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {

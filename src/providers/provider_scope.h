@@ -38,8 +38,6 @@ public:
 
     // How long running work may take to settle when the scope ends.
     static constexpr int kShutdownGraceMs = 5000;
-    // How often requests started meanwhile are cut short while work settles.
-    static constexpr int kSettlePollMs = 20;
 
     // The application's scope: every option at its default.
     explicit ProviderScope(QObject* parent = nullptr);
@@ -51,7 +49,7 @@ public:
     // Ends the scope's work, so that nothing is left for the destructor but releasing: text
     // still being composed and typed notes are written, edits finish their writes, and other
     // running work (its network requests cut short) is let to end for at most
-    // kShutdownGraceMs. The controllers take no new work afterwards. Runs once: when the
+    // kShutdownGraceMs. The day controller takes no new work afterwards. Runs once: when the
     // application is about to quit (the scope does this by itself, on a local event loop),
     // or awaited by whoever ends a scope otherwise. A later call finishes with the first.
     // Never throws.
