@@ -49,6 +49,8 @@ int runApplication(int& argc, char** argv) {
 
     ProviderScope::Options options;
     options.credentials = std::make_shared<CredentialStore>();
+    // When the application is about to quit the scope settles by itself (what the user typed
+    // reaches the disk); the window and the scope are then only released.
     ProviderScope scope(options);
     // The window's day screen starts the day controller: it opens the active notebook's
     // database, shows today and, for a server notebook, catches up with the server.

@@ -1,4 +1,3 @@
-#include "task_wait.h"
 #include "day_notifier.h"
 
 #include "api_service.h"
@@ -50,18 +49,6 @@ DayNotifier::DayNotifier(ProviderScope& ref, QObject* parent) : QObject(parent),
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, &DayNotifier::onApplicationStateChanged);
     }
-    if (auto* app = QCoreApplication::instance()) {
-        // Typed notes are written before the application goes away.
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            if (!_notesDirty) return;
-            try {
-                waitForTask(flushPendingNotes());
-            } catch (const std::exception& e) {
-                qDebug().noquote() << "Notes could not be saved at exit:" << e.what();
-            }
-        });
-    }
-
     using Pair = std::pair<QString, QString>;
     auto previous = std::make_shared<Pair>(_ref.settings().state().activeProfileId,
                                            _ref.settings().state().activeProfile().dbName);
@@ -79,6 +66,21 @@ DayNotifier::DayNotifier(ProviderScope& ref, QObject* parent) : QObject(parent),
 }
 
 DayNotifier::~DayNotifier() { dispose(); }
+
+QCoro::Task<void> DayNotifier::settle() {
+    if (!alive() || settling_) co_return;
+    QPointer self(this);
+    Q_EMIT aboutToSettle();
+    if (!self) co_return;
+    settling_ = true;
+    _syncTimer.stop();
+    try {
+        co_await flushPendingNotes();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Notes could not be saved at exit:" << e.what();
+    }
+    if (self) dispose();
+}
 
 void DayNotifier::dispose() {
     if (disposed_) return;
@@ -134,12 +136,23 @@ QCoro::Task<void> DayNotifier::_persistAndQueueSync(DayPage page) {
     // The edit belongs to the notebook whose database is current now, whatever switch follows.
     DatabaseService& database = _ref.database();
     auto writing = database.persistEdit(database.bindCurrent(), page);
-    co_await writing;
+    // Counted while it runs, so that the scope's end waits for it.
+    ++writing_;
+    std::exception_ptr failure;
+    try {
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) --writing_;
+    if (failure) std::rethrow_exception(failure);
     if (!self || !alive()) co_return;
     _scheduleSync();
 }
 
-void DayNotifier::_scheduleSync() { _syncTimer.start(kSyncDebounceMs); }
+void DayNotifier::_scheduleSync() {
+    if (!settling_) _syncTimer.start(kSyncDebounceMs);
+}
 
 QCoro::Task<void> DayNotifier::addTodo(QString text, CategoryType category) {
     auto todos = state_.currentDay.todos;
@@ -219,6 +232,7 @@ QCoro::Task<void> DayNotifier::updateCardSize(QString id, int gridWidth, int gri
 }
 
 void DayNotifier::updateNotes(const QString& text) {
+    if (!alive()) return;
     ++_editRevision;
     update({.currentDay = editedPage({.notes = text}), .syncStatus = SyncStatus::hasPending});
     _notesDirty = true;

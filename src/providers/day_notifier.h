@@ -56,7 +56,12 @@ public:
     void invalidateFullSyncState(const QString& profileId);
     QCoro::Task<void> syncOnResume();
 
-    // Stops the timers and listeners; work still running finds the controller gone.
+    // The end of the controller's work, run once when its scope settles: views hand over what
+    // is still being composed (aboutToSettle), typed notes are written, no sync is scheduled
+    // any more, and the controller is disposed once the notes are on disk. Never throws.
+    QCoro::Task<void> settle();
+    // Stops the timers and listeners; work still running finds the controller gone. Takes no
+    // new edits of notes afterwards.
     void dispose();
 
     // Introspection for tests and views.
@@ -64,8 +69,9 @@ public:
     bool notesDirty() const { return _notesDirty; }
     bool isBootstrapped() const { return bootstrapped_; }
     bool isSyncScheduled() const { return _syncTimer.isActive(); }
-    // Operations started without waiting that have not finished yet.
-    int pendingWork() const { return inFlight_; }
+    // Work that has not finished yet: operations started without waiting, edits whose writes
+    // are running, and the upload pass.
+    int pendingWork() const { return inFlight_ + writing_ + (passRunning_ ? 1 : 0); }
 
 public Q_SLOTS:
     // Leaving the foreground writes typed notes; coming back starts a (throttled) sync.
@@ -77,6 +83,9 @@ Q_SIGNALS:
     void bootstrapped();
     // An upload pass finished (used by waiters of a follow-up pass).
     void uploadPassFinished();
+    // The controller's work is about to end: a view hands over what the user has typed but not
+    // yet given to the controller (a composition in progress).
+    void aboutToSettle();
 
 private:
     bool alive() const { return !disposed_; }
@@ -126,7 +135,9 @@ private:
     std::optional<DateTime> _lastSyncSuccessAt;
     std::optional<DateTime> _lastResumeSyncAt;
     bool disposed_ = false;
+    bool settling_ = false;  // no sync is scheduled any more
     int inFlight_ = 0;
+    int writing_ = 0;  // edits whose store write is running
     bool bootstrapped_ = false;
 
     // Upload passes never overlap; a request during a pass asks for one follow-up pass.

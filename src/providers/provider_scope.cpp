@@ -7,13 +7,22 @@
 #include "search_notifier.h"
 #include "settings_notifier.h"
 #include "sync_service.h"
+#include "task_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+namespace {
+// How often requests started meanwhile are cut short while running work settles.
+constexpr int kSettlePollMs = 20;
+}  // namespace
 
 ProviderScope::ProviderScope(QObject* parent) : ProviderScope(Options{}, parent) {}
 
@@ -21,26 +30,66 @@ ProviderScope::ProviderScope(Options options, QObject* parent) : QObject(parent)
     if (options_.documentsDir.isEmpty()) {
         options_.documentsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
+    if (auto* app = QCoreApplication::instance()) {
+        // The application's loop has ended; a local one runs here, once, outside any
+        // destructor, until what the user typed is on disk.
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { waitForTask(settle()); });
+    }
 }
 
 ProviderScope::~ProviderScope() {
-    // The controller stops first and its running work is let to settle (network requests are
-    // cut short) before the services it uses go away.
     if (day_) {
-        day_->dispose();
-        QElapsedTimer clock;
-        clock.start();
-        while (day_->pendingWork() > 0 && clock.elapsed() < kShutdownGraceMs) {
-            if (network_) {
-                for (auto* reply : network_->findChildren<QNetworkReply*>()) reply->abort();
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (const int running = day_->pendingWork(); running > 0) {
+            qDebug().noquote() << "The scope ends with" << running << "operations still running";
         }
+        day_->dispose();
     }
     search_.reset();
     day_.reset();
     sync_.reset();
     api_.reset();
+}
+
+QCoro::Task<void> ProviderScope::settle() {
+    QPointer self(this);
+    if (phase_ == Phase::settling) {
+        using namespace std::chrono_literals;
+        while (self && phase_ != Phase::settled) {
+            auto done = qCoro(this, &ProviderScope::settled, 1s);
+            co_await std::move(done);
+        }
+        co_return;
+    }
+    if (phase_ == Phase::settled) co_return;
+    phase_ = Phase::settling;
+    if (day_) {
+        auto ending = day_->settle();
+        co_await ending;
+        if (!self) co_return;
+        // The controller is disposed now: work still running ends at its next step.
+        QElapsedTimer clock;
+        clock.start();
+        QTimer tick;
+        tick.setSingleShot(true);
+        while (day_->pendingWork() > 0 && clock.elapsed() < kShutdownGraceMs) {
+            cutRequestsShort();
+            tick.start(kSettlePollMs);
+            co_await tick;
+            if (!self) co_return;
+        }
+        if (day_->pendingWork() > 0) {
+            qDebug().noquote() << "Work still running after" << kShutdownGraceMs << "ms:" << day_->pendingWork();
+        }
+    }
+    phase_ = Phase::settled;
+    Q_EMIT settled();
+}
+
+void ProviderScope::cutRequestsShort() {
+    if (!network_) return;
+    for (auto* reply : network_->findChildren<QNetworkReply*>()) {
+        if (!reply->isFinished()) reply->abort();
+    }
 }
 
 SettingsNotifier& ProviderScope::settings() {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -41,7 +42,19 @@ public:
     // The application's scope: every option at its default.
     explicit ProviderScope(QObject* parent = nullptr);
     explicit ProviderScope(Options options, QObject* parent = nullptr);
+    // Only releases: the work was ended by settle(). Work still running then (a scope ended
+    // without settling) is left to find its controller gone, and says so in the debug log.
     ~ProviderScope() override;
+
+    // Ends the scope's work, so that nothing is left for the destructor but releasing: text
+    // still being composed and typed notes are written, edits finish their writes, and other
+    // running work (its network requests cut short) is let to end for at most
+    // kShutdownGraceMs. The day controller takes no new work afterwards. Runs once: when the
+    // application is about to quit (the scope does this by itself, on a local event loop),
+    // or awaited by whoever ends a scope otherwise. A later call finishes with the first.
+    // Never throws.
+    QCoro::Task<void> settle();
+    bool isSettled() const { return phase_ == Phase::settled; }
 
     // The options with every default filled in.
     const Options& options() const { return options_; }
@@ -57,8 +70,15 @@ public:
     DayNotifier& day();
     SearchNotifier& search();
 
+Q_SIGNALS:
+    void settled();
+
 private:
+    enum class Phase { open, settling, settled };
+    void cutRequestsShort();
+
     Options options_;
+    Phase phase_ = Phase::open;
     std::unique_ptr<SettingsNotifier> settings_;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<EncryptionService> encryption_;

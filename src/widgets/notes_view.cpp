@@ -81,6 +81,9 @@ NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(
     connect(field_, &LimitedTextEdit::focusLost, this, [this] {
         if (day_) runDetached(day_->flushPendingNotes(), "flushPendingNotes");
     });
+    // The application is ending: text being composed is taken as typed while it can still
+    // be written.
+    connect(&day, &DayNotifier::aboutToSettle, this, &NotesView::commitComposition);
     watchSelection(&day, this, [](const DayPageState& st) { return st.currentDay.notes; },
                    [this](const QString& notes) {
                        if (day_ && day_->state().currentDay.date == dayKey_) showNotes(notes);

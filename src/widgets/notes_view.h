@@ -2,8 +2,9 @@
 
 // The notes section of a day page: a heading and one multi-line field bound to the page's
 // notes. Every change goes to the day controller at once (it stores after a pause); leaving
-// the field, ending a composition by leaving, and closing the view store at once. Notes in
-// encrypted form show a lock text and cannot be edited.
+// the field, ending a composition by leaving, closing the view and the end of the
+// controller's work store at once. Notes in encrypted form show a lock text and cannot be
+// edited.
 //
 //     auto* notes = new NotesView(scope.day());   // one view per notebook, day and section
 

@@ -507,6 +507,31 @@ private Q_SLOTS:
         QTRY_VERIFY(queuedKeys(f.scope()).isEmpty());
         QCOMPARE(requests(server, "PUT", dayPath("2030-07-07")).size(), 2);
     }
+
+    // The end of the scope does not wait for a slow server: the upload is cut short, the day
+    // stays queued, and the next start sends it.
+    void anUploadRunningAtTheEndIsCutShortAndKept() {
+        ScopeFixture f({notebook()});
+        DayNotifier& day = f.bootedDay();
+        QVERIFY(startUpDownloadFinished(day));
+        server.addFault(R"({"method":"PUT","path":"/api/days/2030-08-08","delayMs":8000,"times":1})");
+        queueDay(f.scope(), pageWithNotes("2030-08-08", "sent again"));
+        server.clearLog();
+        auto upload = day.syncNow(false);
+        QTRY_VERIFY(!requests(server, "PUT", dayPath("2030-08-08")).isEmpty());
+
+        // Had the end waited for the answer, the day would have left the queue.
+        waitForTask(f.scope().settle());
+        QCOMPARE(day.pendingWork(), 0);
+        waitForTask(std::move(upload));
+        QCOMPARE(queuedKeys(f.scope()), QStringList{QStringLiteral("2030-08-08")});
+
+        server.clearLog();
+        f.restart();
+        f.bootedDay();
+        QTRY_VERIFY(queuedKeys(f.scope()).isEmpty());
+        QCOMPARE(requests(server, "PUT", dayPath("2030-08-08")).size(), 1);
+    }
 };
 
 // In a child process: open the given folder's scope and sync, until killed.

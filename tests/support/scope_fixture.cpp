@@ -1,6 +1,7 @@
 #include "scope_fixture.h"
 
 #include "day_notifier.h"
+#include "task_wait.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -19,7 +20,14 @@ ScopeFixture::ScopeFixture(const QList<NotebookProfile>& notebooks)
     makeScope();
 }
 
-ScopeFixture::~ScopeFixture() = default;
+ScopeFixture::~ScopeFixture() { endScope(); }
+
+void ScopeFixture::endScope() {
+    // As the application does before it quits: the running work settles first, so that the
+    // scope's destructor only releases.
+    if (scope_) waitForTask(scope_->settle());
+    scope_.reset();
+}
 
 void ScopeFixture::makeScope() {
     ProviderScope::Options options;
@@ -30,7 +38,7 @@ void ScopeFixture::makeScope() {
 }
 
 void ScopeFixture::restart() {
-    scope_.reset();
+    endScope();
     makeScope();
 }
 

@@ -22,7 +22,8 @@ public:
     // The day controller, after its start-up has finished (fails the test on a time-out).
     DayNotifier& bootedDay(int timeoutMs = 10000);
 
-    // Remakes the scope over the same files, as a restart of the application would.
+    // Remakes the scope over the same files, as a restart of the application would (the old
+    // scope settles first, as at quit).
     void restart();
 
     QString settingsFile() const;
@@ -35,6 +36,7 @@ public:
 
 private:
     void makeScope();
+    void endScope();
 
     std::unique_ptr<QTemporaryDir> temp_;
     QString root_;
