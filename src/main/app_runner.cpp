@@ -5,6 +5,7 @@
 #include "credential_store.h"
 #include "my_app.h"
 #include "provider_scope.h"
+#include "quit_on_signal.h"
 #include "window_presenter.h"
 
 #include <QApplication>
@@ -59,5 +60,6 @@ int runApplication(int& argc, char** argv) {
     const std::unique_ptr<WindowPlatform> platform = makeWindowPlatform();
     WindowPresenter presenter(window, *platform);
     presenter.present();
+    quitOnTerminationSignals();
     return app.exec();
 }

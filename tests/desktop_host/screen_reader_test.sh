@@ -2,8 +2,9 @@
 # VARNEL as a screen reader meets it: the real program under a virtual X server, with its
 # widget tree on the accessibility bus (AT-SPI) of a private session bus. A client on that bus
 # checks the names of every button and text field, reads and edits the notes, adds two to-dos
-# and ticks one; the window is closed as a window manager would, and after a restart (now in
-# English) the client finds the notes and to-dos as it left them.
+# and ticks one; the program is then stopped by SIGTERM as at log-out, and after a restart (now
+# in English) the client finds the notes and to-dos as it left them and the window is closed
+# as a window manager would.
 # Usage: screen_reader_test.sh <build folder> <map_snapshot program>
 set -eu
 build="$1"
@@ -67,11 +68,20 @@ export XDG_RUNTIME_DIR="$work/run" LC_ALL=C.UTF-8 LANGUAGE=
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# Starts the program, lets the client do its part, then closes the window and expects exit 0.
+# Starts the program, lets the client do its part, then ends it and expects exit 0: with
+# "term" the system asks it to stop (SIGTERM, as at log-out), otherwise its window is closed.
 session() {
   "$build/bin/VARNEL" > "$work/app.out" 2>&1 &
   app=$!
   "$python" "$client" "$1" "$2" || fail "the screen reader's view ($1, $2)"
+  if [ "${3:-}" = term ]; then
+    kill -TERM "$app"
+    rc=0
+    wait "$app" || rc=$?
+    app=""
+    [ "$rc" -eq 0 ] || fail "exit code $rc after SIGTERM"
+    return
+  fi
   window=""
   for _ in $(seq 100); do
     window=$(xdotool search --onlyvisible --name '^VARNEL$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
@@ -92,7 +102,8 @@ session() {
   [ "$rc" -eq 0 ] || fail "exit code $rc after closing the window"
 }
 
-session edit ja
+# The notes just typed are still waiting for their pause: the stop must write them.
+session edit ja term
 settings="$XDG_CONFIG_HOME/varnel/varnel.ini"
 [ -f "$settings" ] || fail "no settings file at $settings"
 sed -i '/^\[General\]$/a app_language=en' "$settings"
