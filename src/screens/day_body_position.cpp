@@ -34,12 +34,13 @@ void DayBodyPosition::pageChanged() {
     open();
 }
 
-void DayBodyPosition::shown() {
+void DayBodyPosition::sized() {
     if (pending_) open();
 }
 
 void DayBodyPosition::open() {
-    if (!body_->isVisible()) {
+    // Until the body has been laid out (hidden, no size yet) its measures mean nothing.
+    if (!body_->isVisible() && body_->viewport()->testAttribute(Qt::WA_PendingResizeEvent)) {
         pending_ = true;
         return;
     }

@@ -13,7 +13,7 @@
 //     DayBodyPosition position(body, day);
 //     position.pageShown(timelineOrNull, sameNotebook, valueBeforeTheNewColumn);
 //     position.pageChanged();   // on every change of the shown page or its loading
-//     position.shown();         // when the screen first becomes visible
+//     position.sized();         // when the body gets its size or is shown
 
 #include <QPointer>
 
@@ -30,7 +30,7 @@ public:
 
     void pageShown(TimelineView* firstSection, bool sameNotebook, int previousValue);
     void pageChanged();
-    void shown();
+    void sized();
     // The body's position that the last opening chose.
     int openedAt() const { return openedAt_; }
 
@@ -43,5 +43,5 @@ private:
     QPointer<TimelineView> timeline_;
     int openedAt_ = -1;
     bool following_ = false;
-    bool pending_ = false;  // an opening waits for the screen to be shown
+    bool pending_ = false;  // an opening waits for the body's size
 };

@@ -90,6 +90,9 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->addWidget(body_, 1);
     position_ = std::make_unique<DayBodyPosition>(body_, day_);
+    // The body's first size may come while the window is still hidden (its first frame is
+    // drawn before it appears): the page opens at its place from then on.
+    body_->viewport()->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &DayScreen::noteFocusedField);
     connect(body_->verticalScrollBar(), &QScrollBar::valueChanged, this, &DayScreen::noteFocusedField);
 
@@ -374,6 +377,7 @@ bool DayScreen::eventFilter(QObject* watched, QEvent* event) {
     }
     // The page grew or shrank (a to-do added, a card moved): once the layout has settled, a
     // field being typed in that was on screen stays wholly on screen.
+    if (event->type() == QEvent::Resize && watched == body_->viewport()) position_->sized();
     if (event->type() == QEvent::Resize && watched == column_) {
         QMetaObject::invokeMethod(this, &DayScreen::keepFocusedFieldVisible, Qt::QueuedConnection);
     }
@@ -417,7 +421,7 @@ void DayScreen::showEvent(QShowEvent* event) {
         shownOnce_ = true;
         setFocus(Qt::OtherFocusReason);
     }
-    position_->shown();
+    position_->sized();
 }
 
 void DayScreen::changeEvent(QEvent* event) {
