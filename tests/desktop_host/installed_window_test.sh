@@ -9,6 +9,7 @@ set -eu
 build="$1"
 snap="$2"
 portal_program="$3"
+. "$(dirname "$0")/close_window.sh"
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
@@ -126,7 +127,7 @@ colours=$2
 total=$((1280 * 720))
 [ "$differing" -lt $((total / 50)) ] || fail "the first frame differs from the page in $differing of $total pixels"
 
-"$snap" --close "$window"
+close_window "$snap" "$window" "$app" || fail "still running 10 s after its window was asked to close"
 rc=0
 wait "$app" || rc=$?
 app=""

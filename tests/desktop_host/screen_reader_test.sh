@@ -9,6 +9,7 @@
 set -eu
 build="$1"
 snap="$2"
+. "$(dirname "$0")/close_window.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 client="$here/screen_reader_client.py"
 
@@ -88,14 +89,7 @@ session() {
     sleep 0.05
   done
   [ -n "$window" ] || fail "no VARNEL window to close"
-  # Without a window manager, Qt now and then drops a close request (a bare Qt window does
-  # too), so the request is repeated every 2 s.
-  for attempt in 1 2 3 4 5; do
-    "$snap" --close "$window"
-    for _ in $(seq 40); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$app" 2>/dev/null || break
-    [ "$attempt" -lt 5 ] || fail "still running 10 s after its window was asked to close"
-  done
+  close_window "$snap" "$window" "$app" || fail "still running 10 s after its window was asked to close"
   rc=0
   wait "$app" || rc=$?
   app=""
