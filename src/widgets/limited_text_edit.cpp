@@ -38,12 +38,17 @@ void LimitedTextEdit::setLineHeight(qreal factor) {
 
 void LimitedTextEdit::setText(const QString& text) {
     programmatic_ = true;
-    // One edit around the text and its line height: the document is laid out once.
-    QTextCursor edit(document());
+    // A loaded text and its line height are no edit of the user's: the undo history starts
+    // after them. One edit around both: the document is laid out once.
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor edit(doc);
     edit.beginEditBlock();
     setPlainText(text);
     applyLineHeight();
     edit.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
     lastText_ = toPlainText();
     moveCursor(QTextCursor::End);
     programmatic_ = false;
@@ -55,11 +60,17 @@ int LimitedTextEdit::length() const { return textLength(toPlainText()); }
 void LimitedTextEdit::applyLineHeight() {
     const bool was = programmatic_;
     programmatic_ = true;
-    QTextCursor all(document());
+    // The line height is the field's look, not an edit: undo never takes it away. (Lines the
+    // user adds take the format of the line they are split from.)
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor all(doc);
     all.select(QTextCursor::Document);
     QTextBlockFormat format;
     format.setLineHeight(lineHeight_ * 100, QTextBlockFormat::ProportionalHeight);
     all.mergeBlockFormat(format);
+    doc->setUndoRedoEnabled(undo);
     programmatic_ = was;
 }
 

@@ -22,9 +22,10 @@ public:
     void setMaxLength(std::optional<int> maxLength);
     std::optional<int> maxLength() const { return maxLength_; }
     void setMinLines(int lines);
+    // Not an edit: the undo history starts afresh.
     void setLineHeight(qreal factor);
 
-    // Replaces the whole text without reporting it as an edit.
+    // Replaces the whole text without reporting it as an edit; the undo history starts after it.
     void setText(const QString& text);
     QString text() const { return toPlainText(); }
     int length() const;

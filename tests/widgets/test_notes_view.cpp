@@ -207,6 +207,58 @@ private Q_SLOTS:
         QCOMPARE(w.field()->textCursor().position(), w.field()->text().size());
     }
 
+    // Loading a page is not an edit: right after it there is nothing to undo, and undo takes
+    // back what was typed, never the page's text or its line height.
+    void undoTakesBackTypingOnly() {
+        ScopeFixture f;
+        DayNotifier& day = f.bootedDay();
+        DayPage page = DayPage::empty(QStringLiteral("2030-01-03"));
+        page.notes = QStringLiteral("line one\nline two");
+        waitForTask(f.scope().database().saveDayCache(page));
+        DayScreen screen(f.scope());
+        screen.resize(1280, 720);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        struct Load {
+            QString day;
+            QString notes;
+        };
+        // A page with notes, then an empty one (its field is never given a text).
+        for (const Load& load : {Load{page.date, page.notes}, Load{QStringLiteral("2030-01-04"), QString()}}) {
+            waitForTask(day.changeDate(dayKeyToDate(load.day)));
+            NotesView* notes = nullptr;
+            QTRY_VERIFY((notes = screen.findChild<NotesView*>()) && notes->property("sectionKey").toString().contains(load.day));
+            LimitedTextEdit* field = notes->field();
+            QTRY_COMPARE(field->text(), load.notes);
+            const auto lineHeightsKept = [field] {
+                for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next()) {
+                    if (b.blockFormat().lineHeight() != 160.0) return false;
+                }
+                return true;
+            };
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+            QVERIFY(lineHeightsKept());
+            QVERIFY(!field->document()->isUndoAvailable());
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(field->text(), load.notes);
+            QVERIFY(lineHeightsKept());
+
+            QTest::keyClicks(field, QStringLiteral(" more"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, QStringLiteral("next"));
+            QCOMPARE(field->document()->blockCount(), int(load.notes.count(u'\n')) + 2);
+            QVERIFY(lineHeightsKept());
+            for (int i = 0; i < 20 && field->document()->isUndoAvailable(); ++i)
+                QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(!field->document()->isUndoAvailable());
+            QCOMPARE(field->text(), load.notes);
+            QVERIFY(lineHeightsKept());
+            QCOMPARE(day.state().currentDay.notes, load.notes);
+        }
+    }
+
     void encryptedNotesAreLockedAndNeverWrittenBack() {
         ScopeFixture f;
         DayNotifier& day = f.bootedDay();
