@@ -9,10 +9,12 @@
 #include "day_notifier.h"
 #include "icon_button.h"
 #include "journal_date_picker_sheet.h"
+#include "limited_text_edit.h"
 #include "message_bar.h"
 #include "notebook_chip.h"
 #include "notebook_switcher.h"
 #include "notes_view.h"
+#include "timeline_canvas.h"
 #include "timeline_view.h"
 #include "page_overlay.h"
 #include "provider_scope.h"
@@ -29,6 +31,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
 #include <QScrollArea>
@@ -328,6 +331,8 @@ bool DayScreen::rebuildSections() {
     const QString all = keys.join(u'|');
     if (all == sectionsKey_ && column_) return false;
     sectionsKey_ = all;
+    // The keyboard stays in the section it was in, on the new page.
+    const std::optional<DaySectionType> focused = focusedSection();
     const bool sameNotebook = column_ && notebook.id == shownNotebookId_;
     shownNotebookId_ = notebook.id;
     const int previousValue = body_->verticalScrollBar()->value();
@@ -341,6 +346,7 @@ bool DayScreen::rebuildSections() {
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(0);
     sections_.clear();
+    sectionTypes_ = order;
     for (int i = 0; i < order.size(); ++i) {
         if (i > 0) layout->addWidget(sectionDivider(column));
         QWidget* view = makeSectionView(order.at(i), keys.at(i), column);
@@ -349,14 +355,48 @@ bool DayScreen::rebuildSections() {
     }
     layout->addSpacing(24);
     layout->addStretch(1);
-    // Hidden first (focus inside it moves on as when a page is put away), then deleted by the
-    // scroll area as it takes the new column.
+    // The page holds a focus that was in the old column while that goes (a hidden column
+    // would pass it on to the next control in the window: the header). The old column is
+    // hidden, then deleted by the scroll area as it takes the new one.
+    if (focused) setFocus(Qt::OtherFocusReason);
     if (QWidget* old = body_->widget()) old->hide();
     body_->setWidget(column);
     column_ = column;
+    if (focused) focusSection(*focused);
     column->installEventFilter(this);
     position_->pageShown(qobject_cast<TimelineView*>(sections_.value(0)), sameNotebook, previousValue);
     return true;
+}
+
+std::optional<DaySectionType> DayScreen::focusedSection() const {
+    // The window's focus widget, also while another window is active.
+    QWidget* focus = window()->focusWidget();
+    if (!focus) return std::nullopt;
+    for (int i = 0; i < sections_.size(); ++i) {
+        if (sections_.at(i)->isAncestorOf(focus)) return sectionTypes_.at(i);
+    }
+    return std::nullopt;
+}
+
+QWidget* DayScreen::focusTarget(QWidget* view) {
+    if (auto* notes = qobject_cast<NotesView*>(view)) return notes->field();
+    if (auto* todos = qobject_cast<TodoListView*>(view)) return todos->addField();
+    if (auto* timeline = qobject_cast<TimelineView*>(view)) return timeline->canvas();
+    return nullptr;
+}
+
+void DayScreen::focusSection(DaySectionType type) {
+    // The section of that kind, else the first one that takes the focus.
+    QList<QWidget*> candidates;
+    if (const qsizetype at = sectionTypes_.indexOf(type); at >= 0) candidates << sections_.at(at);
+    candidates << sections_;
+    for (QWidget* view : candidates) {
+        QWidget* target = focusTarget(view);
+        if (!target || !target->isEnabled() || target->focusPolicy() == Qt::NoFocus) continue;
+        if (auto* notes = qobject_cast<NotesView*>(view)) notes->field()->moveCursor(QTextCursor::End);
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 void DayScreen::retranslate() {

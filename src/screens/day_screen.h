@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DateBar;
 class DayBodyPosition;
@@ -85,6 +86,12 @@ private:
     bool whollyInView(const QWidget* w) const;
     void noteFocusedField();
     void keepFocusedFieldVisible();
+    // The kind of the shown section that holds the keyboard focus, if one does.
+    std::optional<DaySectionType> focusedSection() const;
+    // Gives the focus to the main control of the section of that kind (the notes field with
+    // the cursor at the end, the to-do add field, the timeline canvas), else of the first section.
+    void focusSection(DaySectionType type);
+    static QWidget* focusTarget(QWidget* sectionView);
     void retranslate();
     void moveDays(int days);
     void commitCompositions();
@@ -104,6 +111,7 @@ private:
     QScrollArea* body_;
     QWidget* column_ = nullptr;
     QList<QWidget*> sections_;
+    QList<DaySectionType> sectionTypes_;
     QString sectionsKey_;
     QString shownNotebookId_;
     std::unique_ptr<DayBodyPosition> position_;

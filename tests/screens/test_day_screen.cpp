@@ -6,6 +6,7 @@
 #include "holiday_flag.h"
 #include "icon_button.h"
 #include "journal_colors.h"
+#include "limited_text_edit.h"
 #include "notebook_chip.h"
 #include "pill.h"
 #include "scope_fixture.h"
@@ -61,6 +62,19 @@ struct ScreenUnderTest {
 };
 
 QString key(const DateTime& d) { return dateToKey(d); }
+
+// The shown section view of a kind ("notes", "todo", "timeline").
+QWidget* sectionView(const DayScreen& screen, const QString& name) {
+    for (QWidget* view : screen.sectionViews()) {
+        if (view->property("sectionKey").toString().endsWith(u'_' + name)) return view;
+    }
+    return nullptr;
+}
+
+QString cachedNotes(ScopeFixture& f, const QString& key) {
+    const auto page = waitForTask(f.scope().database().getDay(key));
+    return page ? page->notes : QString();
+}
 
 }  // namespace
 
@@ -245,6 +259,92 @@ private Q_SLOTS:
         QTest::mouseClick(t.screen->dateBar()->nextButton(), Qt::LeftButton);
         QTRY_VERIFY(t.screen->sectionViews().first()->property("sectionKey").toString() != before);
         QTRY_VERIFY(first.isNull());
+    }
+
+    // A user writing day after day keeps the keyboard in the same section of each new page.
+    void dayKeysKeepTheFocusInItsSection_data() {
+        QTest::addColumn<QString>("section");
+        QTest::newRow("notes") << "notes";
+        QTest::newRow("to-do add field") << "todo";
+        QTest::newRow("timeline canvas") << "timeline";
+    }
+    void dayKeysKeepTheFocusInItsSection() {
+        QFETCH(QString, section);
+        ScopeFixture f;
+        const DateTime now = DateTime::nowLocal();
+        const QString today = key(now);
+        const QString tomorrow = key(now.addMicroseconds(86'400'000'000LL));
+        ScreenUnderTest t(f);
+        DayPage cached = DayPage::empty(tomorrow);
+        cached.notes = QStringLiteral("first line\nlast line");
+        waitForTask(f.scope().database().saveDayCache(cached));
+        const auto target = [&]() -> QWidget* {
+            QWidget* view = sectionView(*t.screen, section);
+            if (auto* notes = qobject_cast<NotesView*>(view)) return notes->field();
+            if (auto* todos = qobject_cast<TodoListView*>(view)) return todos->addField();
+            if (auto* timeline = qobject_cast<TimelineView*>(view)) return timeline->canvas();
+            return nullptr;
+        };
+        QWidget* focused = target();
+        QVERIFY(focused);
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        if (section == QLatin1String("notes")) QTest::keyClicks(focused, QStringLiteral("written today"));
+
+        struct Step {
+            QKeyCombination keys;
+            QString day;
+        };
+        const Step steps[] = {{Qt::ALT | Qt::Key_Right, tomorrow},
+                              {Qt::CTRL | Qt::Key_PageDown, key(now.addMicroseconds(2 * 86'400'000'000LL))},
+                              {Qt::ALT | Qt::Key_Left, tomorrow},
+                              {Qt::CTRL | Qt::Key_T, today}};
+        for (const Step& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.keys.key(), step.keys.keyboardModifiers());
+            QTRY_COMPARE(t.shown(), step.day);
+            QTRY_VERIFY(target() && target() != focused);
+            QTRY_COMPARE(QApplication::focusWidget(), target());
+            focused = target();
+            if (section == QLatin1String("notes") && step.day == tomorrow) {
+                // The new day's notes, the cursor after their end: typing goes on from there.
+                auto* field = qobject_cast<LimitedTextEdit*>(focused);
+                QTRY_COMPARE(field->text(), cached.notes);
+                QCOMPARE(field->textCursor().position(), int(cached.notes.size()));
+                QTest::keyClicks(field, QStringLiteral("+"));
+                cached.notes += u'+';
+                QCOMPARE(t.day.state().currentDay.notes, cached.notes);
+            }
+        }
+        if (section == QLatin1String("notes")) {
+            // What was typed stays with the day it was typed on.
+            QTRY_COMPARE(cachedNotes(f, today), QStringLiteral("written today"));
+            QTRY_COMPARE(cachedNotes(f, tomorrow), QStringLiteral("first line\nlast line++"));
+        }
+
+        // The date bar's arrows keep the focus for themselves.
+        QTest::mouseClick(t.screen->dateBar()->nextButton(), Qt::LeftButton);
+        QTRY_COMPARE(t.shown(), tomorrow);
+        QCOMPARE(QApplication::focusWidget(), t.screen->dateBar()->nextButton());
+    }
+
+    // A section that the notebook no longer shows hands the focus to the page, not the header.
+    void focusStaysInThePageWhenItsSectionGoes() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        const QString today = t.shown();
+        auto* notes = qobject_cast<NotesView*>(sectionView(*t.screen, QStringLiteral("notes")));
+        notes->field()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), notes->field());
+        QTest::keyClicks(notes->field(), QStringLiteral("kept"));
+        NotebookProfile notebook = f.scope().settings().state().activeProfile();
+        notebook.activeSections = {DaySectionType::todo, DaySectionType::timeline};
+        waitForTask(f.scope().settings().updateProfile(notebook));
+        QTRY_COMPARE(t.screen->sectionViews().size(), 2);
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY(now);
+        QVERIFY2(t.screen->body()->isAncestorOf(now), qPrintable(now->objectName()));
+        QCOMPARE(now, qobject_cast<TodoListView*>(t.screen->sectionViews().first())->addField());
+        QTRY_COMPARE(cachedNotes(f, today), QStringLiteral("kept"));
     }
 
     void cachedToDosOfTheNextDayAreLaidOutInOrder() {
