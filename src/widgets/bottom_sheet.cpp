@@ -197,6 +197,7 @@ void BottomSheet::open() {
     if (open_ || finished_) return;
     open_ = true;
     if (BottomSheet* other = openSheet(window_); other && other != this) other->dismiss();
+    if (QWidget* focused = QApplication::focusWidget(); focused && !isAncestorOf(focused)) returnFocus_ = focused;
     offset_ = 0;
     layoutPanel();
     offset_ = panel_->height();
@@ -222,6 +223,8 @@ void BottomSheet::finish(std::optional<QVariant> result) {
     result_ = std::move(result);
     slide_.stop();
     QWidget::hide();
+    // As a dialog does, the sheet gives the focus back to where the user was.
+    if (returnFocus_ && returnFocus_->isVisible() && returnFocus_->isEnabled()) returnFocus_->setFocus(Qt::PopupFocusReason);
     if (window_) window_->removeEventFilter(this);
     Q_EMIT finished();
     deleteLater();

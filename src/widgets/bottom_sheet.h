@@ -87,6 +87,7 @@ private:
     QList<QWidget*> focusChain() const;
 
     QPointer<QWidget> window_;
+    QPointer<QWidget> returnFocus_;  // where the focus was before the sheet took it
     QWidget* panel_;
     QVBoxLayout* panelLayout_;
     QScrollArea* scroll_;

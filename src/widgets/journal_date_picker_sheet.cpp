@@ -15,6 +15,7 @@
 #include "selection_watcher.h"
 #include "settings_notifier.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -185,7 +186,9 @@ QCoro::Task<void> JournalDatePickerSheet::loadMonthData() {
 void JournalDatePickerSheet::rebuildCells() {
     const QList<MonthGridCell> layout = monthGridCells(displayMonth_.year(), displayMonth_.month());
     const bool showHolidays = scope_.settings().state().showJapaneseHolidays;
-    QWidget* focused = focusWidget();
+    // Only a cell that holds the focus now gets it back (focusWidget() would also name the
+    // last one of a sheet that has closed meanwhile).
+    QWidget* focused = QApplication::focusWidget();
     const QString focusedKey = cells_.contains(focused) ? static_cast<DateCell*>(focused)->look().cell.dayKey()
                                                         : QString();
     while (cells_.size() > layout.size()) delete cells_.takeLast();

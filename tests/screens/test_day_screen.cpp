@@ -321,6 +321,17 @@ private Q_SLOTS:
             QTRY_COMPARE(cachedNotes(f, tomorrow), QStringLiteral("first line\nlast line++"));
         }
 
+        // The month sheet (Ctrl+G, a day to the right, Enter) gives the focus back to the section.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier);
+        QTRY_VERIFY(BottomSheet::openSheet(t.screen.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(t.shown(), tomorrow);
+        QTRY_VERIFY(target() && target() != focused);
+        QTRY_COMPARE(QApplication::focusWidget(), target());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+        QTRY_COMPARE(t.shown(), today);
+
         // The date bar's arrows keep the focus for themselves.
         QTest::mouseClick(t.screen->dateBar()->nextButton(), Qt::LeftButton);
         QTRY_COMPARE(t.shown(), tomorrow);

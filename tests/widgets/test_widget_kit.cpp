@@ -218,6 +218,9 @@ private Q_SLOTS:
     void sheetClosesWithAResultOrNothing() {
         QFETCH(QString, how);
         QFETCH(QVariant, expected);
+        auto* behind = new QLineEdit(window_.get());  // where the user was before the sheet
+        behind->show();
+        behind->setFocus();
         QPointer<BottomSheet> sheet = makeSheet(window_.get());
         QSignalSpy finished(sheet.data(), &BottomSheet::finished);
         sheet->open();
@@ -247,7 +250,9 @@ private Q_SLOTS:
         QCOMPARE(sheet->result().has_value(), expected.isValid());
         if (expected.isValid()) QCOMPARE(*sheet->result(), expected);
         QVERIFY(!BottomSheet::openSheet(window_.get()));
+        QCOMPARE(QApplication::focusWidget(), behind);  // the focus goes back where it was
         QTRY_VERIFY(sheet.isNull());  // deletes itself
+        delete behind;
     }
 
     void sheetShortDragSlidesBackAndBackdropBlocksTheWindow() {
