@@ -56,22 +56,63 @@ Store& store() {
     return s;
 }
 
+// Processor time of all threads of the process (the wall clock where that is not available).
+qint64 processNanoseconds() {
+#ifdef Q_OS_UNIX
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+#else
+    static QElapsedTimer wall;
+    if (!wall.isValid()) wall.start();
+    return wall.nsecsElapsed();
+#endif
+}
+
+// The search the search screen runs: hits cut from the stored text, all of them.
 void searchAll(benchmark::State& state, const char* word, qsizetype expected) {
     auto& svc = store().service;
     const QString query = QString::fromUtf8(word);
     qsizetype found = 0;
+    const qint64 cpuBefore = processNanoseconds();
     for (auto _ : state) {
-        found = QCoro::waitFor(svc.searchDays(query, std::nullopt, std::nullopt, std::nullopt)).size();
+        found = QCoro::waitFor(svc.searchHits(query, std::nullopt, std::nullopt, std::nullopt)).hits.size();
     }
+    // Processor time of all threads per search: unlike the wall clock, it leaves out the time
+    // the threads wait for a core that other processes hold.
+    state.counters["cpu_ms"] = double(processNanoseconds() - cpuBefore) / 1e6 / double(state.iterations());
     if (expected >= 0 && found != expected) state.SkipWithError("unexpected number of results");
     state.counters["results"] = double(found);
 }
 
+const char* const kCommonWord = "budget";  // on about half of the days
+
 void BM_SearchRareWord(benchmark::State& state) { searchAll(state, kRareWord, 37); }
 void BM_SearchAbsentWord(benchmark::State& state) { searchAll(state, kAbsentWord, 0); }
 void BM_SearchJapaneseTwoCharacters(benchmark::State& state) { searchAll(state, kJapaneseWord, 36); }
-// For information: a word on many pages cannot be dropped before decoding.
-void BM_SearchCommonWord(benchmark::State& state) { searchAll(state, "budget", -1); }
+void BM_SearchCommonWord(benchmark::State& state) { searchAll(state, kCommonWord, -1); }
+
+// The first batch the search screen shows before the rest are found.
+void BM_SearchCommonWordFirstBatch(benchmark::State& state) {
+    auto& svc = store().service;
+    const QString query = QString::fromUtf8(kCommonWord);
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = QCoro::waitFor(svc.searchHits(query, std::nullopt, std::nullopt, std::nullopt, 30)).hits.size();
+    }
+    if (found != 30) state.SkipWithError("unexpected number of results");
+}
+
+// For comparison: the same common word with every matching page decoded in full.
+void BM_SearchCommonWordDecodingPages(benchmark::State& state) {
+    auto& svc = store().service;
+    const QString query = QString::fromUtf8(kCommonWord);
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = QCoro::waitFor(svc.searchDays(query, std::nullopt, std::nullopt, std::nullopt)).size();
+    }
+    state.counters["results"] = double(found);
+}
 
 // The UI thread's own processor time: unlike the wall clock it does not count the time the
 // thread waits for a core that other processes hold.
@@ -113,7 +154,7 @@ void BM_SearchUiThreadBlocked(benchmark::State& state) {
         wall.start();
         lastWall = 0;
         lastCpu = uiThreadNanoseconds();
-        auto task = svc.searchDays(query, std::nullopt, std::nullopt, std::nullopt);
+        auto task = svc.searchHits(query, std::nullopt, std::nullopt, std::nullopt);
         mark();  // the call itself runs up to its first wait
         QCoro::waitFor(std::move(task));
         mark();
@@ -198,7 +239,9 @@ void withStatistics(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_SearchRareWord)->UseRealTime()->Apply(withStatistics);
 BENCHMARK(BM_SearchAbsentWord)->UseRealTime()->Apply(withStatistics);
 BENCHMARK(BM_SearchJapaneseTwoCharacters)->UseRealTime()->Apply(withStatistics);
-BENCHMARK(BM_SearchCommonWord)->UseRealTime()->Iterations(3)->Apply(withStatistics);
+BENCHMARK(BM_SearchCommonWord)->UseRealTime()->Apply(withStatistics);
+BENCHMARK(BM_SearchCommonWordFirstBatch)->UseRealTime()->Apply(withStatistics);
+BENCHMARK(BM_SearchCommonWordDecodingPages)->UseRealTime()->Iterations(3)->Apply(withStatistics);
 BENCHMARK(BM_SearchUiThreadBlocked)->UseManualTime()->Apply(withStatistics);
 BENCHMARK(BM_DatesWithContentForMonth)->UseRealTime()->Apply(withStatistics);
 BENCHMARK(BM_ExportAll)->UseRealTime()->Iterations(3)->Apply(withStatistics);

@@ -55,18 +55,20 @@ void BM_BusyDayToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyDayToPdf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_SearchEnterToFirstPaintedResult(benchmark::State& state) {
+// From Enter to the first result cards painted (the first batch), and, when untilAll, to
+// every result shown and the list repainted.
+void enterToPaintedResults(benchmark::State& state, const QString& word, bool untilAll) {
     ScopeFixture fixture({ScopeFixture::localNotebook(QStringLiteral("b"), QStringLiteral("bench_search"))});
     DatabaseService& database = fixture.scope().database();
     database.switchDatabase(QStringLiteral("bench_search"));
     QList<DayPage> pages = makeTenYears();
     plantNeedle(pages, QStringLiteral("zyxquartz"));
-    for (const DayPage& p : pages) waitForTask(database.saveDayCache(p));
+    waitForTask(database.saveDaysCacheUnlessQueued(pages));
 
     SearchScreen screen(fixture.scope());
     screen.resize(480, 800);
     screen.show();
-    screen.searchBox()->setText(QStringLiteral("zyxquartz"));
+    screen.searchBox()->setText(word);
     SearchNotifier& search = fixture.scope().search();
     for (auto _ : state) {
         state.PauseTiming();
@@ -74,14 +76,29 @@ void BM_SearchEnterToFirstPaintedResult(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
         screen.submit();
-        while (search.state().isLoading || search.state().results.isEmpty()) {
+        while (search.state().results.isEmpty() || (untilAll && search.state().isLoading)) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         screen.results()->viewport()->repaint();  // the first cards drawn
+        state.PauseTiming();
+        while (search.state().isLoading) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
     }
     state.counters["results"] = search.state().results.size();
 }
+
+void BM_SearchEnterToFirstPaintedResult(benchmark::State& state) {
+    enterToPaintedResults(state, QStringLiteral("zyxquartz"), false);
+}
+void BM_SearchCommonWordEnterToFirstPaintedResult(benchmark::State& state) {
+    enterToPaintedResults(state, QStringLiteral("budget"), false);
+}
+void BM_SearchCommonWordEnterToAllResults(benchmark::State& state) {
+    enterToPaintedResults(state, QStringLiteral("budget"), true);
+}
 BENCHMARK(BM_SearchEnterToFirstPaintedResult)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchCommonWordEnterToFirstPaintedResult)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SearchCommonWordEnterToAllResults)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -153,65 +153,78 @@ QString DateTime::toText() const {
 
 namespace {
 
-// A tiny cursor over the text; every reader returns false on a shape mismatch.
+int unit(QChar c) { return c.unicode(); }
+int unit(char c) { return static_cast<unsigned char>(c); }
+
+// A tiny cursor over the text (a QString or UTF-8 bytes); every reader returns false on a
+// shape mismatch.
+template <typename Text>
 struct Cursor {
-    const QString& s;
+    const Text& s;
     qsizetype i = 0;
-    bool atEnd() const { return i >= s.size(); }
-    bool peek(char16_t c) const { return !atEnd() && s[i] == c; }
+    bool atEnd() const { return i >= qsizetype(s.size()); }
+    int at() const { return unit(s[i]); }
+    bool peek(char16_t c) const { return !atEnd() && at() == c; }
     bool take(char16_t c) {
         if (!peek(c)) return false;
         ++i;
         return true;
     }
+    bool isDigit() const { return !atEnd() && at() >= '0' && at() <= '9'; }
     bool digits(int count, int64_t& out) {
         out = 0;
         for (int k = 0; k < count; ++k) {
-            if (atEnd() || s[i] < u'0' || s[i] > u'9') return false;
-            out = out * 10 + (s[i].unicode() - u'0');
+            if (!isDigit()) return false;
+            out = out * 10 + (at() - '0');
             ++i;
         }
         return true;
     }
 };
 
-}  // namespace
-
-std::optional<DateTime> DateTime::tryParse(const QString& text) {
-    Cursor c{text};
+// The fields of a date-time text, checked for shape, field ranges and the range an instant
+// can hold; a zoned text has its instant already.
+struct ReadText {
     int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     int micro = 0;
+    std::optional<int64_t> zonedMicroseconds;
+};
+
+template <typename Text>
+std::optional<ReadText> readText(const Text& text) {
+    Cursor<Text> c{text};
+    ReadText r;
     if (c.peek(u'+') || c.peek(u'-')) {
         const bool negative = c.peek(u'-');
         ++c.i;
-        if (!c.digits(6, year)) return std::nullopt;
-        if (negative) year = -year;
-    } else if (!c.digits(4, year)) {
+        if (!c.digits(6, r.year)) return std::nullopt;
+        if (negative) r.year = -r.year;
+    } else if (!c.digits(4, r.year)) {
         return std::nullopt;
     }
-    if (!c.take(u'-') || !c.digits(2, month) || !c.take(u'-') || !c.digits(2, day)) return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, int(month))) return std::nullopt;
+    if (!c.take(u'-') || !c.digits(2, r.month) || !c.take(u'-') || !c.digits(2, r.day)) return std::nullopt;
+    if (r.month < 1 || r.month > 12 || r.day < 1 || r.day > daysInMonth(r.year, int(r.month))) return std::nullopt;
 
     bool hasZone = false;
     int64_t offsetSeconds = 0;
     if (!c.atEnd()) {
         if (!c.take(u'T') && !c.take(u' ')) return std::nullopt;
-        if (!c.digits(2, hour) || !c.take(u':') || !c.digits(2, minute)) return std::nullopt;
+        if (!c.digits(2, r.hour) || !c.take(u':') || !c.digits(2, r.minute)) return std::nullopt;
         if (c.take(u':')) {
-            if (!c.digits(2, second)) return std::nullopt;
+            if (!c.digits(2, r.second)) return std::nullopt;
             if (c.take(u'.')) {
                 int count = 0;
                 int64_t digit = 0;
-                while (!c.atEnd() && c.s[c.i] >= u'0' && c.s[c.i] <= u'9') {
+                while (c.isDigit()) {
                     c.digits(1, digit);
-                    if (count < 6) micro = micro * 10 + int(digit);
+                    if (count < 6) r.micro = r.micro * 10 + int(digit);
                     ++count;
                 }
                 if (count == 0) return std::nullopt;
-                for (int k = count; k < 6; ++k) micro *= 10;
+                for (int k = count; k < 6; ++k) r.micro *= 10;
             }
         }
-        if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+        if (r.hour > 23 || r.minute > 59 || r.second > 59) return std::nullopt;
         if (c.take(u'Z')) {
             hasZone = true;
         } else if (c.peek(u'+') || c.peek(u'-')) {
@@ -230,16 +243,28 @@ std::optional<DateTime> DateTime::tryParse(const QString& text) {
         if (!c.atEnd()) return std::nullopt;
     }
     // Years of six digits reach beyond what the instant can hold: such a text does not read.
-    if (year > kMaxYear || year < -kMaxYear) return std::nullopt;
+    if (r.year > kMaxYear || r.year < -kMaxYear) return std::nullopt;
     if (hasZone) {
-        const int64_t secs = utcSecondsFromFields(year, int(month), int(day), int(hour), int(minute), int(second)) -
+        const int64_t secs = utcSecondsFromFields(r.year, int(r.month), int(r.day), int(r.hour), int(r.minute),
+                                                  int(r.second)) -
                              offsetSeconds;
-        const auto us = toMicroseconds(secs, micro);
-        if (!us) return std::nullopt;
-        return fromMicroseconds(*us, true);
+        r.zonedMicroseconds = toMicroseconds(secs, r.micro);
+        if (!r.zonedMicroseconds) return std::nullopt;
     }
-    return local(year, int(month), int(day), int(hour), int(minute), int(second), micro);
+    return r;
 }
+
+}  // namespace
+
+std::optional<DateTime> DateTime::tryParse(const QString& text) {
+    const auto r = readText(text);
+    if (!r) return std::nullopt;
+    if (r->zonedMicroseconds) return fromMicroseconds(*r->zonedMicroseconds, true);
+    // Inside the year range a local wall time always has an instant.
+    return local(r->year, int(r->month), int(r->day), int(r->hour), int(r->minute), int(r->second), r->micro);
+}
+
+bool DateTime::isReadable(std::string_view utf8) { return readText(utf8).has_value(); }
 
 DateTime DateTime::parse(const QString& text) {
     if (auto parsed = tryParse(text)) return *parsed;

@@ -4,6 +4,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // A point in time with microsecond precision, plus whether it is meant as UTC or as local
 // clock time. The instant is always microseconds since 1970-01-01T00:00:00Z; local values
@@ -41,6 +42,8 @@ public:
     static std::optional<DateTime> tryParse(const QString& text);
     // Same, but throws std::invalid_argument naming the text.
     static DateTime parse(const QString& text);
+    // Whether tryParse reads the text (given as UTF-8), without working out the instant.
+    static bool isReadable(std::string_view utf8);
 
     int64_t microsecondsSinceEpoch() const { return us_; }
     int64_t millisecondsSinceEpoch() const;

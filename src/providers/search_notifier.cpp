@@ -56,36 +56,51 @@ QCoro::Task<void> SearchNotifier::search(QString text) {
     assign(state_.copyWith({.query = text}));
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
-        assign(state_.copyWith({.results = QList<DayPage>{}, .isLoading = false}));
+        assign(state_.copyWith({.results = QList<SearchHit>{}, .isLoading = false}));
         co_return;
     }
     assign(state_.copyWith({.isLoading = true}));
 
     QPointer self(this);
-    std::optional<QList<DayPage>> found;
-    QString failure;
-    try {
-        DatabaseService& database = scope_.database();
-        const auto range = periodRange(state_.period, today_(), state_.customFrom, state_.customTo);
-        std::optional<QString> startKey, endKey;
-        if (range) {
-            startKey = dayKey(range->first);
-            endKey = dayKey(range->second);
-        }
-        auto query = query_ ? query_(database, trimmed, state_.categoryFilter, startKey, endKey)
-                            : database.searchDays(trimmed, state_.categoryFilter, startKey, endKey);
-        found = co_await std::move(query);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    } catch (...) {
-        failure = QStringLiteral("unknown error");
+    const std::optional<CategoryType> category = state_.categoryFilter;
+    std::optional<QString> startKey, endKey;
+    if (const auto range = periodRange(state_.period, today_(), state_.customFrom, state_.customTo)) {
+        startKey = dayKey(range->first);
+        endKey = dayKey(range->second);
     }
-    // A newer search owns the state now; this outcome is out of date.
-    if (!self || ticket != latestSearch_) co_return;
-    if (found) {
-        assign(state_.copyWith({.results = std::move(*found), .isLoading = false}));
-    } else {
-        assign(state_.copyWith({.isLoading = false, .errorMessage = failure}));
+    DatabaseService* database = nullptr;
+    quint64 generation = 0;
+    QList<SearchHit> found;
+    std::optional<QByteArray> continueBefore;
+    for (bool first = true;; first = false) {
+        std::optional<SearchBatch> batch;
+        QString failure;
+        try {
+            if (first) {
+                database = &scope_.database();
+                generation = database->switchGeneration();
+            }
+            const int limit = first ? kFirstBatch : 0;
+            auto query = query_ ? query_(*database, trimmed, category, startKey, endKey, limit, continueBefore)
+                                : database->searchHits(trimmed, category, startKey, endKey, limit, continueBefore);
+            batch = co_await std::move(query);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("unknown error");
+        }
+        // A newer search owns the state now; this outcome is out of date.
+        if (!self || ticket != latestSearch_) co_return;
+        if (!batch) {
+            assign(state_.copyWith({.isLoading = false, .errorMessage = failure}));
+            co_return;
+        }
+        found += batch->hits;
+        // The rest belongs to the same notebook only while no switch has happened.
+        const bool more = batch->continueBefore && database->switchGeneration() == generation;
+        assign(state_.copyWith({.results = found, .isLoading = more}));
+        if (!more) co_return;
+        continueBefore = batch->continueBefore;
     }
 }
 

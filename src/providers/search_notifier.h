@@ -21,10 +21,15 @@ class ProviderScope;
 // Searches are not cancelled, but only the newest one reports: when an older search
 // finishes after a newer one has started, its outcome is dropped, so slow results never
 // replace the results of the query the user typed last.
+//
+// A search first asks for the newest kFirstBatch days and shows them (still loading), then
+// finds the rest and shows all; a search with fewer hits ends with its first answer.
 class SearchNotifier : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int kFirstBatch = 30;  // more result cards than a window shows at once
+
     explicit SearchNotifier(ProviderScope& scope, QObject* parent = nullptr);
 
     const SearchState& state() const { return state_; }
@@ -50,12 +55,12 @@ public:
     // The local date the periods are computed from (today by default); tests set their own.
     void setClock(std::function<QDate()> today) { today_ = std::move(today); }
 
-    // The store query a search runs (DatabaseService::searchDays by default); tests wrap it,
+    // The store query a search runs (DatabaseService::searchHits by default); tests wrap it,
     // for example to hold one search back.
-    using Query = std::function<QCoro::Task<QList<DayPage>>(DatabaseService& database, QString needle,
-                                                            std::optional<CategoryType> category,
-                                                            std::optional<QString> startKey,
-                                                            std::optional<QString> endKey)>;
+    using Query = std::function<QCoro::Task<SearchBatch>(
+        DatabaseService& database, QString needle, std::optional<CategoryType> category,
+        std::optional<QString> startKey, std::optional<QString> endKey, int limit,
+        std::optional<QByteArray> beforeKey)>;
     void setQuery(Query query) { query_ = std::move(query); }
 
 Q_SIGNALS:

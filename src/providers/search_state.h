@@ -1,7 +1,7 @@
 #pragma once
 
 #include "category_type.h"
-#include "day_page.h"
+#include "search_hit.h"
 
 #include <QDate>
 #include <QList>
@@ -17,7 +17,8 @@ struct SearchState {
     SearchPeriod period = SearchPeriod::all;
     std::optional<QDate> customFrom;  // used only while period is custom
     std::optional<QDate> customTo;
-    QList<DayPage> results;
+    QList<SearchHit> results;
+    // True while a search runs; the first results may already be shown while the rest are found.
     bool isLoading = false;
     std::optional<QString> errorMessage;
 
@@ -27,7 +28,7 @@ struct SearchState {
         std::optional<SearchPeriod> period;
         std::optional<QDate> customFrom;
         std::optional<QDate> customTo;
-        std::optional<QList<DayPage>> results;
+        std::optional<QList<SearchHit>> results;
         std::optional<bool> isLoading;
         // Always taken as given: a change that passes no message clears it.
         std::optional<QString> errorMessage;

@@ -24,6 +24,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr SearchPeriod kPeriods[] = {SearchPeriod::all, SearchPeriod::thisMonth, SearchPeriod::thisYear,
@@ -198,10 +200,19 @@ void SearchScreen::render() {
     // The list is rebuilt only when the results themselves (or the language) changed.
     const QString needle = state.query.trimmed();
     if (!state.results.isSharedWith(shownResults_) || needle != shownNeedle_ || s.isJapanese != shownJapanese_) {
+        // The rest of a search's results arrive after its first ones: they are added below the
+        // shown cards, so the current card and the scroll position stay.
+        const bool extends = needle == shownNeedle_ && s.isJapanese == shownJapanese_ && !shownResults_.isEmpty() &&
+                             state.results.size() > shownResults_.size() &&
+                             std::equal(shownResults_.cbegin(), shownResults_.cend(), state.results.cbegin());
+        if (extends) {
+            results_->appendResults(state.results.mid(shownResults_.size()));
+        } else {
+            results_->setResults(state.results, needle, s);
+        }
         shownResults_ = state.results;
         shownNeedle_ = needle;
         shownJapanese_ = s.isJapanese;
-        results_->setResults(state.results, needle, s);
     }
 }
 

@@ -79,7 +79,7 @@ private:
     QStackedWidget* resultArea_;
     QLabel* empty_;
     SearchResultList* results_;
-    QList<DayPage> shownResults_;
+    QList<SearchHit> shownResults_;
     QString shownNeedle_;
     bool shownJapanese_ = true;
 };

@@ -1,5 +1,6 @@
 #include "database_search.h"
 
+#include "page_scan.h"
 #include "sqlite_connection.h"
 
 #include <QChar>
@@ -225,15 +226,15 @@ QList<DayPage> search(SqliteConnection& db, const QString& query, std::optional<
     const char* sql = nullptr;
     if (ranged && filtered) {
         sql = "SELECT date, data_json FROM cached_days WHERE date >= ?1 AND date <= ?2 "
-              "AND varnel_may_contain(data_json, ?3) ORDER BY +date DESC";
+              "AND varnel_may_contain(data_json, ?3) ORDER BY +date DESC, rowid DESC";
     } else if (ranged) {
-        sql = "SELECT date, data_json FROM cached_days WHERE date >= ?1 AND date <= ?2 ORDER BY date DESC";
+        sql = "SELECT date, data_json FROM cached_days WHERE date >= ?1 AND date <= ?2 ORDER BY date DESC, rowid DESC";
     } else if (filtered) {
         // "+date": scan the table itself instead of visiting it through the date index; the
         // few rows that pass are sorted afterwards.
-        sql = "SELECT date, data_json FROM cached_days WHERE varnel_may_contain(data_json, ?3) ORDER BY +date DESC";
+        sql = "SELECT date, data_json FROM cached_days WHERE varnel_may_contain(data_json, ?3) ORDER BY +date DESC, rowid DESC";
     } else {
-        sql = "SELECT date, data_json FROM cached_days ORDER BY date DESC";
+        sql = "SELECT date, data_json FROM cached_days ORDER BY date DESC, rowid DESC";
     }
     SqliteStatement stmt = db.cached(sql);
     if (ranged) stmt.bind(1, *startKey).bind(2, *endKey);
@@ -249,6 +250,82 @@ QList<DayPage> search(SqliteConnection& db, const QString& query, std::optional<
             continue;  // an unreadable row never fails the search
         }
         if (pageMatches(page, needle, categoryFilter)) out.push_back(std::move(page));
+    }
+    return out;
+}
+
+namespace {
+
+// A hit with what the store orders it by: the stored key (NULL, text or blob) and the rowid.
+struct KeyedHit {
+    int keyClass = 0;  // 0 NULL, 1 text, 2 blob: the order of these classes in SQLite
+    QByteArray key;
+    qint64 rowid = 0;
+    SearchHit hit;
+};
+
+// Newest first, as "ORDER BY date DESC, rowid DESC": blobs, then text keys, then NULL, each
+// compared byte by byte.
+bool newerFirst(const KeyedHit& a, const KeyedHit& b) {
+    if (a.keyClass != b.keyClass) return a.keyClass > b.keyClass;
+    const int c = QByteArrayView(a.key).compare(QByteArrayView(b.key));  // bytes, then length
+    if (c != 0) return c > 0;
+    return a.rowid > b.rowid;
+}
+
+}  // namespace
+
+SearchBatch searchHits(SqliteConnection& db, const QString& query, std::optional<CategoryType> categoryFilter,
+                       const std::optional<QString>& startKey, const std::optional<QString>& endKey, int limit,
+                       const std::optional<QByteArray>& beforeKey) {
+    SearchBatch out;
+    const QString needle = needleOf(query);
+    if (needle.isEmpty()) return out;
+    const bool ranged = startKey && endKey;
+    const QByteArray anchor = anchorOf(needle);
+
+    std::string sql = "SELECT date, data_json, rowid FROM cached_days WHERE 1";
+    if (ranged) sql += " AND date >= ?1 AND date <= ?2";
+    if (beforeKey) sql += " AND (date < ?4 OR date IS NULL)";
+    if (!anchor.isEmpty()) sql += " AND varnel_may_contain(data_json, ?3)";
+    // With a limit the days are read newest first through the date index, so that reading
+    // stops early; otherwise the table is read as it lies and the hits are sorted here, which
+    // spares SQLite sorting whole pages.
+    if (limit > 0) sql += " ORDER BY date DESC, rowid DESC";
+    SqliteStatement stmt = db.cached(sql.c_str());
+    if (ranged) stmt.bind(1, *startKey).bind(2, *endKey);
+    if (beforeKey) stmt.bind(4, *beforeKey);
+    if (!anchor.isEmpty()) stmt.bind(3, anchor);
+
+    PageScanner scanner(needle, categoryFilter);
+    std::vector<KeyedHit> keyed;
+    while (stmt.step()) {
+        if (!stmt.isText(1)) continue;
+        const std::string_view json = stmt.utf8View(1);
+        if (json.empty()) continue;
+        std::optional<SearchHit> hit = scanner.scan(json);
+        if (!hit) continue;
+        if (limit > 0) {
+            out.hits.push_back(std::move(*hit));
+            // A day stored without a text key cannot be continued from; reading goes on until one.
+            if (out.hits.size() >= limit && stmt.isText(0)) {
+                out.continueBefore = stmt.utf8(0);
+                break;
+            }
+            continue;
+        }
+        const int type = stmt.columnType(0);
+        KeyedHit k;
+        k.keyClass = type == SQLITE_NULL ? 0 : type == SQLITE_BLOB ? 2 : 1;
+        if (k.keyClass != 0) k.key = stmt.utf8(0);  // a blob's bytes as they are
+        k.rowid = stmt.integer(2);
+        k.hit = std::move(*hit);
+        keyed.push_back(std::move(k));
+    }
+    if (limit <= 0) {
+        std::sort(keyed.begin(), keyed.end(), newerFirst);
+        out.hits.reserve(qsizetype(keyed.size()));
+        for (KeyedHit& k : keyed) out.hits.push_back(std::move(k.hit));
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "category_type.h"
 #include "day_page.h"
+#include "search_hit.h"
 
 #include <QByteArray>
 #include <QList>
@@ -46,5 +47,13 @@ bool pageMatches(const DayPage& page, const QString& needle, std::optional<Categ
 QList<DayPage> search(SqliteConnection& db, const QString& query, std::optional<CategoryType> categoryFilter,
                       const std::optional<QString>& startKey, const std::optional<QString>& endKey,
                       bool usePrefilter = true);
+
+// The same query as hits, newest day first, each cut from the stored text (PageScanner) with
+// exactly the matches of search(). With a limit above 0 the days are read in key order and the
+// search stops after that many hits (continueBefore set); beforeKey keeps only the days whose
+// stored key sorts before it (and days without a key, which sort last).
+SearchBatch searchHits(SqliteConnection& db, const QString& query, std::optional<CategoryType> categoryFilter,
+                       const std::optional<QString>& startKey, const std::optional<QString>& endKey, int limit = 0,
+                       const std::optional<QByteArray>& beforeKey = std::nullopt);
 
 }  // namespace database_search

@@ -326,6 +326,16 @@ QCoro::Task<QList<DayPage>> DatabaseService::searchDays(QString query, std::opti
     co_return co_await task;
 }
 
+QCoro::Task<SearchBatch> DatabaseService::searchHits(QString query, std::optional<CategoryType> categoryFilter,
+                                                     std::optional<QString> startKey, std::optional<QString> endKey,
+                                                     int limit, std::optional<QByteArray> beforeKey) {
+    auto task = _withDatabase(SearchBatch(), [query, categoryFilter, startKey, endKey, limit,
+                                              beforeKey](DatabaseConnection& db) {
+        return database_search::searchHits(db, query, categoryFilter, startKey, endKey, limit, beforeKey);
+    });
+    co_return co_await task;
+}
+
 QCoro::Task<QByteArray> DatabaseService::exportAll(std::optional<QString> from, std::optional<QString> to) {
     auto task = _withDatabase(database_backup::emptyExport(), [from, to](DatabaseConnection& db) {
         return database_backup::exportAll(db, from, to);

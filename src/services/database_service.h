@@ -4,6 +4,7 @@
 #include "day_page.h"
 #include "holiday_set.h"
 #include "pending_change.h"
+#include "search_hit.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -100,6 +101,12 @@ public:
     // [startKey, endKey] when both are given.
     QCoro::Task<QList<DayPage>> searchDays(QString query, std::optional<CategoryType> categoryFilter,
                                            std::optional<QString> startKey, std::optional<QString> endKey);
+    // The same days as searchDays, as hits cut from the stored pages without decoding them.
+    // With a limit above 0, stops after that many hits (continueBefore set); with beforeKey,
+    // only days whose key sorts before it (continuing an earlier batch).
+    QCoro::Task<SearchBatch> searchHits(QString query, std::optional<CategoryType> categoryFilter,
+                                        std::optional<QString> startKey, std::optional<QString> endKey,
+                                        int limit = 0, std::optional<QByteArray> beforeKey = std::nullopt);
     // The backup object as JSON text with two-space indentation (keys in the documented order).
     QCoro::Task<QByteArray> exportAll(std::optional<QString> from, std::optional<QString> to);
     // Takes the backup's text (a JSON object); a "days" that is not a list throws; broken

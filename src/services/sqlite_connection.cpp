@@ -79,6 +79,12 @@ QByteArray SqliteStatement::utf8(int column) const {
     return data ? QByteArray(data, size) : QByteArray();
 }
 
+std::string_view SqliteStatement::utf8View(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return data ? std::string_view(data, size_t(size)) : std::string_view();
+}
+
 std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 double SqliteStatement::real(int column) const { return sqlite3_column_double(stmt_, column); }

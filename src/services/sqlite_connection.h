@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -37,6 +38,8 @@ public:
     QString text(int column) const;
     // The column's UTF-8 bytes without conversion to QString (deep copy).
     QByteArray utf8(int column) const;
+    // The same bytes in place; valid until the next step or reset.
+    std::string_view utf8View(int column) const;
     std::int64_t integer(int column) const;
     double real(int column) const;
 

@@ -1,28 +1,26 @@
 #include "search_excerpt.h"
 
-QString searchExcerpt(const AppStrings& strings, const DayPage& page) {
+QString searchExcerpt(const AppStrings& strings, const SearchHit& hit) {
     QStringList parts;
-    const QString notes = page.notes.trimmed();
-    if (!notes.isEmpty()) {
-        // Counted in characters, so a pair of UTF-16 units is never cut in half.
-        const QList<uint> chars = notes.toUcs4();
-        parts << (chars.size() > 60 ? QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), 60) +
-                                          QStringLiteral("…")
-                                    : notes);
-    }
-    for (const TimelineEntry& e : page.timelineEntries.mid(0, 3)) {
-        if (e.start) {
-            const auto f = e.start->toLocal().fields();
+    if (!hit.notesHead.isEmpty()) parts << hit.notesHead;
+    for (const SearchHit::Card& card : hit.cards) {
+        const auto start = card.start ? DateTime::tryParse(*card.start) : std::nullopt;
+        if (start) {
+            const auto f = start->toLocal().fields();
             parts << QStringLiteral("%1:%2 %3")
                          .arg(f.hour, 2, 10, QLatin1Char('0'))
                          .arg(f.minute, 2, 10, QLatin1Char('0'))
-                         .arg(e.title);
+                         .arg(card.title);
         } else {
-            parts << e.title;
+            parts << card.title;
         }
     }
-    for (const TodoItem& t : page.todos.mid(0, 3)) parts << QStringLiteral("□ ") + t.text;
+    for (const QString& todo : hit.todos) parts << QStringLiteral("□ ") + todo;
     return parts.isEmpty() ? strings.searchNoContent() : parts.join(QStringLiteral(" / "));
+}
+
+QString searchExcerpt(const AppStrings& strings, const DayPage& page) {
+    return searchExcerpt(strings, SearchHit::of(page));
 }
 
 QList<std::pair<int, int>> matchRanges(const QString& text, const QString& needle) {

@@ -2,6 +2,7 @@
 
 #include "app_strings.h"
 #include "day_page.h"
+#include "search_hit.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,7 @@
 // characters, then "…"), the first three timeline entries as "HH:MM title" (title alone
 // without a start), the first three to-dos as "□ text", joined by " / ";
 // "(内容なし)" / "(No content)" when the day yields nothing.
+QString searchExcerpt(const AppStrings& strings, const SearchHit& hit);
 QString searchExcerpt(const AppStrings& strings, const DayPage& page);
 
 // Where needle occurs in text, case-insensitively: (start, length) pairs, in order, not

@@ -25,47 +25,55 @@ class SearchResultModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void reset(const QList<DayPage>& pages, const QString& needle, const AppStrings& strings) {
+    void reset(const QList<SearchHit>& hits, const QString& needle, const AppStrings& strings) {
         beginResetModel();
-        pages_ = pages;
+        hits_ = hits;
         needle_ = needle;
         strings_ = strings;
-        excerpts_ = QList<std::optional<QString>>(pages.size());
-        dates_ = QList<std::optional<QString>>(pages.size());
+        excerpts_ = QList<std::optional<QString>>(hits.size());
+        dates_ = QList<std::optional<QString>>(hits.size());
         endResetModel();
     }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(pages_.size()); }
+    void append(const QList<SearchHit>& hits) {
+        if (hits.isEmpty()) return;
+        beginInsertRows({}, int(hits_.size()), int(hits_.size() + hits.size() - 1));
+        hits_ += hits;
+        excerpts_.resize(hits_.size());
+        dates_.resize(hits_.size());
+        endInsertRows();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(hits_.size()); }
 
     QString dateText(int row) const {
         auto& d = dates_[row];
         if (!d) {
-            const auto date = DaySheetLayoutEngine::dateOfKey(pages_[row].date);
-            d = date ? strings_.formatDate(*date) : pages_[row].date;
+            const auto date = DaySheetLayoutEngine::dateOfKey(hits_[row].date);
+            d = date ? strings_.formatDate(*date) : hits_[row].date;
         }
         return *d;
     }
     QString excerpt(int row) const {
         auto& e = excerpts_[row];
-        if (!e) e = searchExcerpt(strings_, pages_[row]);
+        if (!e) e = searchExcerpt(strings_, hits_[row]);
         return *e;
     }
     const QString& needle() const { return needle_; }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= pages_.size()) return {};
+        if (!index.isValid() || index.row() >= hits_.size()) return {};
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: return dateText(index.row());
         case Qt::AccessibleDescriptionRole:
         case Qt::ToolTipRole:
         case ExcerptRole: return excerpt(index.row());
-        case DayKeyRole: return pages_[index.row()].date;
+        case DayKeyRole: return hits_[index.row()].date;
         default: return {};
         }
     }
 
 private:
-    QList<DayPage> pages_;
+    QList<SearchHit> hits_;
     QString needle_;
     AppStrings strings_;
     mutable QList<std::optional<QString>> excerpts_;
@@ -118,11 +126,13 @@ SearchResultList::SearchResultList(QWidget* parent) : QListView(parent), model_(
 
 SearchResultList::~SearchResultList() = default;
 
-void SearchResultList::setResults(const QList<DayPage>& pages, const QString& needle, const AppStrings& strings) {
-    model_->reset(pages, needle, strings);
-    if (!pages.isEmpty()) setCurrentIndex(model_->index(0));
+void SearchResultList::setResults(const QList<SearchHit>& hits, const QString& needle, const AppStrings& strings) {
+    model_->reset(hits, needle, strings);
+    if (!hits.isEmpty()) setCurrentIndex(model_->index(0));
     scrollToTop();
 }
+
+void SearchResultList::appendResults(const QList<SearchHit>& hits) { model_->append(hits); }
 
 int SearchResultList::count() const { return model_->rowCount(); }
 QString SearchResultList::dateTextAt(int row) const { return model_->dateText(row); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_strings.h"
-#include "day_page.h"
+#include "search_hit.h"
 
 #include <QListView>
 
@@ -18,7 +18,9 @@ public:
     ~SearchResultList() override;
 
     // needle: the query whose matches are highlighted in the excerpts.
-    void setResults(const QList<DayPage>& pages, const QString& needle, const AppStrings& strings);
+    void setResults(const QList<SearchHit>& hits, const QString& needle, const AppStrings& strings);
+    // Adds rows after the last one, keeping the current card and the scroll position.
+    void appendResults(const QList<SearchHit>& hits);
     int count() const;
     // The date text, excerpt and day key of row i.
     QString dateTextAt(int row) const;

@@ -67,6 +67,7 @@ private Q_SLOTS:
         QFETCH(bool, utc);
         const auto dt = DateTime::tryParse(text);
         QVERIFY2(dt.has_value(), qPrintable(text));
+        QVERIFY(DateTime::isReadable(text.toStdString()));
         QCOMPARE(dt->isUtc(), utc);
         QCOMPARE(dt->toUtc().toText(), utcText);
     }
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void rejectsOtherShapes() {
         QFETCH(QString, text);
         QVERIFY(!DateTime::tryParse(text).has_value());
+        QVERIFY(!DateTime::isReadable(text.toStdString()));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, DateTime::parse(text));
     }
 
@@ -197,6 +199,12 @@ private Q_SLOTS:
         QCOMPARE(DateTime::tryParse(QStringLiteral("+300000-01-01T00:00Z")), std::nullopt);
         QCOMPARE(DateTime::tryParse(QStringLiteral("-300000-01-01T00:00Z")), std::nullopt);
         QCOMPARE(DateTime::tryParse(QStringLiteral("+999999-12-31T23:59:59.999999")), std::nullopt);
+        QVERIFY(!DateTime::isReadable("+300000-01-01T00:00Z"));
+        QVERIFY(!DateTime::isReadable("-290001-01-01T00:00"));
+        QVERIFY(DateTime::isReadable("-290000-01-01T00:00"));
+        QVERIFY(DateTime::isReadable("+290000-12-31T23:59:59.999999-23:59"));
+        QVERIFY(DateTime::tryParse(QStringLiteral("-290000-01-01T00:00")));
+        QVERIFY(DateTime::tryParse(QStringLiteral("+290000-12-31T23:59:59.999999-23:59")));
         QVERIFY_THROWS_EXCEPTION(std::exception, dayKeyToDate(QStringLiteral("300000-1-1")));
         QVERIFY_THROWS_EXCEPTION(std::exception, DateTime::local(2147483647, 1, 1));
         QVERIFY_THROWS_EXCEPTION(std::exception,

@@ -18,21 +18,22 @@ TodoItem todo(const QString& text, CategoryType category = CategoryType::private
     return TodoItem{text, text, false, category};
 }
 
-QStringList keysOf(const QList<DayPage>& pages) {
+QStringList keysOf(const QList<SearchHit>& pages) {
     QStringList keys;
     for (const auto& p : pages) keys << p.date;
     return keys;
 }
 
 // Waits ms, then runs the real query: a search the store answers late.
-QCoro::Task<QList<DayPage>> slowQuery(DatabaseService* database, int ms, QString needle,
+QCoro::Task<SearchBatch> slowQuery(DatabaseService* database, int ms, QString needle,
                                       std::optional<CategoryType> category, std::optional<QString> from,
-                                      std::optional<QString> to) {
+                                      std::optional<QString> to, int limit = 0,
+                                      std::optional<QByteArray> before = std::nullopt) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(ms);
     co_await timer;
-    auto query = database->searchDays(needle, category, from, to);
+    auto query = database->searchHits(needle, category, from, to, limit, before);
     co_return co_await std::move(query);
 }
 
@@ -174,12 +175,54 @@ private Q_SLOTS:
         QCOMPARE(keysOf(notifier().state().results), QStringList{"2025-01-15"});
     }
 
+    // Many hits: the newest kFirstBatch days are shown first (still loading), then all of them,
+    // the same days in the same order as one whole search gives.
+    void theFirstResultsAreShownBeforeTheRest() {
+        DatabaseService& database = fixture_->scope().database();
+        QList<DayPage> pages;
+        for (int i = 0; i < 75; ++i) {
+            DayPage p = day(SearchNotifier::dayKey(QDate(2023, 1, 1).addDays(i)));
+            p.notes = QStringLiteral("abc %1").arg(i);
+            pages << p;
+        }
+        waitForTask(database.saveDaysCacheUnlessQueued(pages));
+        const QList<SearchHit> whole = waitForTask(database.searchHits(QStringLiteral("abc"), {}, {}, {})).hits;
+        QCOMPARE(whole.size(), 79);
+        QList<int> limits;
+        notifier().setQuery([&limits](DatabaseService& db, QString needle, std::optional<CategoryType> category,
+                                      std::optional<QString> from, std::optional<QString> to, int limit,
+                                      std::optional<QByteArray> before) {
+            limits << limit;
+            return db.searchHits(needle, category, from, to, limit, before);
+        });
+        std::optional<QCoro::Task<void>> running;
+        const auto states = statesDuring([&] { running.emplace(notifier().search(QStringLiteral("ABC"))); });
+        waitForTask(std::move(*running));
+        QCOMPARE(limits, (QList<int>{SearchNotifier::kFirstBatch, 0}));
+        QList<qsizetype> sizes;
+        for (const SearchState& s : states) sizes << s.results.size();
+        QCOMPARE(sizes.last(), whole.size());
+        const qsizetype first = sizes.indexOf(SearchNotifier::kFirstBatch);
+        QVERIFY(first >= 0);
+        QVERIFY(states[first].isLoading);
+        QVERIFY(states[first].results == whole.mid(0, SearchNotifier::kFirstBatch));
+        QVERIFY(notifier().state().results == whole);
+        QVERIFY(!notifier().state().isLoading);
+
+        // Fewer hits than a first batch: one query.
+        limits.clear();
+        waitForTask(notifier().search(QStringLiteral("abc 74")));
+        QCOMPARE(limits, QList<int>{SearchNotifier::kFirstBatch});
+        QCOMPARE(notifier().state().results.size(), 1);
+    }
+
     void aSlowOlderSearchNeverOverwritesANewerOne() {
         DatabaseService* database = &fixture_->scope().database();
         int calls = 0;
         notifier().setQuery([database, &calls](DatabaseService&, QString needle, std::optional<CategoryType> category,
-                                               std::optional<QString> from, std::optional<QString> to) {
-            return slowQuery(database, ++calls == 1 ? 400 : 0, needle, category, from, to);
+                                               std::optional<QString> from, std::optional<QString> to, int limit,
+                                               std::optional<QByteArray> before) {
+            return slowQuery(database, ++calls == 1 ? 400 : 0, needle, category, from, to, limit, before);
         });
         auto first = notifier().search(QStringLiteral("business"));
         auto second = notifier().search(QStringLiteral("xxabc"));
@@ -194,7 +237,7 @@ private Q_SLOTS:
     void aFailureKeepsTheResultsAndShowsTheMessage() {
         waitForTask(notifier().search(QStringLiteral("abc")));
         notifier().setQuery([](DatabaseService&, QString, std::optional<CategoryType>, std::optional<QString>,
-                               std::optional<QString>) -> QCoro::Task<QList<DayPage>> {
+                               std::optional<QString>, int, std::optional<QByteArray>) -> QCoro::Task<SearchBatch> {
             throw std::runtime_error("disk I/O error");
         });
         waitForTask(notifier().search(QStringLiteral("other")));

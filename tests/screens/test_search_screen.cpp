@@ -37,14 +37,15 @@ TodoItem todo(const QString& text, CategoryType category = CategoryType::private
     return TodoItem{text, text, false, category};
 }
 
-QCoro::Task<QList<DayPage>> heldBack(DatabaseService* database, int ms, QString needle,
+QCoro::Task<SearchBatch> heldBack(DatabaseService* database, int ms, QString needle,
                                      std::optional<CategoryType> category, std::optional<QString> from,
-                                     std::optional<QString> to) {
+                                     std::optional<QString> to, int limit = 0,
+                                     std::optional<QByteArray> before = std::nullopt) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(ms);
     co_await timer;
-    auto query = database->searchDays(needle, category, from, to);
+    auto query = database->searchHits(needle, category, from, to, limit, before);
     co_return co_await std::move(query);
 }
 
@@ -197,12 +198,43 @@ private Q_SLOTS:
         QCOMPARE(screen_->results()->count(), shown);
     }
 
+    // The first screenful is drawn while the rest are still being found; the rest are added
+    // below it without moving the current card.
+    void theFirstCardsShowBeforeTheRest() {
+        DatabaseService* database = &fixture_->scope().database();
+        QList<DayPage> pages;
+        for (int i = 0; i < 40; ++i) {
+            DayPage p = DayPage::empty(SearchNotifier::dayKey(QDate(2023, 1, 1).addDays(i)));
+            p.notes = QStringLiteral("many %1").arg(i);
+            pages << p;
+        }
+        waitForTask(database->saveDaysCacheUnlessQueued(pages));
+        search().setQuery([database](DatabaseService&, QString needle, std::optional<CategoryType> category,
+                                     std::optional<QString> from, std::optional<QString> to, int limit,
+                                     std::optional<QByteArray> before) {
+            return heldBack(database, limit > 0 ? 0 : 300, needle, category, from, to, limit, before);
+        });
+        QTest::keyClicks(screen_->searchBox(), QStringLiteral("many"));
+        QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
+        QTRY_COMPARE(screen_->results()->count(), SearchNotifier::kFirstBatch);
+        QVERIFY(screen_->progressBar()->isVisible());
+        QCOMPARE(screen_->results()->dayKeyAt(0), QStringLiteral("2023-02-09"));
+        screen_->results()->setFocus();
+        for (int i = 0; i < 3; ++i) QTest::keyClick(screen_->results(), Qt::Key_Down);
+        QCOMPARE(screen_->results()->currentIndex().row(), 3);
+        waitIdle();
+        QCOMPARE(screen_->results()->count(), 40);
+        QCOMPARE(screen_->results()->currentIndex().row(), 3);
+        QCOMPARE(screen_->results()->dayKeyAt(39), QStringLiteral("2023-01-01"));
+    }
+
     void aSlowFirstSearchIsOvertaken() {
         DatabaseService* database = &fixture_->scope().database();
         int calls = 0;
         search().setQuery([database, &calls](DatabaseService&, QString needle, std::optional<CategoryType> category,
-                                             std::optional<QString> from, std::optional<QString> to) {
-            return heldBack(database, ++calls == 1 ? 300 : 0, needle, category, from, to);
+                                             std::optional<QString> from, std::optional<QString> to, int limit,
+                                             std::optional<QByteArray> before) {
+            return heldBack(database, ++calls == 1 ? 300 : 0, needle, category, from, to, limit, before);
         });
         QTest::keyClicks(screen_->searchBox(), QStringLiteral("office"));
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
@@ -220,7 +252,7 @@ private Q_SLOTS:
     void aFailureShowsTheErrorLine() {
         typeAndEnter(QStringLiteral("abc"));
         search().setQuery([](DatabaseService&, QString, std::optional<CategoryType>, std::optional<QString>,
-                             std::optional<QString>) -> QCoro::Task<QList<DayPage>> {
+                             std::optional<QString>, int, std::optional<QByteArray>) -> QCoro::Task<SearchBatch> {
             throw std::runtime_error("disk I/O error");
         });
         typeAndEnter(QStringLiteral("x"));

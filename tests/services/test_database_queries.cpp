@@ -4,6 +4,7 @@
 #include "database_service.h"
 #include "day_fixture.h"
 #include "json_io.h"
+#include "page_scan.h"
 #include "database_test_helpers.h"
 #include "sqlite_connection.h"
 
@@ -22,6 +23,24 @@ QStringList datesOf(const QList<DayPage>& pages) {
     QStringList out;
     for (const auto& p : pages) out << p.date;
     return out;
+}
+
+QList<SearchHit> hitsOf(const QList<DayPage>& pages) {
+    QList<SearchHit> out;
+    for (const auto& p : pages) out << SearchHit::of(p);
+    return out;
+}
+
+// Every batch of a search with a limit, continued until the end.
+QList<SearchHit> inBatches(DatabaseService& svc, const QString& q, std::optional<CategoryType> filter,
+                           std::optional<QString> from, std::optional<QString> to, int limit) {
+    SearchBatch batch = await(svc.searchHits(q, filter, from, to, limit));
+    QList<SearchHit> all = batch.hits;
+    while (batch.continueBefore) {
+        batch = await(svc.searchHits(q, filter, from, to, limit, batch.continueBefore));
+        all += batch.hits;
+    }
+    return all;
 }
 
 DayPage page(const QString& key) {
@@ -64,6 +83,8 @@ private Q_SLOTS:
     void search();
     void prefilterNeverChangesResults();
     void anchorCharactersFollowQtLowerCasing();
+    void scannerReadsLikeThePageReader_data();
+    void scannerReadsLikeThePageReader();
     void exportRanges_data();
     void exportRanges();
     void importWritesCacheAndQueue();
@@ -173,6 +194,11 @@ void TestDatabaseQueries::search() {
     auto opt = [](const QString& s) { return s.isEmpty() ? std::nullopt : std::optional(s); };
     const auto found = await(svc_->searchDays(query, filter, opt(start), opt(end)));
     QCOMPARE(datesOf(found), expected);
+    // The hits cut from the stored text are those of the decoded pages, in one go or in batches.
+    const SearchBatch hits = await(svc_->searchHits(query, filter, opt(start), opt(end)));
+    QVERIFY(hits.hits == hitsOf(found));
+    QVERIFY(!hits.continueBefore);
+    QVERIFY(inBatches(*svc_, query, filter, opt(start), opt(end), 1) == hitsOf(found));
 }
 
 // The SQL prefilter must drop only rows that cannot match: every query gives exactly the
@@ -198,6 +224,9 @@ void TestDatabaseQueries::prefilterNeverChangesResults() {
     raw.putDay(QStringLiteral("2021-06-05"), QByteArrayLiteral("{\"date\":\"2021-06-05\",\"notes\":[\"zyxquartz\"]}"));
     raw.db.exec("INSERT INTO cached_days VALUES ('2021-06-06', CAST('{\"date\":\"2021-06-06\",\"notes\":\"zyxquartz\"}' "
                 "AS BLOB), 'x')");
+    // Keys that are not text sort apart: blobs before every text key, NULL after.
+    raw.db.exec("INSERT INTO cached_days VALUES (NULL, '{\"date\":\"n\",\"notes\":\"the end\"}', 'x')");
+    raw.db.exec("INSERT INTO cached_days VALUES (X'3230', '{\"date\":\"b\",\"notes\":\"the start\"}', 'x')");
 
     const QStringList queries = {
         "zyxquartz", "ZYXQUARTZ", "ZyxQuartz", "yxq", "蛍石", "蛍", "石", "alpha 蛍石", "ALPHA", "the", "The",
@@ -218,7 +247,15 @@ void TestDatabaseQueries::prefilterNeverChangesResults() {
                 if ((c >= 0 || from) && !filtered.contains(q)) continue;
                 const auto fast = await(svc_->searchDays(q, filter, from, to));
                 const auto full = database_search::search(raw.db, q, filter, from, to, false);
-                QVERIFY2(fast == full, qPrintable(QStringLiteral("query \"%1\", filter %2").arg(q).arg(c)));
+                const QString what = QStringLiteral("query \"%1\", filter %2").arg(q).arg(c);
+                QVERIFY2(fast == full, qPrintable(what));
+                const auto hits = await(svc_->searchHits(q, filter, from, to));
+                QVERIFY2(hits.hits == hitsOf(full), qPrintable(what));
+                if (filtered.contains(q)) {
+                    for (int limit : {1, 7, 30}) {
+                        QVERIFY2(inBatches(*svc_, q, filter, from, to, limit) == hitsOf(full), qPrintable(what));
+                    }
+                }
                 if (!full.isEmpty()) ++nonEmpty;
             }
         }
@@ -256,6 +293,157 @@ void TestDatabaseQueries::anchorCharactersFollowQtLowerCasing() {
     for (char32_t c : {U'k', U'i', U'é', U'σ', U'"', U'\\', U'/', U'\n', U'A'}) QVERIFY(!isAnchorChar(c));
     QCOMPARE(database_search::anchorOf(QStringLiteral("meeting at 10")), QByteArray("ng at 10"));
     QCOMPARE(database_search::anchorOf(QStringLiteral("kik")), QByteArray());
+}
+
+// The scanner reads stored text exactly as the page reader does, on texts where a plain scan of
+// the raw bytes goes wrong: escapes, keys and unsearched fields, repeated keys, wrong types,
+// broken JSON, case folding. Each text is searched for each query, with and without filters.
+void TestDatabaseQueries::scannerReadsLikeThePageReader_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("queries");
+    const QString dt = QStringLiteral("\"start\":\"2024-05-03T10:30:00.000\"");
+    auto row = [](const char* name, const QByteArray& json, QStringList queries) {
+        QTest::newRow(name) << json << queries;
+    };
+    const QStringList common = {"needle", "NEEDLE", "d", "x"};
+    // Escapes.
+    row("quote and backslash", R"({"date":"d","notes":"say \"hi\" to C:\\Users\/bob"})",
+        {"\"hi\"", "\\\"hi", "c:\\users", "\\\\", "users/bob", "\\/", "hi\\"});
+    row("unicode escapes", R"({"date":"d","notes":"\u0041BC \u86cd\u77f3 \ud83d\ude00 \u00C9t\u00e9 \u212a"})",
+        {"abc", "蛍石", "😀", "été", "ÉTÉ", "u86cd", "\\u0041", "k", "ude00"});
+    row("escaped key", R"({"date":"d","no\u0074es":"needle"})", common);
+    row("escaped category", R"({"date":"d","notes":"needle","notesCategory":"bus\u0069ness"})", common);
+    row("control escapes", R"({"date":"d","todos":[{"id":"t","text":"a\nb\tc\u0000d"}]})", {"a\nb", "b\tc", "\n", "n"});
+    row("lone high surrogate", R"({"date":"d","notes":"needle \ud83d"})", common);
+    row("lone low surrogate", R"({"date":"d","notes":"needle \ude00"})", common);
+    row("high surrogate and a letter", R"({"date":"d","notes":"needle \ud83d\u0041"})", common);
+    row("unknown escape", R"({"date":"d","notes":"needle \x"})", common);
+    row("short unicode escape", R"({"date":"d","notes":"needle \u12"})", common);
+    // Keys and fields that are not searched.
+    row("only in a key", R"({"date":"d","needle":"x","notes":"y","todos":[{"id":"t","needle":1}]})", common);
+    row("only in ids, colours, holiday, date",
+        R"({"date":"needle","holidayName":"needle","notesCategory":"needle","timelineEntries":[{"id":"needle","color":"needle","category":"needle"}],"todos":[{"id":"needle","category":"needle"}]})",
+        common);
+    row("business card, private to-do",
+        R"({"date":"d","timelineEntries":[{"id":"c","title":"Needle","category":"business"}],"todos":[{"id":"t","text":"needle","category":"Business"}]})",
+        common);
+    row("card note null and missing", R"({"date":"d","timelineEntries":[{"id":"c","note":null},{"id":"e","note":"a needle"}]})",
+        common);
+    // Japanese and case folding.
+    row("Japanese", "{\"date\":\"d\",\"notes\":\"今日は蛍石を見た。ＡＢＣ\"}", {"蛍石", "石を", "蛍石を見た。", "ａｂｃ", "ＡＢＣ", "abc"});
+    row("special lower-casing", "{\"date\":\"d\",\"notes\":\"İstanbul ΣΟΦΙΑ \u212A STRASSE straße\"}",
+        {"istanbul", "i\u0307stanbul", "stanbul", "σοφια", "k", "\u212A", "ß", "strasse", "ss"});
+    row("ASCII text, other needles", R"({"date":"d","notes":"Kelvin ISTANBUL ss"})", {"k", "\u212A", "istanbul", "ß"});
+    // Repeated keys: the last one counts.
+    row("repeated notes, last other", R"({"date":"d","notes":"needle","notes":"other"})", common);
+    row("repeated notes, last needle", R"({"date":"d","notes":5,"notes":"needle"})", common);
+    row("repeated list, last fine", R"({"date":"d","todos":[1],"todos":[{"id":"t","text":"needle"}]})", common);
+    row("repeated list, last broken", R"({"date":"d","notes":"needle","todos":[],"todos":[1]})", common);
+    row("repeated grid value", R"({"date":"d","timelineEntries":[{"id":"c","gridX":"x","gridX":2,"title":"needle"}]})",
+        common);
+    row("repeated date, last wrong", R"({"date":"d","notes":"needle","date":null})", common);
+    // Types.
+    row("notes a number", R"({"date":"d","notes":1,"todos":[{"id":"t","text":"needle"}]})", common);
+    row("entries an object", R"({"date":"d","notes":"needle","timelineEntries":{}})", common);
+    row("entries null", R"({"date":"d","notes":"needle","timelineEntries":null,"todos":null})", common);
+    row("to-do without id", R"({"date":"d","todos":[{"text":"needle"}]})", common);
+    row("to-do id null", R"({"date":"d","todos":[{"id":null,"text":"needle"}]})", common);
+    row("to-do done any value", R"({"date":"d","todos":[{"id":"t","text":"needle","done":"yes"}]})", common);
+    row("grid a boolean", R"({"date":"d","notes":"needle","timelineEntries":[{"id":"c","gridX":true}]})", common);
+    row("grid numbers of every form",
+        R"({"date":"d","notes":"needle","timelineEntries":[{"id":"c","gridX":1.5e3,"gridY":-0,"gridWidth":1e-400,"gridHeight":123456789012345678901234567890}]})",
+        common);
+    row("colour a number", R"({"date":"d","notes":"needle","timelineEntries":[{"id":"c","color":5}]})", common);
+    row("holiday a number", R"({"date":"d","notes":"needle","holidayName":5})", common);
+    row("date a number", R"({"date":5,"notes":"needle"})", common);
+    row("no date", R"({"notes":"needle"})", common);
+    row("entry not an object", R"({"date":"d","notes":"needle","timelineEntries":["needle"]})", common);
+    // Date-times.
+    row("bad updatedAt", R"({"date":"d","notes":"needle","updatedAt":"2024-13-01"})", common);
+    row("updatedAt beyond the range", R"({"date":"d","notes":"needle","updatedAt":"+300000-01-01T00:00Z"})", common);
+    row("updatedAt null", R"({"date":"d","notes":"needle","updatedAt":null})", common);
+    row("start with offset", R"({"date":"d","notes":"needle","timelineEntries":[{"id":"c","start":"2024-05-03T10:30+09:00"}]})",
+        common);
+    row("start escaped", R"({"date":"d","notes":"needle","timelineEntries":[{"id":"c","start":"\u0032024-05-03T10:30Z"}]})",
+        common);
+    row("end unreadable", R"({"date":"d","notes":"needle","timelineEntries":[{"id":"c","end":"garbage"}]})", common);
+    row("start a number", R"({"date":"d","notes":"needle","timelineEntries":[{"id":"c","start":5}]})", common);
+    // JSON syntax.
+    row("trailing comma", R"({"date":"d","notes":"needle",})", common);
+    row("trailing text", R"({"date":"d","notes":"needle"} x)", common);
+    row("surrounding white space", " \r\n\t{ \"date\" : \"d\" , \"notes\" : \"needle\" } \n", common);
+    row("byte-order mark", "\xEF\xBB\xBF{\"date\":\"d\",\"notes\":\"needle\"}", common);
+    row("broken byte-order mark", "\xEF\xBB{\"date\":\"d\",\"notes\":\"needle\"}", common);
+    row("number overflow", R"({"date":"d","notes":"needle","x":[1e400]})", common);
+    row("negative overflow", R"({"date":"d","notes":"needle","x":{"y":-1.8e308}})", common);
+    row("largest double", R"({"date":"d","notes":"needle","x":1.7976931348623157e308})", common);
+    row("400-digit integer", QByteArray(R"({"date":"d","notes":"needle","x":)") + QByteArray(400, '9') + "}", common);
+    row("tiny fraction", QByteArray(R"({"date":"d","notes":"needle","x":0.)") + QByteArray(400, '0') + "1}", common);
+    row("leading zero", R"({"date":"d","notes":"needle","x":01})", common);
+    row("bare fraction", R"({"date":"d","notes":"needle","x":1.})", common);
+    row("minus alone", R"({"date":"d","notes":"needle","x":-})", common);
+    row("short literal", R"({"date":"d","notes":"needle","x":tru})", common);
+    row("comment", R"({"date":"d","notes":"needle" /* c */})", common);
+    row("deep nesting", QByteArray(R"({"date":"d","notes":"needle","x":)") + QByteArray(5000, '[') + QByteArray(5000, ']') + "}",
+        common);
+    row("unclosed nesting", QByteArray(R"({"date":"d","notes":"needle","x":)") + QByteArray(50, '[') + "}", common);
+    row("raw tab in a text", "{\"date\":\"d\",\"notes\":\"needle\tx\"}", common);
+    row("overlong UTF-8", "{\"date\":\"d\",\"notes\":\"needle \xC0\xAF\"}", common);
+    row("surrogate in UTF-8", "{\"date\":\"d\",\"notes\":\"needle \xED\xA0\x80\"}", common);
+    row("beyond U+10FFFF", "{\"date\":\"d\",\"notes\":\"needle \xF4\x90\x80\x80\"}", common);
+    row("cut UTF-8", "{\"date\":\"d\",\"notes\":\"needle \xE8\x9B\"}", common);
+    row("four-byte UTF-8", "{\"date\":\"d\",\"notes\":\"needle \xF0\x9F\x98\x80\"}", {"needle", "😀", "\xF0\x9F\x98\x80"});
+    row("byte outside a text", "{\"date\":\"d\",\"notes\":\"needle\"\xC3\xA9}", common);
+    row("a list at the top", R"([{"date":"d","notes":"needle"}])", common);
+    row("empty object", "{}", common);
+    // The summary of a matching page.
+    row("summary parts",
+        QByteArray("{\"date\":\"2024-05-03\",\"notes\":\"  ") + QByteArray(59, 'a') + "\xF0\x9F\x98\x80" +
+            "bcd needle  \",\"timelineEntries\":[{\"id\":\"1\"," + dt.toUtf8() +
+            ",\"title\":\"one\"},{\"id\":\"2\",\"title\":\"two\"},{\"id\":\"3\",\"title\":null},{\"id\":\"4\",\"title\":"
+            "\"four\"}],\"todos\":[{\"id\":\"a\",\"text\":\"A\"},{\"id\":\"b\"},{\"id\":\"c\",\"text\":\"C\"},{\"id\":"
+            "\"d\",\"text\":\"D\"}]}",
+        {"needle", "one", "four", "d", "a"});
+    // Long notes, whose beginning alone gives the summary when it can.
+    const QByteArray longText = QByteArray("{\"date\":\"d\",\"notes\":\"");
+    row("long notes", longText + QByteArray(390, 'x') + "\\u00e9\\ud83d\\ude00\\n" + QByteArray(300, 'y') + " needle\"}",
+        {"needle", "x"});
+    row("long leading white space", longText + QByteArray(500, ' ') + "needle \\u00e9" + QByteArray(100, 'z') + "\"}",
+        {"needle"});
+    row("spaces after the head", longText + "needle " + QByteArray(60, 'a') + QByteArray(600, ' ') + "b\"}", {"needle"});
+    row("only spaces after the head", longText + "needle " + QByteArray(53, 'a') + QByteArray(600, ' ') + "\"}",
+        {"needle"});
+    row("escapes across the limit", longText + "needle" + QByteArray(392, ' ') + "\\u3042\\u3044 and more text here\"}",
+        {"needle"});
+    row("Japanese across the limit", longText + "needle " + QByteArray(392, ' ') + "あいう and more\"}", {"needle"});
+    row("blank notes", R"({"date":"d","notes":" \n\t ","todos":[{"id":"t","text":"needle"}]})", common);
+}
+
+void TestDatabaseQueries::scannerReadsLikeThePageReader() {
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, queries);
+    std::optional<DayPage> page;
+    try {
+        page = DayPage::fromJsonText(json);
+    } catch (const std::exception&) {
+    }
+    for (const QString& q : queries) {
+        for (int c = -1; c <= 1; ++c) {
+            const auto filter = c < 0 ? std::nullopt : std::optional(CategoryType(c));
+            const QString needle = database_search::needleOf(q);
+            std::optional<SearchHit> expected;
+            // A blank query finds nothing.
+            if (page && !needle.isEmpty() && database_search::pageMatches(*page, needle, filter)) {
+                expected = SearchHit::of(*page);
+            }
+            PageScanner scanner(needle, filter);
+            const auto hit = scanner.scan(std::string_view(json.constData(), size_t(json.size())));
+            QVERIFY2(hit == expected, qPrintable(QStringLiteral("query \"%1\", filter %2, expected %3")
+                                                     .arg(q)
+                                                     .arg(c)
+                                                     .arg(expected ? "a hit" : page ? "no match" : "no page")));
+        }
+    }
 }
 
 void TestDatabaseQueries::exportRanges_data() {
