@@ -52,6 +52,15 @@ struct Cursor {
     bool memberKey(Str& key);
     // Any value, checked and skipped, without recursion (nesting has no limit).
     bool value();
+    // After a member or an element: a ',' (more follow) or the container's `close` (it
+    // ended) is taken; anything else is refused.
+    bool next(Byte close, bool& more) {
+        ws();
+        if (p >= end) return false;
+        if (*p != ',' && *p != close) return false;
+        more = *p++ == ',';
+        return true;
+    }
 };
 
 }  // namespace json_scan

@@ -125,17 +125,9 @@ struct PageScanner::State : Cursor {
             if (!memberKey(key)) return false;
             const int k = keyIndex(key, names);
             if (!(k >= 0 ? field(record.*fields[k]) : value())) return false;
-            ws();
-            if (p >= end) return false;
-            if (*p == ',') {
-                ++p;
-                continue;
-            }
-            if (*p == '}') {
-                ++p;
-                return true;
-            }
-            return false;
+            bool more = false;
+            if (!next('}', more)) return false;
+            if (!more) return true;
         }
     }
 
@@ -203,17 +195,9 @@ struct PageScanner::State : Cursor {
                     bad = true;  // an element that is not an object
                     if (!value()) return false;
                 }
-                ws();
-                if (p >= end) return false;
-                if (*p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (*p == ']') {
-                    ++p;
-                    break;
-                }
-                return false;
+                bool more = false;
+                if (!next(']', more)) return false;
+                if (!more) break;
             }
         }
         field = {Kind::string, bad};
@@ -258,17 +242,9 @@ struct PageScanner::State : Cursor {
             default: ok = value(); break;
             }
             if (!ok) return false;
-            ws();
-            if (p >= end) return false;
-            if (*p == ',') {
-                ++p;
-                continue;
-            }
-            if (*p == '}') {
-                ++p;
-                break;
-            }
-            return false;
+            bool more = false;
+            if (!next('}', more)) return false;
+            if (!more) break;
         }
         ws();
         if (p != end) return false;
