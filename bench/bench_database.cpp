@@ -56,18 +56,26 @@ Store& store() {
     return s;
 }
 
-// Processor time of all threads of the process (the wall clock where that is not available).
-qint64 processNanoseconds() {
 #ifdef Q_OS_UNIX
+// Processor time counted by `clock`.
+qint64 cpuNanoseconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 #else
+// Where there is no processor-time clock: the wall clock.
+qint64 cpuNanoseconds(int) {
     static QElapsedTimer wall;
     if (!wall.isValid()) wall.start();
     return wall.nsecsElapsed();
-#endif
 }
+constexpr int CLOCK_PROCESS_CPUTIME_ID = 0;
+constexpr int CLOCK_THREAD_CPUTIME_ID = 0;
+#endif
+
+// Processor time of all threads of the process.
+qint64 processNanoseconds() { return cpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 // The search the search screen runs: hits cut from the stored text, all of them.
 void searchAll(benchmark::State& state, const char* word, qsizetype expected) {
@@ -116,17 +124,7 @@ void BM_SearchCommonWordDecodingPages(benchmark::State& state) {
 
 // The UI thread's own processor time: unlike the wall clock it does not count the time the
 // thread waits for a core that other processes hold.
-qint64 uiThreadNanoseconds() {
-#ifdef Q_OS_UNIX
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-#else
-    static QElapsedTimer wall;
-    if (!wall.isValid()) wall.start();
-    return wall.nsecsElapsed();
-#endif
-}
+qint64 uiThreadNanoseconds() { return cpuNanoseconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // The longest stretch during a search over all days in which the UI thread's event loop could
 // not run: a zero-interval timer ticks on every pass of the loop, and the largest amount of
