@@ -15,6 +15,7 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void onTerminationSignal(int) {
     const int savedErrno = errno;
@@ -38,6 +39,8 @@ void quitOnTerminationSignals() {
         char buffer[16];
         while (::read(signalPipe[1], buffer, sizeof buffer) > 0) {
         }
+        // A second signal while the program settles ends it at once.
+        for (const int signal : kSignals) std::signal(signal, SIG_DFL);
         qDebug() << "Termination signal received: quitting";
         QCoreApplication::quit();
     });
@@ -45,7 +48,12 @@ void quitOnTerminationSignals() {
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (const int signal : kSignals) {
+        // A signal the program was started to ignore (nohup, a background job) stays ignored.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 #else

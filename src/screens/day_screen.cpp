@@ -152,6 +152,11 @@ DayScreen::~DayScreen() {
     // changes the page: the screen, half gone by then, no longer follows the notifiers.
     QObject::disconnect(&day_, nullptr, this, nullptr);
     QObject::disconnect(&scope_.settings(), nullptr, this, nullptr);
+    // Nor the focus moves of the fields going away (a focused field clears its focus as it
+    // is destroyed), nor the scrolling of the body.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    QObject::disconnect(body_->verticalScrollBar(), nullptr, this, nullptr);
+    body_->viewport()->removeEventFilter(this);
 }
 
 void DayScreen::buildHeader() {

@@ -253,7 +253,8 @@ bool Cursor::number() {
         while (p < end && isDigit(*p)) ++p;
         plain = false;
     }
-    // Up to 18 digits always fit a 64-bit integer.
+    // A plain integer of at most 19 characters (a sign and 18 digits, or 19 digits) always fits a
+    // 64-bit integer.
     if (plain && p - start <= 19) return true;
     return numberFitsDouble(start, p);
 }

@@ -13,6 +13,7 @@
 #include "search_screen.h"
 #include "task_wait.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDateEdit>
 #include <QLabel>
@@ -45,6 +46,15 @@ QCoro::Task<SearchBatch> heldBack(DatabaseService* database, int ms, QString nee
     timer.setSingleShot(true);
     timer.start(ms);
     co_await timer;
+    auto query = database->searchHits(needle, category, from, to, limit, before);
+    co_return co_await std::move(query);
+}
+
+// The same, answered only once the test fires `release`.
+QCoro::Task<SearchBatch> heldUntil(QTimer* release, DatabaseService* database, QString needle,
+                                   std::optional<CategoryType> category, std::optional<QString> from,
+                                   std::optional<QString> to, int limit, std::optional<QByteArray> before) {
+    co_await qCoro(release, &QTimer::timeout);
     auto query = database->searchHits(needle, category, from, to, limit, before);
     co_return co_await std::move(query);
 }
@@ -209,10 +219,14 @@ private Q_SLOTS:
             pages << p;
         }
         waitForTask(database->saveDaysCacheUnlessQueued(pages));
-        search().setQuery([database](DatabaseService&, QString needle, std::optional<CategoryType> category,
-                                     std::optional<QString> from, std::optional<QString> to, int limit,
-                                     std::optional<QByteArray> before) {
-            return heldBack(database, limit > 0 ? 0 : 300, needle, category, from, to, limit, before);
+        // The rest waits until the first cards have been looked at.
+        QTimer release;
+        release.setSingleShot(true);
+        search().setQuery([database, &release](DatabaseService&, QString needle, std::optional<CategoryType> category,
+                                               std::optional<QString> from, std::optional<QString> to, int limit,
+                                               std::optional<QByteArray> before) {
+            if (limit > 0) return heldBack(database, 0, needle, category, from, to, limit, before);
+            return heldUntil(&release, database, needle, category, from, to, limit, before);
         });
         QTest::keyClicks(screen_->searchBox(), QStringLiteral("many"));
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
@@ -222,6 +236,8 @@ private Q_SLOTS:
         screen_->results()->setFocus();
         for (int i = 0; i < 3; ++i) QTest::keyClick(screen_->results(), Qt::Key_Down);
         QCOMPARE(screen_->results()->currentIndex().row(), 3);
+        QCOMPARE(screen_->results()->count(), SearchNotifier::kFirstBatch);
+        release.start(0);
         waitIdle();
         QCOMPARE(screen_->results()->count(), 40);
         QCOMPARE(screen_->results()->currentIndex().row(), 3);
