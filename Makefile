@@ -42,7 +42,7 @@ fuzz: deps
 	  name=$$(basename $$t); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
 	  $$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/$$name- \
-	    $(FUZZ_DIR)/corpus/$$name 2>&1 | grep -E "^(stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" || true; \
+	    $(FUZZ_DIR)/corpus/$$name $$( [ -d fuzz/seeds/$$name ] && echo fuzz/seeds/$$name ) 2>&1 | grep -E "^(stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" || true; \
 	  if ls $(FUZZ_DIR)/$$name-crash-* >/dev/null 2>&1; then echo "$$name found a crash"; exit 1; fi; \
 	done
 

@@ -3,10 +3,12 @@
 
 #include "database_backup.h"
 #include "database_connection.h"
+#include "database_search.h"
 #include "date_time.h"
 #include "day_page.h"
 #include "encryption_service.h"
 #include "notebook_profile.h"
+#include "page_scan.h"
 
 #include <QByteArray>
 #include <QString>
@@ -96,6 +98,28 @@ void run(const QByteArray& input) {
     try {
         DayPage::fromJsonText(input).toJsonText();
     } catch (const std::exception&) {
+    }
+}
+#elif VARNEL_FUZZ_TARGET == 7  // search over stored text: the scanner finds what the page reader finds
+// The first line is the query, the rest the stored page text.
+void run(const QByteArray& input) {
+    const qsizetype newline = input.indexOf('\n');
+    if (newline < 0) return;
+    const QString needle = database_search::needleOf(QString::fromUtf8(input.left(newline)));
+    const QByteArray json = input.mid(newline + 1);
+    std::optional<DayPage> page;
+    try {
+        page = DayPage::fromJsonText(json);
+    } catch (const std::exception&) {
+    }
+    for (int c = -1; c <= 1; ++c) {
+        const auto filter = c < 0 ? std::nullopt : std::optional(CategoryType(c));
+        std::optional<SearchHit> expected;
+        if (page && !needle.isEmpty() && database_search::pageMatches(*page, needle, filter)) {
+            expected = SearchHit::of(*page);
+        }
+        PageScanner scanner(needle, filter);
+        require(scanner.scan(std::string_view(json.constData(), size_t(json.size()))) == expected);
     }
 }
 #else

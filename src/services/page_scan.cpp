@@ -247,7 +247,9 @@ struct PageScanner::State : Cursor {
             if (!more) break;
         }
         ws();
-        if (p != end) return false;
+        // The JSON library reads a NUL byte between tokens as the end of the text, so whatever
+        // follows one is never looked at.
+        if (p != end && *p != 0) return false;
         auto listReads = [](const ListField& f) { return f.kind != Kind::other && !f.bad; };
         return date.kind == Kind::string && notes.textOrMissing() && notesCategory.textOrMissing() &&
                holidayName.textOrMissing() && updatedAt.textOrMissing() && readableDateTime(updatedAt) &&

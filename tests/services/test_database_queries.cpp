@@ -371,6 +371,9 @@ void TestDatabaseQueries::scannerReadsLikeThePageReader_data() {
     // JSON syntax.
     row("trailing comma", R"({"date":"d","notes":"needle",})", common);
     row("trailing text", R"({"date":"d","notes":"needle"} x)", common);
+    // The JSON library stops at a NUL byte between tokens.
+    row("NUL byte, then anything", QByteArray("{\"date\":\"d\",\"notes\":\"needle\"} \0 ],x", 35), common);
+    row("NUL byte inside the object", QByteArray("{\"date\":\"d\",\"notes\":\"needle\"\0}", 30), common);
     row("surrounding white space", " \r\n\t{ \"date\" : \"d\" , \"notes\" : \"needle\" } \n", common);
     row("byte-order mark", "\xEF\xBB\xBF{\"date\":\"d\",\"notes\":\"needle\"}", common);
     row("broken byte-order mark", "\xEF\xBB{\"date\":\"d\",\"notes\":\"needle\"}", common);
