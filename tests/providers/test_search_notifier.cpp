@@ -2,6 +2,7 @@
 
 #include "database_service.h"
 #include "provider_scope.h"
+#include "late_search.h"
 #include "scope_fixture.h"
 #include "search_notifier.h"
 #include "task_wait.h"
@@ -22,19 +23,6 @@ QStringList keysOf(const QList<SearchHit>& pages) {
     QStringList keys;
     for (const auto& p : pages) keys << p.date;
     return keys;
-}
-
-// Waits ms, then runs the real query: a search the store answers late.
-QCoro::Task<SearchBatch> slowQuery(DatabaseService* database, int ms, QString needle,
-                                      std::optional<CategoryType> category, std::optional<QString> from,
-                                      std::optional<QString> to, int limit = 0,
-                                      std::optional<QByteArray> before = std::nullopt) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
-    auto query = database->searchHits(needle, category, from, to, limit, before);
-    co_return co_await std::move(query);
 }
 
 }  // namespace
@@ -222,7 +210,7 @@ private Q_SLOTS:
         notifier().setQuery([database, &calls](DatabaseService&, QString needle, std::optional<CategoryType> category,
                                                std::optional<QString> from, std::optional<QString> to, int limit,
                                                std::optional<QByteArray> before) {
-            return slowQuery(database, ++calls == 1 ? 400 : 0, needle, category, from, to, limit, before);
+            return slowSearch(database, ++calls == 1 ? 400 : 0, needle, category, from, to, limit, before);
         });
         auto first = notifier().search(QStringLiteral("business"));
         auto second = notifier().search(QStringLiteral("xxabc"));

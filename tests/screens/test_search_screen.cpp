@@ -6,6 +6,7 @@
 #include "day_notifier.h"
 #include "icon_button.h"
 #include "pill.h"
+#include "late_search.h"
 #include "scope_fixture.h"
 #include "search_excerpt.h"
 #include "search_notifier.h"
@@ -36,27 +37,6 @@ TimelineEntry entry(const QString& title, std::optional<DateTime> start = {}) {
 
 TodoItem todo(const QString& text, CategoryType category = CategoryType::private_) {
     return TodoItem{text, text, false, category};
-}
-
-QCoro::Task<SearchBatch> heldBack(DatabaseService* database, int ms, QString needle,
-                                     std::optional<CategoryType> category, std::optional<QString> from,
-                                     std::optional<QString> to, int limit = 0,
-                                     std::optional<QByteArray> before = std::nullopt) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
-    auto query = database->searchHits(needle, category, from, to, limit, before);
-    co_return co_await std::move(query);
-}
-
-// The same, answered only once the test fires `release`.
-QCoro::Task<SearchBatch> heldUntil(QTimer* release, DatabaseService* database, QString needle,
-                                   std::optional<CategoryType> category, std::optional<QString> from,
-                                   std::optional<QString> to, int limit, std::optional<QByteArray> before) {
-    co_await qCoro(release, &QTimer::timeout);
-    auto query = database->searchHits(needle, category, from, to, limit, before);
-    co_return co_await std::move(query);
 }
 
 }  // namespace
@@ -225,8 +205,8 @@ private Q_SLOTS:
         search().setQuery([database, &release](DatabaseService&, QString needle, std::optional<CategoryType> category,
                                                std::optional<QString> from, std::optional<QString> to, int limit,
                                                std::optional<QByteArray> before) {
-            if (limit > 0) return heldBack(database, 0, needle, category, from, to, limit, before);
-            return heldUntil(&release, database, needle, category, from, to, limit, before);
+            if (limit > 0) return slowSearch(database, 0, needle, category, from, to, limit, before);
+            return heldSearch(&release, database, needle, category, from, to, limit, before);
         });
         QTest::keyClicks(screen_->searchBox(), QStringLiteral("many"));
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
@@ -250,7 +230,7 @@ private Q_SLOTS:
         search().setQuery([database, &calls](DatabaseService&, QString needle, std::optional<CategoryType> category,
                                              std::optional<QString> from, std::optional<QString> to, int limit,
                                              std::optional<QByteArray> before) {
-            return heldBack(database, ++calls == 1 ? 300 : 0, needle, category, from, to, limit, before);
+            return slowSearch(database, ++calls == 1 ? 300 : 0, needle, category, from, to, limit, before);
         });
         QTest::keyClicks(screen_->searchBox(), QStringLiteral("office"));
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);

@@ -1,0 +1,33 @@
+#pragma once
+
+// Searches the store answers late, for tests of what the screens show meanwhile.
+
+#include "database_service.h"
+#include "search_hit.h"
+
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorotask.h>
+
+// Waits ms, then runs the real query.
+inline QCoro::Task<SearchBatch> slowSearch(DatabaseService* database, int ms, QString needle,
+                                           std::optional<CategoryType> category, std::optional<QString> from,
+                                           std::optional<QString> to, int limit = 0,
+                                           std::optional<QByteArray> before = std::nullopt) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+    auto query = database->searchHits(needle, category, from, to, limit, before);
+    co_return co_await std::move(query);
+}
+
+// Runs the real query only once the test fires `release`.
+inline QCoro::Task<SearchBatch> heldSearch(QTimer* release, DatabaseService* database, QString needle,
+                                           std::optional<CategoryType> category, std::optional<QString> from,
+                                           std::optional<QString> to, int limit, std::optional<QByteArray> before) {
+    co_await qCoro(release, &QTimer::timeout);
+    auto query = database->searchHits(needle, category, from, to, limit, before);
+    co_return co_await std::move(query);
+}
