@@ -32,6 +32,12 @@ struct AppStrings {
     QString pageReadFailed(const QString& error) const {
         return pick("この日のページを読み込めませんでした: ", "This day's page could not be read: ") + error;
     }
+    QString pageSaveFailed(const QString& error) const {
+        return pick("ページを保存できませんでした（入力内容はこのまま保持し、再度保存を試みます）: ",
+                    "The page could not be saved (what you entered is kept and will be saved again): ") +
+               error;
+    }
+    QString retrySaving() const { return pick("再試行", "Retry"); }
 
 
     // ---- Sync indicator ----

@@ -7,10 +7,13 @@
 #include <QSet>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class DatabaseBinding;
 class ProviderScope;
+class UnsavedEdits;
 struct SyncResult;
 
 // Controller of the shown day page: editing, the write path of an edit (state, local cache,
@@ -46,6 +49,10 @@ public:
     // Typed notes go to the state at once and to the store 4 s after the last keystroke.
     void updateNotes(const QString& text);
     QCoro::Task<void> flushPendingNotes();
+    // Writes again every edit whose write failed (the state's saveError says why); each one
+    // that is written leaves memory. Also done by every sync, after the next successful edit
+    // and when the controller settles.
+    QCoro::Task<void> retrySaving();
 
     QCoro::Task<void> switchNotebook(QString profileId);
     QCoro::Task<void> changeDate(DateTime date, bool retryOnNetworkError = false);
@@ -93,6 +100,9 @@ private:
     void update(const DayPageState::Changes& changes) { assign(state_.copyWith(changes)); }
 
     QCoro::Task<void> _persistAndQueueSync(DayPage page);
+    // Writes an edit's page into the bound notebook; a failure keeps the page in memory and
+    // shows why (saveError), instead of ending the caller. Returns whether it was written.
+    QCoro::Task<bool> writeEdit(DatabaseBinding binding, DayPage page);
     void _scheduleSync();
     DayPage editedPage(DayPage::Changes changes) const;
     // Every to-do with that id changed; the page is written even when none matched.
@@ -115,6 +125,9 @@ private:
     QCoro::Task<void> _fetchAndApplyDay(QString dateKey, NotebookProfile notebook, int counter);
     QCoro::Task<DayPage> _fetchDecryptedDay(QString dateKey, QString dbName, QString keyText);
     QCoro::Task<SyncResult> runUploadPass();
+    // Queued changes that could not be read are reported once each: the debug log and the
+    // state's errorMessage name them.
+    void reportUnreadable(const SyncResult& result);
     QCoro::Task<void> startUpActions();
     QCoro::Task<void> notebookChangeActions(int counter);
     void _setSyncError(const QString& message, bool isUpdateRequired, bool isUnauthorized = false);
@@ -146,4 +159,7 @@ private:
     quint64 passesStarted_ = 0;
     quint64 passesFinished_ = 0;
     std::shared_ptr<SyncResult> lastPassResult_;
+    QSet<QString> reportedUnreadable_;
+
+    std::unique_ptr<UnsavedEdits> unsaved_;
 };

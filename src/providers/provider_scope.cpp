@@ -105,9 +105,11 @@ DatabaseService& ProviderScope::database() {
     return *database_;
 }
 
-const EncryptionService& ProviderScope::encryption() {
-    if (!encryption_) encryption_ = std::make_unique<EncryptionService>();
-    return *encryption_;
+const EncryptionService& ProviderScope::encryption() { return *sharedEncryption(); }
+
+std::shared_ptr<const EncryptionService> ProviderScope::sharedEncryption() {
+    if (!encryption_) encryption_ = std::make_shared<const EncryptionService>();
+    return encryption_;
 }
 
 QNetworkAccessManager& ProviderScope::network() {
@@ -129,7 +131,7 @@ std::shared_ptr<SyncService> ProviderScope::sync() {
     auto currentApi = api();
     if (!sync_ || &sync_->api() != currentApi.get() || sync_->keyText() != notebook.effectiveEncryptionKey() ||
         sync_->isLocal() != notebook.isLocal) {
-        sync_ = std::make_shared<SyncService>(currentApi, &database(), &encryption(),
+        sync_ = std::make_shared<SyncService>(currentApi, &database(), sharedEncryption(),
                                               notebook.effectiveEncryptionKey(), notebook.dbName, notebook.isLocal);
     }
     return sync_;

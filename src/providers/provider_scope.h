@@ -62,6 +62,8 @@ public:
     SettingsNotifier& settings();
     DatabaseService& database();
     const EncryptionService& encryption();
+    // The same service, shared with work that may outlive the scope (jobs on other threads).
+    std::shared_ptr<const EncryptionService> sharedEncryption();
     QNetworkAccessManager& network();
     // The server client and the sync service of the active notebook; remade whenever the
     // active notebook's record changes. Holders of an old one may finish their work with it.
@@ -81,7 +83,7 @@ private:
     Phase phase_ = Phase::open;
     std::unique_ptr<SettingsNotifier> settings_;
     std::unique_ptr<QNetworkAccessManager> network_;
-    std::unique_ptr<EncryptionService> encryption_;
+    std::shared_ptr<const EncryptionService> encryption_;
     std::unique_ptr<DatabaseService> database_;
     std::shared_ptr<const ApiService> api_;
     std::shared_ptr<SyncService> sync_;

@@ -123,6 +123,9 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
                        if (error && day_.state().syncStatus != SyncStatus::error && !day_.state().isUnauthorized)
                            MessageBar::showMessage(this, AppStrings::of().pageReadFailed(*error), {.sticky = true});
                    });
+    // An edit that could not be written says why until it is on disk.
+    watchSelection(&day_, this, [](const DayPageState& s) { return s.saveError; },
+                   [this](const std::optional<QString>& why) { showSaveError(why); });
     watchSelection(&settings, this, [](const SettingsState& s) { return s.activeProfile(); },
                    [this](const NotebookProfile&) {
                        updateHeader();
@@ -284,13 +287,28 @@ void DayScreen::setOpenSettings(std::function<void()> open) {
     syncIndicator_->setOpenSettings(openSettings_);
 }
 
+void DayScreen::showSaveError(const std::optional<QString>& why) {
+    updateHeader();
+    if (!why) {
+        if (saveErrorBar_) saveErrorBar_->dismiss();
+        return;
+    }
+    const AppStrings t = AppStrings::of();
+    saveErrorBar_ = MessageBar::showMessage(
+        this, t.pageSaveFailed(*why),
+        {.sticky = true, .actionLabel = t.retrySaving(), .action = [this] {
+             runDetached(day_.retrySaving(), "retrySaving");
+         }});
+}
+
 void DayScreen::updateHeader() {
     const NotebookProfile notebook = scope_.settings().state().activeProfile();
     chip_->setNotebook(notebook);
     const bool isToday = day_.state().currentDay.date == dateToKey(DateTime::nowLocal());
     todayButton_->setVisible(!isToday);
     refreshButton_->setVisible(!notebook.isLocal);
-    syncIndicator_->setVisible(!notebook.isLocal);
+    // A local notebook shows the light only while an edit could not be saved.
+    syncIndicator_->setVisible(!notebook.isLocal || day_.state().saveError.has_value());
     refreshButton_->setBusy(day_.state().syncStatus == SyncStatus::syncing);
 }
 
