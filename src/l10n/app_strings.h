@@ -448,6 +448,10 @@ struct AppStrings {
                     "Changing this key will make previously encrypted data unreadable (displayed as encrypted text).\n\nAre you sure you want to change the key?");
     }
     QString changeKey() const { return pick("変更する", "Change Key"); }
+    QString unprotectedUrlWarning() const {
+        return pick("⚠ http:// の接続は暗号化されません。アクセスキーと手帳データが保護されないままネットワークを流れます。https:// を使ってください。",
+                    "⚠ An http:// connection is not encrypted: the access key and the notebook's data travel unprotected over the network. Use https://.");
+    }
     QString colorName(int index) const {
         static const char* ja[] = {"深緑", "藍", "紫", "赤", "山吹", "青緑", "茶", "灰"};
         static const char* en[] = {"Forest", "Indigo", "Purple", "Red", "Amber", "Teal", "Brown", "Slate"};

@@ -3,6 +3,7 @@
 #include "json_io.h"
 #include "off_thread.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -51,6 +52,18 @@ QList<QPair<QByteArray, QByteArray>> ApiService::_headers() const {
     };
     if (!apiKey_.isEmpty()) headers.push_back({"X-API-Key", apiKey_.toUtf8()});
     return headers;
+}
+
+bool ApiService::isUnprotectedRemote(const QString& url) {
+    const QUrl parsed(url.trimmed());
+    if (parsed.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0) return false;
+    const QString host = parsed.host();
+    if (host.isEmpty()) return false;
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.endsWith(QStringLiteral(".localhost"), Qt::CaseInsensitive)) {
+        return false;
+    }
+    return !QHostAddress(host).isLoopback();
 }
 
 QString ApiService::dayPath(const QString& dateKey) {

@@ -102,6 +102,10 @@ public:
     // anything else, and any failure, gives an empty map.
     QCoro::Task<QMap<QString, QString>> getHolidays(int year) const;
 
+    // True for an "http://" URL whose host is not this machine (a loopback address or
+    // "localhost"): its requests, the access key among them, cross the network unencrypted.
+    static bool isUnprotectedRemote(const QString& url);
+
     // Throws the ApiException of a failed response.
     [[noreturn]] static void throwApiError(const HttpResponse& response, const QString& fallback);
 

@@ -188,6 +188,13 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     serverUrl_->setPlaceholderText(s.serverUrlExample());
     v->addWidget(fieldLabel(s.serverUrl(), block));
     v->addWidget(serverUrl_);
+    // Saving stays allowed; the line only says what travels unprotected.
+    urlWarning_ = hintLabel(s.unprotectedUrlWarning(), block, scheme.error, 3);
+    urlWarning_->setObjectName(QStringLiteral("unprotectedUrlWarning"));
+    v->addWidget(urlWarning_);
+    connect(serverUrl_, &QLineEdit::textChanged, this,
+            [this](const QString& url) { urlWarning_->setVisible(ApiService::isUnprotectedRemote(url)); });
+    urlWarning_->setVisible(ApiService::isUnprotectedRemote(draft_.serverUrl));
 
     apiKey_ = field(s.accessKey(), QStringLiteral("accessKey"), block);
     apiKey_->setText(draft_.apiKey);

@@ -64,6 +64,7 @@ private:
     QLineEdit* dbName_;
     QLabel* dbNameError_;
     QLineEdit* serverUrl_;
+    QLabel* urlWarning_;
     QLineEdit* apiKey_;
     QLineEdit* encryptionKey_;
     QLabel* keyCounter_;

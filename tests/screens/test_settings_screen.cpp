@@ -230,6 +230,33 @@ private Q_SLOTS:
                  QStringLiteral("access-2"));
     }
 
+    // Plain http:// to another machine sends the access key unprotected: the dialog says so
+    // under the URL field while such a URL is typed, and still saves it.
+    void plainHttpToAnotherHostIsWarnedAbout() {
+        NotebookProfileDialog d(std::nullopt, {}, nullptr);
+        d.show();
+        fillServer(&d, "Work", "journal", "abcd");
+        auto* url = child<QLineEdit>(&d, "serverUrl");
+        auto* warning = child<QLabel>(&d, "unprotectedUrlWarning");
+        const QList<QPair<QString, bool>> cases{
+            {"http://notes.example.org", true},     {"HTTP://192.168.1.20:8080", true},
+            {" http://10.0.0.5/ ", true},           {"http://[2001:db8::1]:8080", true},
+            {"https://notes.example.org", false},   {"http://127.0.0.1:8080", false},
+            {"http://127.3.4.5", false},            {"http://localhost:8080", false},
+            {"http://LocalHost", false},            {"http://[::1]:8080", false},
+            {"notes.example.org", false},           {"", false},
+        };
+        for (const auto& [text, warned] : cases) {
+            url->setText(text);
+            QVERIFY2(warning->isVisibleTo(&d) == warned, qPrintable(text));
+        }
+        QVERIFY(warning->text().contains(u"アクセスキー"));
+        url->setText("http://notes.example.org");
+        child<QPushButton>(&d, "saveButton")->click();
+        QVERIFY(d.result().has_value());
+        QCOMPARE(d.result()->serverUrl, QStringLiteral("http://notes.example.org"));
+    }
+
     void connectionTestReportsTheServersAnswer() {
         SyncTestServer server;
         QVERIFY(server.start(QStringLiteral("right")));
