@@ -270,9 +270,10 @@ bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayloa
     return sqlite3_changes(db.handle()) > 0;
 }
 
-void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages) {
-    if (pages.isEmpty()) return;
-    SqliteTransaction transaction(db);
+namespace {
+
+// Inside the caller's transaction.
+void cacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages) {
     for (const DayPage& page : pages) {
         SqliteStatement stmt = db.cached(
             "INSERT OR REPLACE INTO cached_days (date, data_json, updated_at) SELECT ?1, ?2, ?3 "
@@ -280,18 +281,20 @@ void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pag
         stmt.bind(1, page.date).bind(2, page.toJsonText()).bind(3, page.updatedAt.toText());
         stmt.run();
     }
+}
+
+}  // namespace
+
+void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages) {
+    if (pages.isEmpty()) return;
+    SqliteTransaction transaction(db);
+    cacheUnlessQueued(db, pages);
     transaction.commit();
 }
 
 int queueEveryDay(DatabaseConnection& db, const QList<DayPage>& pages) {
     SqliteTransaction transaction(db);
-    for (const DayPage& page : pages) {
-        SqliteStatement stmt = db.cached(
-            "INSERT OR REPLACE INTO cached_days (date, data_json, updated_at) SELECT ?1, ?2, ?3 "
-            "WHERE NOT EXISTS (SELECT 1 FROM pending_changes WHERE entity_id = ?1)");
-        stmt.bind(1, page.date).bind(2, page.toJsonText()).bind(3, page.updatedAt.toText());
-        stmt.run();
-    }
+    cacheUnlessQueued(db, pages);
     QList<QPair<QString, QString>> unqueued;
     {
         SqliteStatement rows = db.cached(
