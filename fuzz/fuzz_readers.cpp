@@ -9,6 +9,7 @@
 #include "encryption_service.h"
 #include "notebook_profile.h"
 #include "page_scan.h"
+#include "server_export_reader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -91,10 +93,22 @@ void run(const QByteArray& input) {
 }
 #elif VARNEL_FUZZ_TARGET == 6  // server answers: the full export and a single day
 void run(const QByteArray& input) {
+    // The export is read one day at a time from the download; it must read what the reader of
+    // the whole text reads.
+    std::optional<DayExportData> whole;
     try {
-        DayExportData::fromJsonText(input);
+        whole = DayExportData::fromJsonText(input);
+        whole->days.removeIf([](const DayPage& page) { return !isDayKey(page.date); });
     } catch (const std::exception&) {
     }
+    std::optional<ServerExport> streamed;
+    try {
+        std::istringstream in(input.toStdString());
+        streamed = readServerExport(in);
+    } catch (const std::exception&) {
+    }
+    require(whole.has_value() == streamed.has_value());
+    if (whole) require(whole->days == streamed->data.days && whole->schemaVersion == streamed->data.schemaVersion);
     try {
         DayPage::fromJsonText(input).toJsonText();
     } catch (const std::exception&) {

@@ -62,6 +62,11 @@ public:
     QCoro::Task<void> initialFullSync();
     void invalidateFullSyncState(const QString& profileId);
     QCoro::Task<void> syncOnResume();
+    // While held, no upload pass starts: a sync asked for meanwhile sends nothing and leaves
+    // the queue as it is. Finishes once a pass that was running has ended. Each hold is
+    // released once.
+    QCoro::Task<void> holdUploads();
+    void releaseUploads();
 
     // The end of the controller's work, run once when its scope settles: views hand over what
     // is still being composed (aboutToSettle), typed notes are written, no sync is scheduled
@@ -155,6 +160,7 @@ private:
 
     // Upload passes never overlap; a request during a pass asks for one follow-up pass.
     bool passRunning_ = false;
+    int uploadHolds_ = 0;
     bool followUpRequested_ = false;
     quint64 passesStarted_ = 0;
     quint64 passesFinished_ = 0;

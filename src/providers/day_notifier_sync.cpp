@@ -129,14 +129,20 @@ QCoro::Task<SyncResult> DayNotifier::runUploadPass() {
         }
         co_return self && lastPassResult_ ? *lastPassResult_ : SyncResult{};
     }
+    // Held uploads: nothing is sent and the queue stays as it is.
+    if (uploadHolds_ > 0) co_return SyncResult{};
     passRunning_ = true;
     SyncResult result;
     do {
         followUpRequested_ = false;
         ++passesStarted_;
-        const auto sync = _ref.sync();
-        result = co_await sync->syncPendingChanges();
-        if (!self) co_return result;
+        if (uploadHolds_ > 0) {
+            result = SyncResult{};  // held meanwhile: a follow-up sends nothing
+        } else {
+            const auto sync = _ref.sync();
+            result = co_await sync->syncPendingChanges();
+            if (!self) co_return result;
+        }
         passesFinished_ = passesStarted_;
         lastPassResult_ = std::make_shared<SyncResult>(result);
         reportUnreadable(result);
@@ -326,6 +332,20 @@ QCoro::Task<void> DayNotifier::initialFullSync() {
         }
         _setSyncErrorFromException(e);
     }
+}
+
+QCoro::Task<void> DayNotifier::holdUploads() {
+    QPointer self(this);
+    ++uploadHolds_;
+    // Woken by the end of the pass, or by the time-out to see whether the controller ended.
+    while (self && alive() && passRunning_) {
+        auto finished = qCoro(this, &DayNotifier::uploadPassFinished, std::chrono::milliseconds(250));
+        co_await std::move(finished);
+    }
+}
+
+void DayNotifier::releaseUploads() {
+    if (uploadHolds_ > 0) --uploadHolds_;
 }
 
 void DayNotifier::invalidateFullSyncState(const QString& profileId) { _fullySyncedProfileIds.remove(profileId); }

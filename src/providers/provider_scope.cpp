@@ -4,6 +4,7 @@
 #include "database_service.h"
 #include "day_notifier.h"
 #include "encryption_service.h"
+#include "notebook_rekey.h"
 #include "search_notifier.h"
 #include "settings_notifier.h"
 #include "sync_service.h"
@@ -44,6 +45,7 @@ ProviderScope::~ProviderScope() {
         }
         day_->dispose();
     }
+    rekey_.reset();
     search_.reset();
     day_.reset();
     sync_.reset();
@@ -140,6 +142,11 @@ std::shared_ptr<SyncService> ProviderScope::sync() {
 DayNotifier& ProviderScope::day() {
     if (!day_) day_ = std::make_unique<DayNotifier>(*this);
     return *day_;
+}
+
+NotebookRekey& ProviderScope::rekey() {
+    if (!rekey_) rekey_ = std::make_unique<NotebookRekey>(*this);
+    return *rekey_;
 }
 
 SearchNotifier& ProviderScope::search() {

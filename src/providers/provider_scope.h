@@ -13,6 +13,7 @@ class CredentialStore;
 class DatabaseService;
 class DayNotifier;
 class EncryptionService;
+class NotebookRekey;
 class QNetworkAccessManager;
 class SearchNotifier;
 class SettingsNotifier;
@@ -71,6 +72,8 @@ public:
     std::shared_ptr<SyncService> sync();
     DayNotifier& day();
     SearchNotifier& search();
+    // The change of a notebook's encryption key; it outlives the screens that start it.
+    NotebookRekey& rekey();
 
 Q_SIGNALS:
     void settled();
@@ -89,4 +92,5 @@ private:
     std::shared_ptr<SyncService> sync_;
     std::unique_ptr<DayNotifier> day_;
     std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
+    std::unique_ptr<NotebookRekey> rekey_;    // goes before the controllers it drives
 };

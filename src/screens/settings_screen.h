@@ -40,6 +40,8 @@ public:
     // The screen's flows, as its rows and buttons start them (settings_screen_flows.cpp).
     void openProfileDialog(std::optional<NotebookProfile> existing);
     void deleteProfile(const NotebookProfile& notebook);
+    // Moves a notebook to a new encryption key of its own (settings_screen_rekey.cpp).
+    void changeEncryptionKey(const NotebookProfile& notebook);
     void openCalendarPresetDialog(std::optional<GoogleCalendarPreset> existing);
     void deleteCalendarPreset(const GoogleCalendarPreset& preset);
     QCoro::Task<void> resetActiveNotebookData();

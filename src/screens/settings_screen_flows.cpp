@@ -100,7 +100,12 @@ void SettingsScreen::openProfileDialog(std::optional<NotebookProfile> existing) 
         }
     }
     NotebookProfileDialog dialog(existing, scope_.settings().state().profiles, &scope_.network(), this);
-    if (dialog.exec() != QDialog::Accepted || !dialog.result()) return;
+    const int answer = dialog.exec();
+    if (existing && dialog.changeKeyRequested()) {
+        changeEncryptionKey(*existing);
+        return;
+    }
+    if (answer != QDialog::Accepted || !dialog.result()) return;
     runDetached(addOrUpdateProfile(QPointer<SettingsScreen>(this), &scope_, existing, *dialog.result()), "saveNotebook");
 }
 

@@ -391,9 +391,18 @@ QCoro::Task<QList<PendingChange>> DatabaseService::getPendingChanges(DatabaseBin
 
 QCoro::Task<bool> DatabaseService::completeUpload(DatabaseBinding binding, qint64 id, QString sentPayload,
                                                   DayPage plainPage) {
+    QPointer<DatabaseService> self(this);
+    const QString dbName = binding.dbName();
     auto task = _withBinding(std::move(binding), false, [id, sentPayload, plainPage](DatabaseConnection& db) {
         return database_queries::completeUpload(db, id, sentPayload, plainPage);
     });
+    const bool completed = co_await task;
+    if (completed && self) Q_EMIT uploadCompleted(dbName);
+    co_return completed;
+}
+
+QCoro::Task<int> DatabaseService::queueEveryDay(QList<DayPage> pages) {
+    auto task = _withDatabase(0, [pages](DatabaseConnection& db) { return database_queries::queueEveryDay(db, pages); });
     co_return co_await task;
 }
 

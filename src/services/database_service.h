@@ -133,6 +133,14 @@ public:
     // Writes many pages to the cache in one transaction, skipping every page whose date has a
     // queue row at the time of writing.
     QCoro::Task<void> saveDaysCacheUnlessQueued(QList<DayPage> pages);
+    // In one transaction: caches the pages like saveDaysCacheUnlessQueued, then queues every
+    // cached day that is not queued yet, so that the whole notebook is sent again. Gives the
+    // number of queued changes afterwards (0 without a database).
+    QCoro::Task<int> queueEveryDay(QList<DayPage> pages);
+
+Q_SIGNALS:
+    // A queued change of that notebook has been sent and taken off the queue.
+    void uploadCompleted(const QString& dbName);
 
 private:
     using Database = std::shared_ptr<DatabaseConnection>;
