@@ -81,6 +81,7 @@ public:
     bool notesDirty() const { return _notesDirty; }
     bool isBootstrapped() const { return bootstrapped_; }
     bool isSyncScheduled() const { return _syncTimer.isActive(); }
+    bool isNotesWriteScheduled() const { return _notesTimer.isActive(); }
     // Work that has not finished yet: operations started without waiting, edits whose writes
     // are running, and the upload pass.
     int pendingWork() const { return inFlight_ + writing_ + (passRunning_ ? 1 : 0); }
