@@ -31,7 +31,7 @@ names() { for i in $(seq -w 0 999); do echo "nb$i"; done; }
 # Starts one server on DATABASE and prints its port.
 start_server() {
   local fifo="$work/out.$RANDOM"
-  "$server" --db "$1" --port 0 --access-log off --key-hash-iterations 10000 > "$fifo" 2> "$work/server.err" &
+  "$server" --db "$1" --port 0 --access-log off --max-connections-per-address 0 > "$fifo" 2> "$work/server.err" &
   pids+=($!)
   for _ in $(seq 100); do
     if grep -q LISTENING "$fifo" 2>/dev/null; then awk '/LISTENING/ {print $2}' "$fifo"; return; fi
