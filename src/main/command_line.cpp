@@ -1,12 +1,15 @@
 #include "command_line.h"
 
 #include "command_line_backup.h"
+#include "command_line_exchange.h"
 
 #include "app_locale.h"
 #include "app_runner.h"
 #include "app_strings.h"
 #include "database_service.h"
+#include "day_range.h"
 #include "day_sheet_layout.h"
+#include "exchange_strings.h"
 #include "japanese_holidays.h"
 #include "pdf_export_service.h"
 #include "print_texts_of.h"
@@ -64,12 +67,15 @@ int runHelp(const QStringList&) {
     return 0;
 }
 
-// --pdf DAY OUT.pdf [--notebook ID] [--margin left|right|none] [--paper A5|A4|B5|Letter] [--landscape]
+// --pdf DAY|FROM..TO OUT.pdf [--notebook ID] [--margin left|right|none|alternate]
+//       [--paper A5|A4|B5|Letter] [--landscape] [--empty blank|skip]
 int runPdf(const QStringList& args) {
     const AppStrings s = cliStrings();
     QStringList positional;
     std::optional<QString> notebookId;
     PrintMarginMode mode = PrintMarginMode::left;
+    bool alternate = false;
+    std::optional<bool> skipEmpty;
     QPageSize paper(QPageSize::A5);
     bool landscape = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -78,7 +84,7 @@ int runPdf(const QStringList& args) {
             if (i + 1 >= args.size()) return std::nullopt;
             return args[++i];
         };
-        if (a == u"--notebook" || a == u"--margin" || a == u"--paper") {
+        if (a == u"--notebook" || a == u"--margin" || a == u"--paper" || a == u"--empty") {
             const auto v = value();
             if (!v) {
                 printErr(s.cliMissingValue(a));
@@ -86,6 +92,14 @@ int runPdf(const QStringList& args) {
             }
             if (a == u"--notebook") {
                 notebookId = *v;
+            } else if (a == u"--empty") {
+                if (*v != u"blank" && *v != u"skip") {
+                    printErr(ExchangeStrings::of(QLocale(s.isJapanese ? QLocale::Japanese : QLocale::English)).badEmptyChoice(*v));
+                    return kBadArguments;
+                }
+                skipEmpty = *v == u"skip";
+            } else if (a == u"--margin" && *v == u"alternate") {
+                alternate = true;
             } else if (a == u"--margin") {
                 const auto m = PrintMarginModes::fromString(*v);
                 if (!m) {
@@ -117,6 +131,18 @@ int runPdf(const QStringList& args) {
     }
     const QString day = positional[0];
     const QString out = positional[1];
+    // A span of days (or a day printed with alternating binding or a choice for empty days)
+    // is one document of sheets.
+    if (day.contains(QStringLiteral("..")) || alternate || skipEmpty) {
+        const auto range = DayRange::parseRange(day);
+        if (!range) {
+            printErr(ExchangeStrings::of(QLocale(s.isJapanese ? QLocale::Japanese : QLocale::English)).badRange(day));
+            return kBadArguments;
+        }
+        return runRangePdf({.from = range->first, .to = range->second, .out = out, .notebookId = notebookId, .mode = mode,
+                            .alternate = alternate, .skipEmpty = skipEmpty.value_or(false), .paper = paper,
+                            .landscape = landscape});
+    }
     static const QRegularExpression dayPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     if (!dayPattern.match(day).hasMatch() || !DaySheetLayoutEngine::dateOfKey(day)) {
         printErr(s.cliBadDay(day));
@@ -187,6 +213,9 @@ const QList<Command>& commands() {
         {"--pdf", runPdf},
         {"--export", runExportCommand},
         {"--import", runImportCommand},
+        {"--export-ics", runExportIcsCommand},
+        {"--export-md", runExportMdCommand},
+        {"--import-ics", runImportIcsCommand},
     };
     return table;
 }

@@ -9,6 +9,7 @@
 #include "paper_pen_icon.h"
 #include "print_margin_sheet.h"
 #include "provider_scope.h"
+#include "range_print_flow.h"
 #include "run_detached.h"
 #include "search_screen.h"
 #include "settings_notifier.h"
@@ -56,9 +57,16 @@ private:
 };
 
 QCoro::Task<void> printShownDay(QPointer<DayScreen> screen, ProviderScope* scope) {
-    auto asking = PrintMarginPickerSheet::show(screen);
-    const std::optional<PrintMarginMode> mode = co_await std::move(asking);
-    if (!mode || !screen || !screen->isVisible()) co_return;
+    auto asking = PrintMarginPickerSheet::showChoice(screen);
+    const std::optional<QString> choice = co_await std::move(asking);
+    if (!choice || !screen || !screen->isVisible()) co_return;
+    if (*choice == QLatin1String(PrintMarginPickerSheet::kRangeChoice)) {
+        auto printing = printSeveralDays(QPointer<QWidget>(screen.data()), scope);
+        co_await std::move(printing);
+        co_return;
+    }
+    const std::optional<PrintMarginMode> mode = PrintMarginModes::fromString(*choice);
+    if (!mode) co_return;
     // The page and notebook as the screen shows them now.
     const DayPage page = scope->day().state().currentDay;
     const NotebookProfile notebook = scope->settings().state().activeProfile();

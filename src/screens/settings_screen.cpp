@@ -1,5 +1,7 @@
 #include "settings_screen.h"
 
+#include "settings_exchange.h"
+
 #include "app_color_scheme.h"
 #include "app_fonts.h"
 #include "app_icon.h"
@@ -217,6 +219,7 @@ void SettingsScreen::build() {
     data->body()->addWidget(resetRow_);
     data->body()->addWidget(exportRow_);
     data->body()->addWidget(importRow_);
+    addExchangeRows(this, data->body(), scope_);
     badge_ = new ActiveProfileBadge(data);
     data->setHeadingTrailing(badge_);
 
