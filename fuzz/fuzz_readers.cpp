@@ -10,8 +10,10 @@
 #include "notebook_profile.h"
 #include "page_scan.h"
 #include "server_export_reader.h"
+#include "settings_notifier.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -54,8 +56,30 @@ void run(const QByteArray& input) {
     } catch (const std::exception&) {
     }
 }
-#elif VARNEL_FUZZ_TARGET == 3  // preference values: notebooks, calendar presets, colours
+#elif VARNEL_FUZZ_TARGET == 3  // preference values and files: notebooks, calendar presets, colours
+// The input as a whole preference file, loaded twice in this process: the second load (which
+// Qt answers from its cache of the file, and which sees what the first wrote back) must give
+// the same state.
+void loadTwice(const QByteArray& input) {
+    static QTemporaryDir dir;
+    static quint64 runs = 0;
+    const QString path = dir.filePath(QStringLiteral("varnel-%1.ini").arg(++runs));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(input);
+    }
+    SettingsState first;
+    {
+        SettingsNotifier settings(path, QLocale(QLocale::Japanese));
+        first = settings.state();
+    }
+    SettingsNotifier second(path, QLocale(QLocale::Japanese));
+    require(second.state() == first);
+    QFile::remove(path);
+}
 void run(const QByteArray& input) {
+    loadTwice(input);
     try {
         notebookProfilesToJsonText(notebookProfilesFromJsonText(input));
     } catch (const std::exception&) {
@@ -144,6 +168,10 @@ void run(const QByteArray& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("TZ", "UTC", 1);
+    // The readers' debug lines (a file that could not be read, ...) would drown the fuzzer's.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type == QtFatalMsg) std::abort();
+    });
     return 0;
 }
 

@@ -320,6 +320,9 @@ struct AppStrings {
         return pick("鍵を資格情報ストアから読めません。編集から入力し直してください",
                     "The keys could not be read from the credential store. Enter them again under Edit");
     }
+    QString notebooksLoading() const {
+        return pick("手帳の鍵を資格情報ストアから読み込んでいます…", "Reading the notebooks' keys from the credential store…");
+    }
     QString useDeviceSetting() const { return pick("端末の設定に従う", "Use device setting"); }
     QString japanese() const { return pick("日本語", "Japanese"); }
     QString english() const { return pick("英語", "English"); }

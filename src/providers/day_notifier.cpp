@@ -324,7 +324,13 @@ QCoro::Task<void> DayNotifier::_bootstrap() {
     try {
         const DateTime today = DateTime::nowLocal();
         co_await changeDate(today, true);
-        if (self && _isActiveProfile(notebook.id) && _syncableActiveProfileOrNull()) co_await startUpActions();
+        // A server notebook whose keys are still being read shows its cached page meanwhile
+        // and catches up with its server once they are there.
+        if (self && !notebook.isLocal && settings.state().keysLoading.contains(notebook.id)) {
+            detach(_startUpOnceKeysRead(notebook.id), "_startUpOnceKeysRead");
+        } else if (self && _isActiveProfile(notebook.id) && _syncableActiveProfileOrNull()) {
+            co_await startUpActions();
+        }
         // A server notebook whose keys could not be read says so at once.
         if (self && !notebook.isLocal && settings.state().unreadableKeys.contains(notebook.id)) co_await syncNow(false);
     } catch (const std::exception& e) {
@@ -333,6 +339,15 @@ QCoro::Task<void> DayNotifier::_bootstrap() {
     if (!self) co_return;
     bootstrapped_ = true;
     Q_EMIT bootstrapped();
+}
+
+QCoro::Task<void> DayNotifier::_startUpOnceKeysRead(QString notebookId) {
+    QPointer self(this);
+    co_await _ref.settings().waitUntilKeysRead();
+    if (!self || !_isActiveProfile(notebookId) || !_syncableActiveProfileOrNull()) co_return;
+    co_await syncNow(true);  // the shown day from the server
+    if (!self || !_isActiveProfile(notebookId)) co_return;
+    co_await startUpActions();
 }
 
 QCoro::Task<void> DayNotifier::_handleProfileChanged() {
@@ -418,8 +433,10 @@ QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkErro
         update({.isLoading = false, .syncStatus = SyncStatus::synced});
         co_return;
     }
-    // Keys that could not be read: the server is not asked (the sync reports why).
-    if (_ref.settings().state().unreadableKeys.contains(notebook.id)) {
+    // Keys that could not be read: the server is not asked (the sync reports why); keys still
+    // being read: the start-up asks once they are there.
+    if (_ref.settings().state().unreadableKeys.contains(notebook.id) ||
+        _ref.settings().state().keysLoading.contains(notebook.id)) {
         update({.isLoading = false});
         co_return;
     }

@@ -117,6 +117,8 @@ private:
     QCoro::Task<void> moveCardToTop(const QString& id, const TimelineEntry::Changes& changes, bool skipWhenOnTop);
 
     QCoro::Task<void> _bootstrap();
+    // The start-up sync of a server notebook whose keys were still being read at start.
+    QCoro::Task<void> _startUpOnceKeysRead(QString notebookId);
     QCoro::Task<void> _handleProfileChanged();
     QCoro::Task<void> _ensureHolidaysForYear(int year, QString dateKey);
     QCoro::Task<DayPage> _withLocalHoliday(DayPage page);

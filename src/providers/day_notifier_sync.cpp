@@ -35,8 +35,10 @@ QList<DayPage> decryptAll(const std::shared_ptr<const EncryptionService>& encryp
 std::optional<NotebookProfile> DayNotifier::_syncableActiveProfileOrNull() const {
     const NotebookProfile notebook = _ref.settings().state().activeProfile();
     if (notebook.isLocal || notebook.serverUrl.isEmpty()) return std::nullopt;
-    // Keys that could not be read are never replaced by empty ones on the server.
+    // Keys that could not be read are never replaced by empty ones on the server, nor are
+    // keys still being read.
     if (_ref.settings().state().unreadableKeys.contains(notebook.id)) return std::nullopt;
+    if (_ref.settings().state().keysLoading.contains(notebook.id)) return std::nullopt;
     return notebook;
 }
 
@@ -174,6 +176,13 @@ QCoro::Task<void> DayNotifier::syncNow(bool pullLatest) {
     if (!unsaved_->isEmpty() && alive()) {
         auto retrying = retrySaving();
         co_await retrying;
+        if (!self) co_return;
+    }
+    SettingsNotifier& settings = _ref.settings();
+    if (settings.state().keysLoading.contains(settings.state().activeProfile().id) &&
+        !settings.state().activeProfile().isLocal) {
+        // The server is asked with the notebook's own keys only.
+        co_await settings.waitUntilKeysRead();
         if (!self) co_return;
     }
     const NotebookProfile notebook = _ref.settings().state().activeProfile();

@@ -6,6 +6,7 @@
 #include "day_page_printer.h"
 #include "day_screen.h"
 #include "icon_button.h"
+#include "page_overlay.h"
 #include "paper_pen_icon.h"
 #include "print_margin_sheet.h"
 #include "provider_scope.h"
@@ -21,21 +22,6 @@
 #include <QShortcut>
 
 namespace {
-
-// Keeps a page the size of its window.
-class FillWindow : public QObject {
-public:
-    FillWindow(QWidget* page, QWidget* window) : QObject(page), page_(page) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) page_->setGeometry(static_cast<QWidget*>(watched)->rect());
-        return false;
-    }
-
-private:
-    QWidget* page_;
-};
 
 // Gives an icon button its label again when the language changes.
 class Relabel : public QObject {
@@ -83,17 +69,9 @@ void openSearchPage(QWidget* anyWidgetInWindow, ProviderScope& scope) {
         open->searchBox()->setFocus();
         return;
     }
-    QPointer<QWidget> before = QApplication::focusWidget();
-    auto* page = new SearchScreen(scope, window);
-    new FillWindow(page, window);
-    page->setGeometry(window->rect());
-    page->show();
-    page->raise();
-    QObject::connect(page, &SearchScreen::closeRequested, page, [page, before] {
-        page->hide();
-        page->deleteLater();
-        if (before) before->setFocus();
-    });
+    auto* page = new SearchScreen(scope);
+    PageOverlay::push(window, page);
+    QObject::connect(page, &SearchScreen::closeRequested, page, &QWidget::close);
 }
 
 void addSearchAndPrintActions(DayScreen& screen, ProviderScope& scope) {

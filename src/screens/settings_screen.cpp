@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -142,6 +143,20 @@ void SettingsScreen::build() {
 
     // 1. Notebooks
     auto* notebooks = addSection(int(ExtraIcon::book), true, s.notebookManagement());
+    notebooksLoading_ = new QWidget(notebooks);
+    notebooksLoading_->setObjectName(QStringLiteral("notebooksLoading"));
+    auto* loadingRow = new QHBoxLayout(notebooksLoading_);
+    loadingRow->setContentsMargins(4, 4, 4, 4);
+    auto* spinner = new QProgressBar(notebooksLoading_);
+    spinner->setRange(0, 0);  // a busy mark: no known end
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 4);
+    spinner->setAccessibleName(s.notebooksLoading());
+    loadingRow->addWidget(spinner);
+    auto* loadingText = new QLabel(s.notebooksLoading(), notebooksLoading_);
+    loadingText->setWordWrap(true);
+    loadingRow->addWidget(loadingText, 1);
+    notebooks->body()->addWidget(notebooksLoading_);
     auto* listHolder = new QWidget(notebooks);
     notebookList_ = new QVBoxLayout(listHolder);
     notebookList_->setContentsMargins(0, 0, 0, 0);
@@ -244,7 +259,7 @@ void SettingsScreen::build() {
     report->setObjectName(QStringLiteral("reportRow"));
     report->setLeadingIcon(extra(ExtraIcon::bug));
     report->setTitle(s.reportBug());
-    connect(report, &QAbstractButton::clicked, this, &SettingsScreen::openBugReportDialog);
+    connect(report, &QAbstractButton::clicked, this, [this] { runDetached(openBugReportDialog(), "problemReport"); });
     info->body()->addWidget(report);
 
     col->addStretch(1);
@@ -288,6 +303,10 @@ void SettingsScreen::refreshNotebooks() {
         else if (auto* parentRow = qobject_cast<NotebookRow*>(f->parentWidget())) focusedId = parentRow->notebook().id;
     }
     removeRows(notebookList_);
+    // Until every notebook's keys are read the list may not change: it is shown, not offered.
+    const bool ready = state.notebooksReady();
+    notebooksLoading_->setVisible(!ready);
+    notebookList_->parentWidget()->setEnabled(ready);
     const NotebookProfile active = state.activeProfile();
     const bool several = state.profiles.size() >= 2;
     QWidget* refocus = nullptr;

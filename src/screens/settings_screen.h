@@ -47,7 +47,7 @@ public:
     QCoro::Task<void> resetActiveNotebookData();
     QCoro::Task<void> exportData();
     QCoro::Task<void> importData();
-    void openBugReportDialog();
+    QCoro::Task<void> openBugReportDialog();
     void openPrivacyPolicy();
 
     QScrollArea* body() const { return scroll_; }
@@ -74,6 +74,7 @@ private:
     IconButton* back_ = nullptr;
     QList<SettingsSection*> sections_;
     QVBoxLayout* notebookList_ = nullptr;
+    QWidget* notebooksLoading_ = nullptr;  // shown, with the list disabled, until it is final
     SegmentedChoice* language_ = nullptr;
     SegmentedChoice* category_ = nullptr;
     SegmentedChoice* fontSize_ = nullptr;
