@@ -270,6 +270,12 @@ struct AppStrings {
     QString importHint() const { return pick("Exportで取得したJSONを貼り付けてください", "Paste the JSON obtained from Export"); }
     QString next() const { return pick("次へ", "Next"); }
     QString invalidJson() const { return pick("JSONの形式が正しくありません", "The JSON format is invalid"); }
+    QString notABackup() const {
+        return pick("バックアップではありません（\"days\" の一覧がありません）", "This is not a backup: it has no \"days\" list");
+    }
+    QString noReadableDays() const {
+        return pick("読み込める日がありません（どの日の形式も正しくありません）", "None of the days in it can be read");
+    }
     QString notUtf8File() const { return pick("ファイルがUTF-8のテキストではありません", "The file is not UTF-8 text"); }
     QString confirmImportTitle() const { return pick("インポートの確認", "Confirm import"); }
     QString confirmImportText() const {

@@ -220,6 +220,57 @@ const QList<Command>& commands() {
     return table;
 }
 
+// The toolkit's own options: the toolkit takes them out of the arguments when it starts. Each is
+// spelled with one dash or two; a value follows as the next argument, or after "=" where the
+// toolkit reads that form.
+struct ToolkitOption {
+    QLatin1String name;
+    bool takesValue;
+    bool equalsForm = false;
+};
+const ToolkitOption kToolkitOptions[] = {
+    {QLatin1String("platform"), true},
+    {QLatin1String("platformpluginpath"), true},
+    {QLatin1String("platformtheme"), true},
+    {QLatin1String("plugin"), true},
+    {QLatin1String("qwindowgeometry"), true},
+    {QLatin1String("qwindowicon"), true},
+    {QLatin1String("qwindowtitle"), true},
+    {QLatin1String("session"), true},
+    {QLatin1String("style"), true, true},
+    {QLatin1String("stylesheet"), true, true},
+    {QLatin1String("qmljsdebugger"), false, true},
+    {QLatin1String("reverse"), false},
+    {QLatin1String("widgetcount"), false},
+    {QLatin1String("testability"), false},
+    // X11
+    {QLatin1String("display"), true},
+    {QLatin1String("geometry"), true},
+    {QLatin1String("title"), true},
+    {QLatin1String("icon"), true},
+    {QLatin1String("name"), true},
+    {QLatin1String("visual"), true},
+    {QLatin1String("nograb"), false},
+    {QLatin1String("dograb"), false},
+};
+
+// The first option (an argument after argv[0] that starts with "-") that is neither one of the
+// toolkit's nor the value of one.
+std::optional<QString> unknownOption(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (!a.startsWith(u'-') || a.size() == 1) continue;
+        QStringView name = QStringView(a).mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = name.indexOf(u'=');
+        if (equals >= 0) name = name.left(equals);
+        const auto known = std::find_if(std::begin(kToolkitOptions), std::end(kToolkitOptions),
+                                        [&](const ToolkitOption& o) { return name == o.name; });
+        if (known == std::end(kToolkitOptions) || (equals >= 0 && !known->equalsForm)) return a;
+        if (known->takesValue && equals < 0) ++i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> runCommandLine(const QStringList& arguments) {
@@ -233,6 +284,14 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
             }
             return command.run(arguments.mid(i + 1));
         }
+    }
+    // The window starts only with the toolkit's own options: any other option is a mistake
+    // (a misspelt command, for example), never silently ignored.
+    if (const auto unknown = unknownOption(arguments)) {
+        const AppStrings s = cliStrings();
+        printErr(s.cliUnknownOption(*unknown));
+        printErr(s.cliUsage());
+        return kBadArguments;
     }
     return std::nullopt;
 }

@@ -373,16 +373,19 @@ QCoro::Task<void> DayNotifier::_handleProfileChanged() {
     if (!self || !alive()) co_return;
     _holidaysYear.reset();
     if (!_isSameSession(notebook.id, counter)) co_return;
-    co_await changeDate(dayKeyToDate(state_.currentDay.date));
+    co_await changeDay(state_.currentDay.date);
     if (!self || !_isSameSession(notebook.id, counter)) co_return;
     co_await notebookChangeActions(counter);
 }
 
 QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkError) {
+    return changeDay(dateToKey(date), retryOnNetworkError);
+}
+
+QCoro::Task<void> DayNotifier::changeDay(QString key, bool retryOnNetworkError) {
     QPointer self(this);
     co_await flushPendingNotes();
     if (!self || !alive()) co_return;
-    const QString key = dateToKey(date);
     const CategoryType defaultCategory = _ref.settings().state().defaultCategory;
     DatabaseService& database = _ref.database();
     const auto isShown = [&] { return self && alive() && state_.currentDay.date == key; };
@@ -399,7 +402,7 @@ QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkErro
     fresh.cacheRevision = state_.cacheRevision;
     assign(fresh);
 
-    detach(_ensureHolidaysForYear(int(date.fields().year), key), "_ensureHolidaysForYear");
+    detach(_ensureHolidaysForYear(calendarDateOfKey(key).year(), key), "_ensureHolidaysForYear");
 
     try {
         std::optional<DayPage> cached = co_await database.getDay(key);

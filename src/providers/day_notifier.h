@@ -55,7 +55,11 @@ public:
     QCoro::Task<void> retrySaving();
 
     QCoro::Task<void> switchNotebook(QString profileId);
+    // Shows the page of the local calendar date of `date`.
     QCoro::Task<void> changeDate(DateTime date, bool retryOnNetworkError = false);
+    // Shows the page of a day key. Steps between days and days picked from a calendar come
+    // here as keys: a day that the local zone skipped has no local time, but has its page.
+    QCoro::Task<void> changeDay(QString dayKey, bool retryOnNetworkError = false);
 
     // Sync with the active notebook's server.
     QCoro::Task<void> syncNow(bool pullLatest = true);

@@ -41,8 +41,6 @@
 
 namespace {
 
-constexpr int64_t kDayMicroseconds = 86'400'000'000LL;
-
 // A divider between two sections: 32 high, the line indented 16 at both ends.
 QWidget* sectionDivider(QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -243,8 +241,8 @@ void DayScreen::commitCompositions() {
 
 void DayScreen::moveDays(int days) {
     commitCompositions();
-    const DateTime shown = dayKeyToDate(day_.state().currentDay.date);
-    runDetached(day_.changeDate(shown.addMicroseconds(days * kDayMicroseconds)), "changeDate");
+    // Calendar days, not 24 hours: a day of a clock change is 23, 25 or 24.5 hours long.
+    runDetached(day_.changeDay(addDaysToKey(day_.state().currentDay.date, days)), "changeDay");
 }
 
 void DayScreen::showPreviousDay() { moveDays(-1); }
@@ -256,11 +254,11 @@ void DayScreen::showToday() {
 
 void DayScreen::pickDate() {
     commitCompositions();
-    const DateTime shown = dayKeyToDate(day_.state().currentDay.date);
+    const QDate shown = calendarDateOfKey(day_.state().currentDay.date);
     BottomSheet* sheet = JournalDatePickerSheet::open(this, scope_, shown, shown);
     connect(sheet, &BottomSheet::finished, this, [this, sheet] {
         const std::optional<QVariant> chosen = sheet->result();
-        if (chosen) runDetached(day_.changeDate(dayKeyToDate(chosen->toString())), "changeDate");
+        if (chosen) runDetached(day_.changeDay(chosen->toString()), "changeDay");
     });
 }
 
@@ -315,7 +313,7 @@ void DayScreen::updateHeader() {
 void DayScreen::updateDateBar() {
     const DayPage& page = day_.state().currentDay;
     const bool showHolidays = scope_.settings().state().showJapaneseHolidays;
-    const DateTime date = dayKeyToDate(page.date);
+    const QDate date = calendarDateOfKey(page.date);
     DateBar::Day shown{.date = date, .isToday = page.date == dateToKey(DateTime::nowLocal())};
     if (showHolidays && page.holidayName) shown.holiday = page.holidayName;
     shown.accent = dateAccentColor(date, page.holidayName, showHolidays, JournalColors::current());

@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -177,6 +178,8 @@ void SettingsScreen::build() {
                             [this](int v) {
                                 runDetached(scope_.settings().setDefaultCategory(CategoryType(v)), "setDefaultCategory");
                             });
+    category_->setOptionIcon(0, appIcon(AppIcon::person, scheme.onSurface, 18));
+    category_->setOptionIcon(1, appIcon(AppIcon::work, scheme.onSurface, 18));
     fontSize_ = addSelector(int(ExtraIcon::textSize), s.fontSize(), QStringLiteral("fontSizeChoice"),
                             {{int(FontSizeScale::small), s.sizeSmall()},
                              {int(FontSizeScale::medium), s.sizeMedium()},

@@ -116,8 +116,9 @@ public:
                                         int limit = 0, std::optional<QByteArray> beforeKey = std::nullopt);
     // The backup object as JSON text with two-space indentation (keys in the documented order).
     QCoro::Task<QByteArray> exportAll(std::optional<QString> from, std::optional<QString> to);
-    // Takes the backup's text (a JSON object); a "days" that is not a list throws; broken
-    // elements are skipped one by one; stops when the store switches notebooks.
+    // Takes the backup's text (a JSON object); a missing "days", one that is not a list, or
+    // one none of whose days can be read throws (nothing written); broken elements are
+    // skipped one by one; stops when the store switches notebooks.
     QCoro::Task<void> importAll(QByteArray jsonObjectText);
 
     // In one transaction: when the queue row `id` still holds exactly `sentPayload`, deletes it

@@ -1,5 +1,6 @@
 // The settings screen's data tools and problem report through the real screen, store and
 // the loopback sync test server.
+#include "app_strings.h"
 #include "backup_text_dialogs.h"
 #include "bug_report_dialog.h"
 #include "confirm_dialog.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -94,23 +96,44 @@ private Q_SLOTS:
         QCOMPARE(saved.readAll(), shown);
     }
 
-    void importRefusesWhatIsNotABackup_data() {
+    // A text that is no backup keeps the dialog open, with the text as it was and the reason
+    // under it; nothing is imported and no success is reported.
+    void importKeepsWhatIsNotABackupWithTheReason_data() {
+        const AppStrings s = AppStrings::of();
         QTest::addColumn<QString>("text");
-        QTest::newRow("array") << "[{\"date\":\"2024-05-01\"}]";
-        QTest::newRow("not json") << "hello";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("array") << "[{\"date\":\"2024-05-01\"}]" << s.invalidJson();
+        QTest::newRow("not json") << "hello" << s.invalidJson();
+        QTest::newRow("no days") << "{\"foo\":1}" << s.notABackup();
+        QTest::newRow("days not a list") << "{\"days\":{}}" << s.notABackup();
+        QTest::newRow("no readable day") << "{\"days\":[1,{\"notes\":\"no date\"}]}" << s.noReadableDays();
     }
-    void importRefusesWhatIsNotABackup() {
+    void importKeepsWhatIsNotABackupWithTheReason() {
         QFETCH(QString, text);
+        QFETCH(QString, reason);
         ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
         fx.bootedDay();
         ScreenInWindow ui(fx);
         SettingsScreen* screen = ui.screen;
+        bool stayedOpen = false;
+        QString kept;
+        QString shown;
         whenModal<ImportDialog>([&](ImportDialog* d) {
             d->editor()->setPlainText(text);
+            QSignalSpy checked(d, &ImportDialog::checked);
             child<QPushButton>(d, "nextButton")->click();
+            checked.wait(10000);
+            stayedOpen = d->isVisible();
+            kept = d->editor()->toPlainText();
+            shown = d->errorLabel()->isVisible() ? d->errorLabel()->text() : QString();
+            child<QPushButton>(d, "cancelButton")->click();
         });
         waitForTask(screen->importData());
-        QCOMPARE(messageText(screen), QStringLiteral("JSONの形式が正しくありません"));
+        QVERIFY(stayedOpen);
+        QCOMPARE(kept, text);
+        QCOMPARE(shown, reason);
+        QCOMPARE(messageText(screen), QString());
+        QVERIFY(!waitForTask(fx.scope().database().hasPendingChanges()));
     }
 
     void importWritesValidDaysAndSkipsBrokenOnes() {

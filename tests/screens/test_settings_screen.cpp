@@ -1,5 +1,7 @@
 // The settings screen through its real widgets and controllers: the notebook list and dialog,
 // the selectors and the calendar presets.
+#include "app_color_scheme.h"
+#include "app_icon.h"
 #include "confirm_dialog.h"
 #include "calendar_preset_dialog.h"
 #include "change_key_dialog.h"
@@ -346,8 +348,15 @@ private Q_SLOTS:
         window.show();
         SettingsScreen& screen = *SettingsScreen::open(fx.scope(), &window);
         QPointer<SettingsScreen> alive(&screen);
+        // The default-category choices carry the person and briefcase icons; the chosen one
+        // shows the check mark instead.
+        const SegmentedChoice* category = child<SegmentedChoice>(&screen, "categoryChoice");
+        const auto image = [](const QIcon& icon) { return icon.pixmap(18).toImage(); };
+        const QColor ink = AppColorScheme::current().onSurface;
+        QCOMPARE(image(category->segment(1)->icon()), image(appIcon(AppIcon::work, ink, 18)));
         child<SegmentedChoice>(&screen, "fontSizeChoice")->segment(2)->click();
         child<SegmentedChoice>(&screen, "categoryChoice")->segment(1)->click();
+        QCOMPARE(image(category->segment(0)->icon()), image(appIcon(AppIcon::person, ink, 18)));
         child<SwitchButton>(&screen, "holidaysSwitch")->click();
         const SettingsState& st = fx.scope().settings().state();
         QTRY_COMPARE(st.fontSizeScale, FontSizeScale::large);
