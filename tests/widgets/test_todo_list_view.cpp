@@ -273,8 +273,9 @@ private Q_SLOTS:
         QCOMPARE(dialog->field()->text(), QStringLiteral("old"));
         QCOMPARE(dialog->field()->cursorPosition(), 3);
         // 150 characters, not UTF-16 units.
+        dialog->field()->clear();
         commitText(dialog->field(), QStringLiteral("😀").repeated(160));
-        QCOMPARE(dialog->field()->text(), QStringLiteral("old") + QStringLiteral("😀").repeated(147));
+        QCOMPARE(dialog->field()->text(), QStringLiteral("😀").repeated(150));
         dialog->field()->setText(typed);
         if (save) QTest::keyClick(dialog->field(), Qt::Key_Return);
         else QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
