@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "command_line_backup.h"
+#include "command_line_common.h"
 #include "command_line_exchange.h"
 
 #include "app_locale.h"
@@ -28,39 +29,9 @@
 
 namespace {
 
-constexpr int kBadArguments = 2;
-constexpr int kFailed = 1;
+using namespace CommandLine;
 
-void printErr(const QString& text) {
-    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
-void printOut(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-}
-
-// The strings of the command line follow the system language (settings are not read yet);
-// the plain C locale of scripts gets English.
-AppStrings cliStrings() {
-    const QLocale system = QLocale::system();
-    if (system.language() == QLocale::C) return AppStrings{false};
-    return AppStrings::of(toLocale(AppLanguage::system, system));
-}
-
-// A toolkit instance for commands that need fonts or events; none is shown. Without a
-// display the offscreen platform serves, so scheduled jobs work too.
-std::unique_ptr<QGuiApplication> makeApplication() {
-    if (QCoreApplication::instance()) return nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char program[] = "VARNEL";
-    static char* argv[] = {program, nullptr};
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
-    QCoreApplication::setApplicationName(QStringLiteral("varnel"));
-    return app;
-}
+AppStrings cliStrings() { return CommandLine::strings(); }
 
 int runHelp(const QStringList&) {
     printOut(cliStrings().cliUsage());
@@ -149,20 +120,13 @@ int runPdf(const QStringList& args) {
         return kBadArguments;
     }
 
-    const auto app = makeApplication();
+    const auto app = makeApplication(true);
     registerAppFonts();
     ProviderScope scope;
     const SettingsState& settings = scope.settings().state();
-    NotebookProfile notebook = settings.activeProfile();
-    if (notebookId) {
-        const auto it = std::find_if(settings.profiles.begin(), settings.profiles.end(),
-                                     [&](const NotebookProfile& p) { return p.id == *notebookId; });
-        if (it == settings.profiles.end() && !(settings.profiles.isEmpty() && notebook.id == *notebookId)) {
-            printErr(s.cliUnknownNotebook(*notebookId));
-            return kBadArguments;
-        }
-        if (it != settings.profiles.end()) notebook = *it;
-    }
+    const auto found = notebookOf(settings, notebookId);
+    if (!found) return kBadArguments;
+    const NotebookProfile notebook = *found;
     const AppStrings texts = AppStrings::of(toLocale(settings.appLanguage, QLocale::system()));
 
     DayPage page = DayPage::empty(day);

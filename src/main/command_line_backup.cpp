@@ -3,6 +3,7 @@
 #include "app_locale.h"
 #include "app_strings.h"
 #include "backup_text_dialogs.h"
+#include "command_line_common.h"
 #include "data_management.h"
 #include "day_page.h"
 #include "database_service.h"
@@ -17,91 +18,14 @@
 #include <memory>
 #include <optional>
 
-namespace {
-
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
-
-void printErr(const QString& text) {
-    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
-
-AppStrings strings() { return AppStrings::of(toLocale(AppLanguage::system, QLocale::system())); }
-
-std::unique_ptr<QCoreApplication> makeCoreApplication() {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char program[] = "VARNEL";
-    static char* argv[] = {program, nullptr};
-    auto app = std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
-    QCoreApplication::setApplicationName(QStringLiteral("varnel"));
-    return app;
-}
-
-struct Parsed {
-    QString path;
-    std::optional<QString> notebook;
-    std::optional<QString> from;
-    std::optional<QString> to;
-};
-
-// Reads "PATH [--notebook ID] [--from DAY] [--to DAY]"; nullopt (with a message) when wrong.
-std::optional<Parsed> parse(const QStringList& args, bool withRange) {
-    const AppStrings s = strings();
-    Parsed p;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool takesValue = a == u"--notebook" || (withRange && (a == u"--from" || a == u"--to"));
-        if (takesValue) {
-            if (i + 1 >= args.size()) {
-                printErr(s.cliMissingValue(a));
-                return std::nullopt;
-            }
-            const QString value = args[++i];
-            if (a == u"--notebook") p.notebook = value;
-            else if (!isDayKey(value)) {
-                printErr(s.cliBadDay(value));
-                return std::nullopt;
-            } else if (a == u"--from") p.from = value;
-            else p.to = value;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            printErr(s.cliUnknownOption(a));
-            return std::nullopt;
-        } else if (p.path.isEmpty()) {
-            p.path = a;
-        } else {
-            printErr(s.cliUnknownOption(a));
-            return std::nullopt;
-        }
-    }
-    if (p.path.isEmpty()) {
-        printErr(withRange ? s.cliExportUsage() : s.cliImportUsage());
-        return std::nullopt;
-    }
-    return p;
-}
-
-// The notebook asked for (the active one by default); nullopt with a message when unknown.
-std::optional<NotebookProfile> notebookOf(ProviderScope& scope, const std::optional<QString>& id) {
-    const SettingsState& state = scope.settings().state();
-    if (!id) return state.activeProfile();
-    for (const auto& p : state.profiles) {
-        if (p.id == *id) return p;
-    }
-    printErr(strings().cliUnknownNotebook(*id));
-    return std::nullopt;
-}
-
-}  // namespace
+using namespace CommandLine;
 
 int runExportCommand(const QStringList& args) {
-    const auto parsed = parse(args, true);
+    const auto parsed = parsePathAndRange(args, true, strings().cliExportUsage());
     if (!parsed) return kBadArguments;
-    const auto app = makeCoreApplication();
+    const auto app = makeApplication(false);
     ProviderScope scope;
-    const auto notebook = notebookOf(scope, parsed->notebook);
+    const auto notebook = notebookOf(scope.settings().state(), parsed->notebook);
     if (!notebook) return kBadArguments;
     const AppStrings s = strings();
     try {
@@ -117,9 +41,9 @@ int runExportCommand(const QStringList& args) {
 }
 
 int runImportCommand(const QStringList& args) {
-    const auto parsed = parse(args, false);
+    const auto parsed = parsePathAndRange(args, false, strings().cliImportUsage());
     if (!parsed) return kBadArguments;
-    const auto app = makeCoreApplication();
+    const auto app = makeApplication(false);
     const AppStrings s = strings();
     std::optional<QString> text;
     try {
@@ -137,7 +61,7 @@ int runImportCommand(const QStringList& args) {
         return kBadArguments;
     }
     ProviderScope scope;
-    const auto notebook = notebookOf(scope, parsed->notebook);
+    const auto notebook = notebookOf(scope.settings().state(), parsed->notebook);
     if (!notebook) return kBadArguments;
     try {
         DatabaseService& database = scope.database();

@@ -4,6 +4,7 @@
 #include "app_runner.h"
 #include "app_strings.h"
 #include "calendar_import.h"
+#include "command_line_common.h"
 #include "database_service.h"
 #include "day_range.h"
 #include "exchange_strings.h"
@@ -27,88 +28,18 @@
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
+using namespace CommandLine;
 
-void printErr(const QString& text) {
-    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
+ExchangeStrings exchangeStrings() { return ExchangeStrings::of(systemLocale()); }
 
-// The system language; the plain C locale of scripts reads English.
-QLocale systemLocale() {
-    const QLocale system = QLocale::system();
-    if (system.language() == QLocale::C) return QLocale(QLocale::English);
-    return toLocale(AppLanguage::system, system);
-}
-AppStrings appStrings() { return AppStrings::of(systemLocale()); }
-ExchangeStrings strings() { return ExchangeStrings::of(systemLocale()); }
-
-// Fonts are needed for PDFs; the offscreen platform serves without a display.
-std::unique_ptr<QGuiApplication> makeApplication() {
-    if (QCoreApplication::instance()) return nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char program[] = "VARNEL";
-    static char* argv[] = {program, nullptr};
-    auto app = std::make_unique<QGuiApplication>(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
-    QCoreApplication::setApplicationName(QStringLiteral("varnel"));
-    return app;
-}
-
-struct Parsed {
-    QString path;
-    std::optional<QString> notebook;
-    std::optional<QString> from;
-    std::optional<QString> to;
-};
-
-// "PATH [--notebook ID] [--from DAY] [--to DAY]"; nullopt (with a message) when wrong.
-std::optional<Parsed> parse(const QStringList& args, const QString& usage) {
-    const AppStrings s = appStrings();
-    Parsed p;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == u"--notebook" || a == u"--from" || a == u"--to") {
-            if (i + 1 >= args.size()) {
-                printErr(s.cliMissingValue(a));
-                return std::nullopt;
-            }
-            const QString value = args[++i];
-            if (a == u"--notebook") p.notebook = value;
-            else if (!isDayKey(value)) {
-                printErr(s.cliBadDay(value));
-                return std::nullopt;
-            } else if (a == u"--from") p.from = value;
-            else p.to = value;
-        } else if ((a.startsWith(u'-') && a.size() > 1) || !p.path.isEmpty()) {
-            printErr(s.cliUnknownOption(a));
-            return std::nullopt;
-        } else {
-            p.path = a;
-        }
-    }
-    if (p.path.isEmpty()) {
-        printErr(usage);
-        return std::nullopt;
-    }
-    if (p.from && p.to && *p.to < *p.from) {
-        printErr(strings().badRange(*p.from + QStringLiteral("..") + *p.to));
+// The path and range of an exchange command; nullopt (with a message) when wrong.
+std::optional<PathAndRange> parse(const QStringList& args, const QString& usage) {
+    auto p = parsePathAndRange(args, true, usage);
+    if (p && p->from && p->to && *p->to < *p->from) {
+        printErr(exchangeStrings().badRange(*p->from + QStringLiteral("..") + *p->to));
         return std::nullopt;
     }
     return p;
-}
-
-// The notebook asked for (the active one by default); nullopt with a message when unknown.
-std::optional<NotebookProfile> notebookOf(const SettingsState& state, const std::optional<QString>& id) {
-    if (!id) return state.activeProfile();
-    for (const auto& p : state.profiles) {
-        if (p.id == *id) return p;
-    }
-    if (state.profiles.isEmpty() && state.activeProfile().id == *id) return state.activeProfile();
-    printErr(appStrings().cliUnknownNotebook(*id));
-    return std::nullopt;
 }
 
 AppStrings notebookStrings(const SettingsState& settings) { return AppStrings::of(toLocale(settings.appLanguage, QLocale::system())); }
@@ -124,9 +55,9 @@ MarkdownExport::Texts markdownTexts(const AppStrings& s) {
 }  // namespace
 
 int runExportIcsCommand(const QStringList& args) {
-    const auto parsed = parse(args, strings().exportIcsUsage());
+    const auto parsed = parse(args, exchangeStrings().exportIcsUsage());
     if (!parsed) return kBadArguments;
-    const auto app = makeApplication();
+    const auto app = makeApplication(true);
     ProviderScope scope;
     const SettingsState& settings = scope.settings().state();
     const auto notebook = notebookOf(settings, parsed->notebook);
@@ -139,18 +70,18 @@ int runExportIcsCommand(const QStringList& args) {
         const IcsExport::Result result =
             IcsExport::build(days, {.personal = texts.searchCategoryPrivate(), .business = texts.searchCategoryBusiness()});
         writeExportFile(parsed->path, result.text);
-        printErr(strings().icsExported(result.events, result.todos, result.journals, result.skippedUntimed));
+        printErr(exchangeStrings().icsExported(result.events, result.todos, result.journals, result.skippedUntimed));
     } catch (const std::exception& e) {
-        printErr(appStrings().exportFailed(QString::fromUtf8(e.what())));
+        printErr(CommandLine::strings().exportFailed(QString::fromUtf8(e.what())));
         return kFailed;
     }
     return 0;
 }
 
 int runExportMdCommand(const QStringList& args) {
-    const auto parsed = parse(args, strings().exportMdUsage());
+    const auto parsed = parse(args, exchangeStrings().exportMdUsage());
     if (!parsed) return kBadArguments;
-    const auto app = makeApplication();
+    const auto app = makeApplication(true);
     ProviderScope scope;
     const SettingsState& settings = scope.settings().state();
     const auto notebook = notebookOf(settings, parsed->notebook);
@@ -173,24 +104,24 @@ int runExportMdCommand(const QStringList& args) {
         } else {
             writeExportFile(parsed->path, MarkdownExport::days(days, notebook->activeSections, texts).toUtf8());
         }
-        printErr(strings().mdExported(int(days.size())));
+        printErr(exchangeStrings().mdExported(int(days.size())));
     } catch (const std::exception& e) {
-        printErr(appStrings().exportFailed(QString::fromUtf8(e.what())));
+        printErr(CommandLine::strings().exportFailed(QString::fromUtf8(e.what())));
         return kFailed;
     }
     return 0;
 }
 
 int runImportIcsCommand(const QStringList& args) {
-    const auto parsed = parse(args, strings().importIcsUsage());
+    const auto parsed = parse(args, exchangeStrings().importIcsUsage());
     if (!parsed) return kBadArguments;
     QFile file(parsed->path);
     if (!file.open(QIODevice::ReadOnly)) {
-        printErr(appStrings().importFailed(parsed->path + QStringLiteral(": ") + file.errorString()));
+        printErr(CommandLine::strings().importFailed(parsed->path + QStringLiteral(": ") + file.errorString()));
         return kBadArguments;
     }
     const QByteArray bytes = file.readAll();
-    const auto app = makeApplication();
+    const auto app = makeApplication(true);
     ProviderScope scope;
     const SettingsState& settings = scope.settings().state();
     const auto notebook = notebookOf(settings, parsed->notebook);
@@ -202,23 +133,23 @@ int runImportIcsCommand(const QStringList& args) {
         plan = waitForTask(CalendarImport::preview(database, bytes, parsed->from, parsed->to, settings.defaultCategory));
     } catch (const std::exception& e) {
         // Not a calendar: nothing is written.
-        printErr(strings().notACalendar(QString::fromUtf8(e.what())));
+        printErr(exchangeStrings().notACalendar(QString::fromUtf8(e.what())));
         return kBadArguments;
     }
     try {
         const int added = waitForTask(CalendarImport::apply(database, plan, settings.defaultCategory));
         int skipped = 0;
         for (const auto& s : plan.skipped) skipped += s.count;
-        printErr(strings().icsImported(added, int(plan.cardsByDay.size()), skipped));
+        printErr(exchangeStrings().icsImported(added, int(plan.cardsByDay.size()), skipped));
     } catch (const std::exception& e) {
-        printErr(appStrings().importFailed(QString::fromUtf8(e.what())));
+        printErr(CommandLine::strings().importFailed(QString::fromUtf8(e.what())));
         return kFailed;
     }
     return 0;
 }
 
 int runRangePdf(const RangePdfRequest& request) {
-    const auto app = makeApplication();
+    const auto app = makeApplication(true);
     registerAppFonts();
     ProviderScope scope;
     const SettingsState& settings = scope.settings().state();
@@ -236,7 +167,7 @@ int runRangePdf(const RangePdfRequest& request) {
         return kFailed;
     }
     if (request.skipEmpty && std::none_of(days.begin(), days.end(), RangeSheets::hasContent)) {
-        printErr(strings().nothingToPrint());
+        printErr(exchangeStrings().nothingToPrint());
         return kBadArguments;
     }
     try {

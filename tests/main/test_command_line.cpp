@@ -1,6 +1,7 @@
 // The application's command line, run through the real executable as a script would.
 
 #include "command_line.h"
+#include "command_line_home.h"
 #include "database_service.h"
 #include "notebook_profile.h"
 #include "poppler_tools.h"
@@ -11,39 +12,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-}  // namespace
+using Run = CommandLineHome::Run;
 
 class TestCommandLine : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home_;
+    CommandLineHome home_;
 
-    QString documents() const { return home_.filePath(QStringLiteral("Documents")); }
-
-    Run run(const QStringList& arguments, const QString& language = QStringLiteral("C.UTF-8")) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home_.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("LC_ALL"), language);
-        env.insert(QStringLiteral("LANGUAGE"), QString());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the command line needs no display
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VARNEL_EXECUTABLE), arguments);
-        if (!process.waitForFinished(60000)) return {};
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
+    QString documents() const { return home_.documents(); }
+    Run run(const QStringList& arguments, const QString& language = QStringLiteral("C.UTF-8")) { return home_.run(arguments, language); }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -57,13 +34,7 @@ private Q_SLOTS:
         work.id = QStringLiteral("work");
         work.label = QStringLiteral("Work");
         work.dbName = QStringLiteral("work_db");
-        {
-            QSettings store(home_.filePath(QStringLiteral(".config/varnel/varnel.ini")), QSettings::IniFormat);
-            store.setValue("notebook_profiles", QString::fromUtf8(notebookProfilesToJsonText({home, work})));
-            store.setValue("active_profile_id", QStringLiteral("work"));
-            store.setValue("app_language", QStringLiteral("en"));
-            store.sync();
-        }
+        home_.writeProfiles({home, work}, QStringLiteral("work"), {{"app_language", QStringLiteral("en")}});
         DatabaseService database(documents());
         for (const auto& [db, notes] : {std::pair{QStringLiteral("home_db"), QStringLiteral("home notes 家のメモ")},
                                         std::pair{QStringLiteral("work_db"), QStringLiteral("work notes 仕事のメモ")}}) {
@@ -87,7 +58,7 @@ private Q_SLOTS:
     }
 
     void pdfOfTheActiveAndOfANamedNotebook() {
-        const QString out = home_.filePath(QStringLiteral("active.pdf"));
+        const QString out = home_.path(QStringLiteral("active.pdf"));
         Run r = run({QStringLiteral("--pdf"), QStringLiteral("2024-05-03"), out});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.isEmpty() || !r.err.contains(QStringLiteral("rror")), qPrintable(r.err));
@@ -98,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(activePdf.layoutText().contains(QStringLiteral("Fri, May 3, 2024")));  // the notebook's language
         QVERIFY(activePdf.info(QStringLiteral("Page size")).startsWith(QStringLiteral("420 x 595")));
 
-        const QString named = home_.filePath(QStringLiteral("named.pdf"));
+        const QString named = home_.path(QStringLiteral("named.pdf"));
         r = run({QStringLiteral("--pdf"), QStringLiteral("2024-05-03"), named, QStringLiteral("--notebook"),
                  QStringLiteral("home"), QStringLiteral("--paper"), QStringLiteral("a4"), QStringLiteral("--landscape"),
                  QStringLiteral("--margin"), QStringLiteral("none")});
@@ -131,7 +102,7 @@ private Q_SLOTS:
     void badArgumentsWriteNothing() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        const QString out = home_.filePath(QStringLiteral("bad.pdf"));
+        const QString out = home_.path(QStringLiteral("bad.pdf"));
         QStringList all{QStringLiteral("--pdf"), arguments.first(), out};
         all << arguments.mid(1);
         const Run r = run(all);
@@ -172,7 +143,7 @@ private Q_SLOTS:
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home_.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.path(QStringLiteral(".config")));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));

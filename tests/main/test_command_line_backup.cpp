@@ -1,4 +1,5 @@
 // Backups from the command line, through the real executable as a scheduled job runs it.
+#include "command_line_home.h"
 #include "database_service.h"
 #include "notebook_profile.h"
 #include "task_wait.h"
@@ -14,30 +15,14 @@
 class TestCommandLineBackup : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home_;
+    CommandLineHome home_;
 
-    QString documents() const { return home_.filePath(QStringLiteral("Documents")); }
-
+    QString documents() const { return home_.documents(); }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return home_.writeFile(name, bytes); }
     int run(const QStringList& arguments, QString* err = nullptr) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home_.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VARNEL_EXECUTABLE), arguments);
-        if (!process.waitForFinished(60000)) return -1;
-        if (err) *err = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
-    }
-
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        QFile f(home_.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return f.fileName();
+        const CommandLineHome::Run r = home_.run(arguments);
+        if (err) *err = r.err;
+        return r.exitCode;
     }
 
     std::optional<DayPage> storedDay(const QString& db, const QString& key) {
@@ -55,11 +40,7 @@ private Q_SLOTS:
         NotebookProfile work = home;
         work.id = QStringLiteral("work");
         work.dbName = QStringLiteral("work_db");
-        {
-            QSettings store(home_.filePath(QStringLiteral(".config/varnel/varnel.ini")), QSettings::IniFormat);
-            store.setValue("notebook_profiles", QString::fromUtf8(notebookProfilesToJsonText({home, work})));
-            store.setValue("active_profile_id", QStringLiteral("work"));
-        }
+        home_.writeProfiles({home, work}, QStringLiteral("work"));
         DatabaseService database(documents());
         database.switchDatabase(QStringLiteral("work_db"));
         for (const char* key : {"2024-04-30", "2024-05-01", "2024-05-31", "2024-06-01"}) {
@@ -70,7 +51,7 @@ private Q_SLOTS:
     }
 
     void exportsTheActiveNotebookOrARange() {
-        const QString all = home_.filePath("all.json");
+        const QString all = home_.path("all.json");
         QCOMPARE(run({"--export", all}), 0);
         QFile f(all);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -79,7 +60,7 @@ private Q_SLOTS:
         QCOMPARE(backup.value("days").toArray().size(), 4);
         QVERIFY(!backup.contains("exportedRange"));
 
-        const QString may = home_.filePath("may.json");
+        const QString may = home_.path("may.json");
         QCOMPARE(run({"--export", may, "--from", "2024-05-01", "--to", "2024-05-31"}), 0);
         QFile m(may);
         QVERIFY(m.open(QIODevice::ReadOnly));
@@ -97,7 +78,7 @@ private Q_SLOTS:
     }
     void badArgumentsWriteNothing() {
         QFETCH(QStringList, extra);
-        const QString out = home_.filePath("bad.json");
+        const QString out = home_.path("bad.json");
         QString err;
         QCOMPARE(run(QStringList{"--export", out} + extra, &err), 2);
         QVERIFY(!err.isEmpty());
@@ -127,7 +108,7 @@ private Q_SLOTS:
         const QString file = writeFile("bad.json", bytes);
         QCOMPARE(run({"--import", file}), 2);
         QVERIFY(!storedDay("work_db", "2024-08-01"));
-        QCOMPARE(run({"--import", home_.filePath("missing.json")}), 2);
+        QCOMPARE(run({"--import", home_.path("missing.json")}), 2);
     }
 };
 

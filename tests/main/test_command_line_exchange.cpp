@@ -1,6 +1,7 @@
 // Calendar and Markdown exports, calendar import and the PDF of a span of days from the
 // command line, through the real executable as a script runs it: files, messages, exit codes.
 
+#include "command_line_home.h"
 #include "database_service.h"
 #include "notebook_profile.h"
 #include "poppler_tools.h"
@@ -17,32 +18,15 @@
 class TestCommandLineExchange : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home_;
+    CommandLineHome home_;
 
-    QString documents() const { return home_.filePath(QStringLiteral("Documents")); }
-    QString path(const QString& name) const { return home_.filePath(name); }
-
+    QString documents() const { return home_.documents(); }
+    QString path(const QString& name) const { return home_.path(name); }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return home_.writeFile(name, bytes); }
     int run(const QStringList& arguments, QString* err = nullptr) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home_.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.insert(QStringLiteral("TZ"), QStringLiteral("Asia/Tokyo"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VARNEL_EXECUTABLE), arguments);
-        if (!process.waitForFinished(60000)) return -1;
-        if (err) *err = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
-    }
-
-    QString writeFile(const QString& name, const QByteArray& bytes) {
-        QFile f(path(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return f.fileName();
+        const CommandLineHome::Run r = home_.run(arguments);
+        if (err) *err = r.err;
+        return r.exitCode;
     }
 
     static QFileDevice::Permissions ownerOnly() {
@@ -62,13 +46,8 @@ private Q_SLOTS:
         home.id = QStringLiteral("home");
         home.label = QStringLiteral("Home");
         home.dbName = QStringLiteral("home_db");
-        {
-            QSettings store(path(QStringLiteral(".config/varnel/varnel.ini")), QSettings::IniFormat);
-            store.setValue("notebook_profiles", QString::fromUtf8(notebookProfilesToJsonText({work, home})));
-            store.setValue("active_profile_id", QStringLiteral("work"));
-            store.setValue("app_language", QStringLiteral("en"));
-            store.setValue("show_japanese_holidays", true);
-        }
+        home_.writeProfiles({work, home}, QStringLiteral("work"),
+                            {{"app_language", QStringLiteral("en")}, {"show_japanese_holidays", true}});
         DatabaseService database(documents());
         database.switchDatabase(QStringLiteral("work_db"));
         for (int d : {1, 3, 6}) {
