@@ -1,6 +1,7 @@
 #pragma once
 
 #include "key_hash.h"
+#include "notebook_exports.h"
 #include "storage.h"
 
 #include <httplib.h>
@@ -14,6 +15,8 @@ class ApiHandler {
 public:
     struct Limits {
         size_t reportBytes = 64 * 1024;
+        Storage::Quota notebookQuota{20'000, 1LL << 30};  // days with a page, bytes of pages
+        size_t exportsPerNotebook = 2;                   // exports of one notebook under way at once
     };
 
     ApiHandler(Storage& storage, Limits limits);
@@ -36,6 +39,7 @@ private:
     Storage& storage_;
     const Limits limits_;
     KeyCheckCache keyChecks_;
+    NotebookExports exports_;
     const std::string decoyHash_;  // checked for unknown notebooks, so they take as long as wrong keys
 };
 

@@ -23,6 +23,8 @@ thread_local std::chrono::steady_clock::time_point t_requestStart;
 thread_local bool t_refuseConnections = false;
 // The stream of the request being handled on this thread.
 thread_local const LimitedStream* t_stream = nullptr;
+// Whether the streamed answer being written on this thread was finished by its writer.
+thread_local bool t_streamFinished = false;
 
 // A fixed set of workers, one connection each. A connection that arrives while all are busy
 // goes to one extra thread that answers it 503 and closes it, so that it neither waits
@@ -107,6 +109,21 @@ GuardedServer::GuardedServer(Limits limits)
     set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) {
         if (draining_)
             res.set_header("Connection", "close");
+        // A streamed answer is complete only once its writer says so: the HTTP library
+        // counts one that stopped early (the server shutting down) as a success.
+        t_streamFinished = false;
+        if (res.content_provider_)
+            res.content_provider_ = [inner = std::move(res.content_provider_)](size_t offset, size_t length,
+                                                                              httplib::DataSink& sink) {
+                httplib::DataSink watched;
+                watched.write = sink.write;
+                watched.is_writable = sink.is_writable;
+                watched.done = [&sink] {
+                    sink.done();
+                    t_streamFinished = true;
+                };
+                return inner(offset, length, watched);
+            };
     });
 }
 
@@ -158,6 +175,20 @@ bool GuardedServer::requestRefused()
     return t_stream && t_stream->refusedStatus() != 0;
 }
 
+size_t GuardedServer::answerBytesSent()
+{
+    return t_stream ? t_stream->answerBytesSent() : 0;
+}
+
+bool GuardedServer::answerComplete(const httplib::Request& req, const httplib::Response& res)
+{
+    if (!t_stream || t_stream->failed())
+        return false;
+    if (!res.content_provider_ || req.method == "HEAD")
+        return true;
+    return t_streamFinished || (res.content_length_ > 0 && res.content_provider_success_);
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock)
 {
     fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
@@ -167,7 +198,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
         if (ssl)
             SSL_set_fd(ssl, sock);
     }
-    LimitedStream stream(sock, ssl, {limits_.headerBytes, limits_.bodyBytes, limits_.requestTimeout});
+    LimitedStream stream(sock, ssl, {limits_.headerBytes, limits_.bodyBytes, limits_.requestTimeout, limits_.idleTimeout});
     std::string remote;
     int port = 0;
     stream.get_remote_ip_and_port(remote, port);

@@ -19,6 +19,7 @@ public:
         size_t headerBytes;
         size_t bodyBytes;
         std::chrono::milliseconds requestTimeout;
+        std::chrono::milliseconds writeStall;  // an answer is given up when the client takes no byte for this long
     };
 
     LimitedStream(int fd, SSL* ssl, Limits limits);
@@ -34,6 +35,8 @@ public:
     // Sends `status` with a JSON error body and "Connection: close"; later reads and writes fail.
     void refuse(int status);
     int refusedStatus() const { return refusedStatus_; }
+    // Bytes of the current request's answer sent after its status line and headers.
+    size_t answerBytesSent() const { return sent_ - answerStart_; }
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -48,7 +51,9 @@ private:
     Wait waitFor(short events, Clock::time_point until) const;
     bool fill();
     bool account(const char* data, size_t size);
-    ssize_t rawWrite(const char* ptr, size_t size, Clock::time_point until);
+    // Sends everything, waiting for the client as long as it keeps taking bytes: fails when
+    // it takes none for `stall`.
+    ssize_t rawWrite(const char* ptr, size_t size, std::chrono::milliseconds stall);
 
     const int fd_;
     SSL* const ssl_;
@@ -61,4 +66,6 @@ private:
     size_t bodyBytes_ = 0;
     bool failed_ = false;
     int refusedStatus_ = 0;
+    size_t sent_ = 0;         // bytes written for the current request
+    size_t answerStart_ = 0;  // where its answer's body began
 };

@@ -34,7 +34,8 @@ constexpr const char* kHelp =
     "DATABASE is a SQLite file (default pages.db) or a postgresql:// URI.\n"
     "Settings: listen, port, database, database_connections, tls_certificate, tls_key,\n"
     "  max_body_bytes, max_header_bytes, max_connections, request_timeout_seconds,\n"
-    "  idle_timeout_seconds, key_hash_iterations, access_log; also read from VARNEL_SERVER_<SETTING>.\n"
+    "  idle_timeout_seconds, max_pages_per_notebook, max_bytes_per_notebook, max_exports_per_notebook,\n"
+    "  key_hash_iterations, access_log; also read from VARNEL_SERVER_<SETTING>.\n"
     "Commands:\n"
     "  notebook add NAME...         create notebooks and print their new access keys once\n"
     "  notebook list                list notebooks\n"
@@ -133,7 +134,10 @@ int main(int argc, char** argv)
     limits.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
     limits.maxConnections = size_t(config.maxConnections);
     GuardedServer http(limits);
-    ApiHandler api(*storage, {});
+    ApiHandler::Limits apiLimits;
+    apiLimits.notebookQuota = {config.maxPagesPerNotebook, config.maxBytesPerNotebook};
+    apiLimits.exportsPerNotebook = size_t(config.maxExportsPerNotebook);
+    ApiHandler api(*storage, apiLimits);
     api.install(http);
     std::unique_ptr<AccessLog> log;
     try {
@@ -148,7 +152,8 @@ int main(int argc, char** argv)
         if (GuardedServer::requestRefused())
             return;
         const auto elapsed = std::chrono::steady_clock::now() - GuardedServer::requestStart();
-        log->request(req, res, std::chrono::duration<double, std::milli>(elapsed).count());
+        log->request(req, res, std::chrono::duration<double, std::milli>(elapsed).count(),
+                     GuardedServer::answerBytesSent(), GuardedServer::answerComplete(req, res));
     });
     http.setRefusalLogger([&log](int status, const std::string& remote) { log->refusal(status, remote); });
 

@@ -19,6 +19,9 @@ struct ServerConfig {
     int maxConnections = 256;
     int requestTimeoutSeconds = 30;
     int idleTimeoutSeconds = 15;
+    long long maxPagesPerNotebook = 20'000;
+    long long maxBytesPerNotebook = 1LL << 30;
+    int maxExportsPerNotebook = 2;  // full downloads of one notebook under way at once
     int keyHashIterations = 210'000;  // PBKDF2 rounds for keys made from now on
     std::string accessLog = "-";  // "-": standard error; "off": none; otherwise a file
 

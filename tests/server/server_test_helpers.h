@@ -12,6 +12,7 @@
 #include <chrono>
 #include <httplib.h>
 #include <string>
+#include <thread>
 
 // Plain HTTP against a varnel-server on 127.0.0.1, for tests that need exact control of
 // headers and bodies.
@@ -40,9 +41,12 @@ inline Answer call(quint16 port, const std::string& method, const std::string& p
 // A raw TCP connection, for requests the HTTP client would not send.
 class RawConnection {
 public:
-    explicit RawConnection(quint16 port)
+    // A `receiveBuffer` (bytes) keeps the kernel from taking much of an answer ahead of the reader.
+    explicit RawConnection(quint16 port, int receiveBuffer = 0)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -62,12 +66,17 @@ public:
         }
         return true;
     }
-    // Everything the server sends until it closes the connection or `ms` pass.
-    std::string readAll(int ms)
+    // Everything the server sends until it closes the connection or `ms` pass; with
+    // `bytesPerSecond`, read no faster than that, as a client on a slow line does.
+    std::string readAll(int ms, double bytesPerSecond = 0)
     {
         std::string out;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + std::chrono::milliseconds(ms);
         for (;;) {
+            if (bytesPerSecond > 0)
+                std::this_thread::sleep_until(start + std::chrono::microseconds(
+                                                  (long long)(double(out.size()) / bytesPerSecond * 1e6)));
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             pollfd p{fd_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
@@ -77,6 +86,26 @@ public:
             if (n <= 0)
                 return out;
             out.append(buffer, size_t(n));
+        }
+    }
+    // The body of a chunked answer (empty when the answer is not complete).
+    static std::string dechunked(const std::string& answer)
+    {
+        const size_t headerEnd = answer.find("\r\n\r\n");
+        if (headerEnd == std::string::npos)
+            return {};
+        std::string body;
+        for (size_t at = headerEnd + 4;;) {
+            const size_t lineEnd = answer.find("\r\n", at);
+            if (lineEnd == std::string::npos)
+                return {};
+            const size_t size = std::stoul(answer.substr(at, lineEnd - at), nullptr, 16);
+            if (size == 0)
+                return body;
+            if (lineEnd + 2 + size + 2 > answer.size())
+                return {};
+            body.append(answer, lineEnd + 2, size);
+            at = lineEnd + 2 + size + 2;
         }
     }
     static int statusOf(const std::string& answer)

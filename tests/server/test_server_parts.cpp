@@ -137,6 +137,36 @@ private Q_SLOTS:
         QCOMPARE(s.notebooks()[0].pageCount, 20);
     }
 
+    // A database of the first schema is upgraded with its notebooks' page counts, so their
+    // quotas count the pages they had.
+    void anOlderDatabaseKeepsItsPagesInItsQuota()
+    {
+        QTemporaryDir dir;
+        const std::string file = dir.filePath("p.db").toStdString();
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "CREATE TABLE notebooks(name TEXT PRIMARY KEY, key_hash TEXT NOT NULL, created_at INTEGER NOT NULL);"
+                              "CREATE TABLE pages(notebook TEXT NOT NULL REFERENCES notebooks(name) ON DELETE CASCADE,"
+                              " day_key TEXT NOT NULL, body TEXT NOT NULL, updated_at INTEGER NOT NULL,"
+                              " PRIMARY KEY(notebook, day_key)) WITHOUT ROWID;"
+                              "CREATE TABLE reports(id INTEGER PRIMARY KEY AUTOINCREMENT, notebook TEXT NOT NULL"
+                              " REFERENCES notebooks(name) ON DELETE CASCADE, received_at INTEGER NOT NULL, body TEXT NOT NULL);"
+                              "INSERT INTO notebooks VALUES ('nb', 'h', 1);"
+                              "INSERT INTO pages VALUES ('nb', '2024-01-01', '{\"n\":\"\xC3\xA9\xC3\xA9\"}', 1),"
+                              " ('nb', '2024-01-02', '{}', 1);"
+                              "PRAGMA user_version=1;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        SqliteStorage s(file, 1);
+        QCOMPARE(s.schemaVersion(), SqliteStorage::kSchemaVersion);
+        // The two pages hold 12 + 2 bytes (each "é" is two bytes).
+        QCOMPARE(s.putPage("nb", "2024-01-03", "{}", {2, 1000}), Storage::PutResult::tooManyPages);
+        QCOMPARE(s.putPage("nb", "2024-01-02", "{\"a\":1}", {2, 18}), Storage::PutResult::tooManyBytes);
+        QCOMPARE(s.putPage("nb", "2024-01-02", "{\"a\":1}", {2, 19}), Storage::PutResult::stored);
+    }
+
     void aNewerSchemaIsNotOpened()
     {
         QTemporaryDir dir;

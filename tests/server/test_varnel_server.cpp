@@ -173,6 +173,10 @@ private Q_SLOTS:
                                           << QByteArray(R"({"date":"2024-01-02","todos":"none"})") << 400;
         QTest::newRow("invalid UTF-8") << "PUT" << day << star << star
                                        << QByteArray("{\"date\":\"2024-01-02\",\"notes\":\"\xff\xfe\"}") << 400;
+        QTest::newRow("byte-order mark") << "PUT" << day << star << star
+                                         << ("\xEF\xBB\xBF" + QByteArray(pageFor("2024-01-02", "x").c_str())) << 400;
+        QTest::newRow("NUL after the page") << "PUT" << day << star << star
+                                            << (QByteArray(pageFor("2024-01-02", "x").c_str()) + '\0' + "]}") << 400;
         QTest::newRow("impossible date") << "PUT" << QStringLiteral("/api/days/2024-02-30") << star << star
                                          << QByteArray(pageFor("2024-02-30", "x").c_str()) << 400;
         QTest::newRow("path-like day key") << "GET" << QStringLiteral("/api/days/..%2F..%2Fetc%2Fpasswd") << star
