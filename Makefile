@@ -1,9 +1,9 @@
-# VARNEL: make run | make test | make bench | make screenshots | make bench-server | make sync-server
+# VARNEL: make run | make test | make asan | make bench | make screenshots | make bench-server | make sync-server
 BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench bench-server fuzz screenshots sync-server clean
+.PHONY: deps configure build run test asan bench bench-server fuzz screenshots sync-server clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -20,6 +20,14 @@ run: configure
 
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The tests built with AddressSanitizer and UndefinedBehaviorSanitizer, run through CTest
+# (the sanitizers' settings and leak suppressions come with each test, see tests/sanitizers/).
+ASAN_DIR ?= build-asan
+asan: deps
+	@if [ ! -f $(ASAN_DIR)/build.ninja ]; then cmake -S . -B $(ASAN_DIR) -G Ninja $(CMAKE_FLAGS) -DVARNEL_SANITIZE=ON >/dev/null; fi
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 900
 
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target varnel_benchmarks

@@ -9,8 +9,11 @@
 #include "encryption_service.h"
 #include "notebook_profile.h"
 #include "page_scan.h"
+#include "server_export_reader.h"
+#include "settings_notifier.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -52,8 +56,30 @@ void run(const QByteArray& input) {
     } catch (const std::exception&) {
     }
 }
-#elif VARNEL_FUZZ_TARGET == 3  // preference values: notebooks, calendar presets, colours
+#elif VARNEL_FUZZ_TARGET == 3  // preference values and files: notebooks, calendar presets, colours
+// The input as a whole preference file, loaded twice in this process: the second load (which
+// Qt answers from its cache of the file, and which sees what the first wrote back) must give
+// the same state.
+void loadTwice(const QByteArray& input) {
+    static QTemporaryDir dir;
+    static quint64 runs = 0;
+    const QString path = dir.filePath(QStringLiteral("varnel-%1.ini").arg(++runs));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(input);
+    }
+    SettingsState first;
+    {
+        SettingsNotifier settings(path, QLocale(QLocale::Japanese));
+        first = settings.state();
+    }
+    SettingsNotifier second(path, QLocale(QLocale::Japanese));
+    require(second.state() == first);
+    QFile::remove(path);
+}
 void run(const QByteArray& input) {
+    loadTwice(input);
     try {
         notebookProfilesToJsonText(notebookProfilesFromJsonText(input));
     } catch (const std::exception&) {
@@ -91,10 +117,22 @@ void run(const QByteArray& input) {
 }
 #elif VARNEL_FUZZ_TARGET == 6  // server answers: the full export and a single day
 void run(const QByteArray& input) {
+    // The export is read one day at a time from the download; it must read what the reader of
+    // the whole text reads.
+    std::optional<DayExportData> whole;
     try {
-        DayExportData::fromJsonText(input);
+        whole = DayExportData::fromJsonText(input);
+        whole->days.removeIf([](const DayPage& page) { return !isDayKey(page.date); });
     } catch (const std::exception&) {
     }
+    std::optional<ServerExport> streamed;
+    try {
+        std::istringstream in(input.toStdString());
+        streamed = readServerExport(in);
+    } catch (const std::exception&) {
+    }
+    require(whole.has_value() == streamed.has_value());
+    if (whole) require(whole->days == streamed->data.days && whole->schemaVersion == streamed->data.schemaVersion);
     try {
         DayPage::fromJsonText(input).toJsonText();
     } catch (const std::exception&) {
@@ -130,6 +168,10 @@ void run(const QByteArray& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("TZ", "UTC", 1);
+    // The readers' debug lines (a file that could not be read, ...) would drown the fuzzer's.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type == QtFatalMsg) std::abort();
+    });
     return 0;
 }
 

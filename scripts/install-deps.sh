@@ -13,6 +13,7 @@ packages=(
   tzdata
   qtkeychain-qt6-dev gnome-keyring dbus-bin
   at-spi2-core gir1.2-atspi-2.0 python3-gi
+  python3-icalendar python3-markdown-it
 )
 
 missing=()

@@ -4,7 +4,11 @@
 
 #include <httplib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+
+#include <sys/stat.h>
 #include <stdexcept>
 
 namespace {
@@ -32,7 +36,16 @@ std::string printable(const std::string& text, size_t limit = 200)
 
 }  // namespace
 
+std::FILE* AccessLog::open(const std::string& file)
+{
+    std::FILE* out = std::fopen(file.c_str(), "a");
+    if (out)
+        fchmod(fileno(out), 0600);
+    return out;
+}
+
 AccessLog::AccessLog(const std::string& target)
+    : target_(target)
 {
     if (target == "off")
         return;
@@ -40,10 +53,23 @@ AccessLog::AccessLog(const std::string& target)
         out_ = stderr;
         return;
     }
-    out_ = std::fopen(target.c_str(), "a");
+    out_ = open(target);
     if (!out_)
-        throw std::runtime_error("cannot open the access log " + target);
+        throw std::runtime_error("access_log " + target + ": cannot open it for writing: " + std::strerror(errno));
     owned_ = true;
+}
+
+std::string AccessLog::reopen()
+{
+    if (!owned_)
+        return {};
+    std::FILE* fresh = open(target_);
+    if (!fresh)
+        return "access_log " + target_ + ": cannot open it again: " + std::strerror(errno);
+    std::lock_guard lock(mutex_);
+    std::fclose(out_);
+    out_ = fresh;
+    return {};
 }
 
 AccessLog::~AccessLog()

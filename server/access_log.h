@@ -15,9 +15,14 @@ struct Response;
 // a body.
 class AccessLog {
 public:
-    // "-": standard error; "off": nothing; otherwise appended to that file.
+    // "-": standard error; "off": nothing; otherwise appended to that file, which is made
+    // readable by its owner only. Throws std::runtime_error naming the file and the setting.
     explicit AccessLog(const std::string& target);
     ~AccessLog();
+
+    // Opens the file again by its name (after log rotation moved the old one away); on
+    // failure the old file stays in use and the reason is given.
+    std::string reopen();
 
     void request(const httplib::Request& req, const httplib::Response& res, double milliseconds, size_t bytesSent,
                  bool complete);
@@ -26,6 +31,9 @@ public:
 private:
     void write(const std::string& line);
 
+    static std::FILE* open(const std::string& file);
+
+    const std::string target_;
     std::mutex mutex_;
     std::FILE* out_ = nullptr;
     bool owned_ = false;

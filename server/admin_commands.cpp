@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <ostream>
@@ -32,7 +33,7 @@ std::string utc(int64_t seconds)
 int usage(std::ostream& err, const std::string& problem)
 {
     err << "varnel-server: " << problem << "\n"
-        << "commands: notebook add NAME | notebook list | notebook remove NAME --yes | notebook rotate-key NAME\n"
+        << "commands: notebook add NAME... | notebook list | notebook remove NAME --yes | notebook rotate-key NAME\n"
         << "          reports [--notebook NAME] [--limit N] | copy --to DATABASE\n";
     return 2;
 }
@@ -46,15 +47,22 @@ bool validName(const std::string& name, std::ostream& err)
 }
 
 // Several names print "NAME KEY" lines; one name prints the key alone.
-int addNotebooks(Storage& storage, const std::vector<std::string>& names, std::ostream& out, std::ostream& err,
-                 int keyIterations)
+int addNotebooks(Storage& storage, const std::vector<std::string>& names, std::ostream& out, std::ostream& err)
 {
-    for (const std::string& name : names)
+    // Everything is checked before the first notebook is made.
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        if (name.rfind("-", 0) == 0)
+            return usage(err, "notebook add takes no option " + name);
         if (!validName(name, err))
             return 2;
+        if (!seen.insert(name).second)
+            return usage(err, "the name " + name + " is given twice");
+    }
+    const std::string secret = storage.serverSecret();
     for (const std::string& name : names) {
         const std::string key = key_hash::newKey();
-        if (!storage.addNotebook(name, key_hash::hash(key, keyIterations), nowSeconds())) {
+        if (!storage.addNotebook(name, key_hash::hash(key, secret), nowSeconds())) {
             err << "varnel-server: a notebook named " << name << " exists already\n";
             return 1;
         }
@@ -65,10 +73,11 @@ int addNotebooks(Storage& storage, const std::vector<std::string>& names, std::o
     return 0;
 }
 
-int notebookCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                    int keyIterations)
+int notebookCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    const std::string verb = args.size() > 1 ? args[1] : std::string();
+    if (args.size() < 2)
+        return usage(err, "notebook needs one of add, list, rotate-key, remove");
+    const std::string& verb = args[1];
     if (verb == "list" && args.size() == 2) {
         for (const auto& n : storage.notebooks())
             out << n.name << "\t" << utc(n.createdAt) << "\t" << n.pageCount << " pages\n";
@@ -77,13 +86,13 @@ int notebookCommand(Storage& storage, const std::vector<std::string>& args, std:
     if (args.size() < 3)
         return usage(err, "notebook " + verb + " needs a NAME");
     if (verb == "add")
-        return addNotebooks(storage, std::vector<std::string>(args.begin() + 2, args.end()), out, err, keyIterations);
+        return addNotebooks(storage, std::vector<std::string>(args.begin() + 2, args.end()), out, err);
     const std::string& name = args[2];
     if (!validName(name, err))
         return 2;
     if (verb == "rotate-key" && args.size() == 3) {
         const std::string key = key_hash::newKey();
-        if (!storage.setKeyHash(name, key_hash::hash(key, keyIterations))) {
+        if (!storage.setKeyHash(name, key_hash::hash(key, storage.serverSecret()))) {
             err << "varnel-server: there is no notebook named " << name << "\n";
             return 1;
         }
@@ -115,13 +124,15 @@ int reportsCommand(Storage& storage, const std::vector<std::string>& args, std::
         if (args[i] == "--notebook")
             notebook = args[i + 1];
         else if (args[i] == "--limit") {
+            const std::string& text = args[i + 1];
+            size_t used = 0;
             try {
-                limit = std::stoi(args[i + 1]);
+                limit = std::stoi(text, &used);
             } catch (const std::exception&) {
                 limit = 0;
             }
-            if (limit < 1)
-                return usage(err, "--limit must be a positive number");
+            if (limit < 1 || used != text.size() || !std::isdigit(static_cast<unsigned char>(text[0])))
+                return usage(err, "--limit must be a whole positive number");
         } else
             return usage(err, "unknown option " + args[i]);
     }
@@ -145,6 +156,13 @@ void copyStorage(Storage& from, Storage& to, std::ostream& progress)
     for (const auto& n : notebooks)
         if (existing.count(n.name))
             throw std::runtime_error("the target already has a notebook named " + n.name);
+    // The key hashes only work with the secret they were made under.
+    const std::string secret = from.serverSecret();
+    if (to.serverSecret() != secret) {
+        if (!existing.empty())
+            throw std::runtime_error("the target has notebooks of its own, whose keys are hashed under another secret");
+        to.setServerSecret(secret);
+    }
     for (const auto& n : notebooks) {
         std::vector<std::pair<std::string, std::string>> pages;
         from.forEachPage(n.name, [&](std::string_view key, std::string_view body) {
@@ -159,14 +177,13 @@ void copyStorage(Storage& from, Storage& to, std::ostream& progress)
     }
 }
 
-int runAdminCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                    int keyIterations)
+int runAdminCommand(Storage& storage, const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     if (args.empty())
         return usage(err, "no command");
     try {
         if (args[0] == "notebook")
-            return notebookCommand(storage, args, out, err, keyIterations);
+            return notebookCommand(storage, args, out, err);
         if (args[0] == "reports")
             return reportsCommand(storage, args, out, err);
         if (args[0] == "copy") {

@@ -1,6 +1,8 @@
 #include "api_handler.h"
 
+#include "key_hash.h"
 #include "page_check.h"
+#include "storage_error.h"
 #include "sync_protocol.h"
 
 #include <nlohmann/json.hpp>
@@ -62,7 +64,9 @@ ApiHandler::ApiHandler(Storage& storage, Limits limits)
     : storage_(storage)
     , limits_(limits)
     , exports_(storage, limits.exportsPerNotebook)
-    , decoyHash_(key_hash::hash(key_hash::newKey()))
+    , secret_(storage.serverSecret())
+    , decoyHash_(key_hash::hash(key_hash::newKey(), secret_))
+    , keyFailures_(limits.keyFailuresPerMinute)
 {
 }
 
@@ -127,9 +131,15 @@ void ApiHandler::handle(const httplib::Request& req, httplib::Response& res)
         if (path == "/api/export")
             return handleExport(res, notebook);
         return handleReport(req, res, notebook);
+    } catch (const StorageError& e) {
+        if (e.kind() == StorageError::Kind::noSuchNotebook)
+            // Removed while the request was under way: as if it had never been there.
+            return fail(res, 401, "UNAUTHORIZED", "Unknown notebook or wrong access key");
+        errors_.report("disk full", "disk full: " + req.method + " " + req.path + " failed: " + e.what());
+        fail(res, 507, "DISK_FULL", "The server's disk is full; the change was not stored");
     } catch (const std::exception& e) {
         // The cause goes to the server's own log; the client learns only that the server failed.
-        std::fprintf(stderr, "varnel-server: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+        errors_.report("database", req.method + " " + req.path + " failed: " + e.what());
         fail(res, 503, "UNAVAILABLE", "The server could not reach its database");
     }
 }
@@ -146,15 +156,38 @@ std::string ApiHandler::authorise(const httplib::Request& req, httplib::Response
              "X-DB-Name must be 1 to 64 letters, digits, \"_\", \"-\" or \".\", not starting with \".\"");
         return {};
     }
-    const std::string key = req.get_header_value("X-API-Key");
-    const std::optional<std::string> stored = storage_.keyHash(notebook);
-    const bool accepted = stored ? keyChecks_.accepted(notebook, key, *stored)
-                                 : (key_hash::matchesThrottled(key, decoyHash_), false);
-    if (!accepted || key.empty()) {
+    if (const int wait = keyFailures_.retryAfter(req.remote_addr); wait > 0) {
+        res.set_header("Retry-After", std::to_string(wait));
+        fail(res, 429, "TOO_MANY_REQUESTS", "Too many wrong keys from this address; try again later");
+        return {};
+    }
+    if (!keyAccepted(notebook, req.get_header_value("X-API-Key"))) {
+        keyFailures_.failed(req.remote_addr);
         fail(res, 401, "UNAUTHORIZED", "Unknown notebook or wrong access key");
         return {};
     }
     return notebook;
+}
+
+bool ApiHandler::keyAccepted(const std::string& notebook, const std::string& key)
+{
+    const std::optional<std::string> stored = storage_.keyHash(notebook);
+    if (!stored) {
+        key_hash::matches(key, decoyHash_, secret_);
+        return false;
+    }
+    if (!key_hash::matches(key, *stored, secret_) || key.empty())
+        return false;
+    if (!key_hash::isCurrent(*stored)) {
+        // An entry of an older server: replaced by the current form, unless the key was
+        // rotated meanwhile. Should that write fail, the next check tries again.
+        try {
+            storage_.replaceKeyHash(notebook, *stored, key_hash::hash(key, secret_));
+        } catch (const std::exception& e) {
+            errors_.report("key upgrade", "could not store the new hash of a key of " + notebook + ": " + e.what());
+        }
+    }
+    return true;
 }
 
 void ApiHandler::handleDay(const httplib::Request& req, httplib::Response& res, const std::string& notebook,

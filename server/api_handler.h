@@ -1,6 +1,7 @@
 #pragma once
 
-#include "key_hash.h"
+#include "burst_log.h"
+#include "failure_limiter.h"
 #include "notebook_exports.h"
 #include "storage.h"
 
@@ -10,13 +11,16 @@
 
 // Answers the sync exchange: day pages, the full export, the health check, problem reports
 // and the holiday lookup. Every notebook request must name a known notebook in X-DB-Name
-// and carry its key in X-API-Key.
+// and carry its key in X-API-Key; an address whose keys keep failing is answered 429 for a
+// while. A full disk is answered 507, a database out of reach 503; either is logged once per
+// burst.
 class ApiHandler {
 public:
     struct Limits {
         size_t reportBytes = 64 * 1024;
         Storage::Quota notebookQuota{20'000, 1LL << 30};  // days with a page, bytes of pages
         size_t exportsPerNotebook = 2;                   // exports of one notebook under way at once
+        int keyFailuresPerMinute = 30;                    // per client address; 0: no limit
     };
 
     ApiHandler(Storage& storage, Limits limits);
@@ -30,6 +34,7 @@ private:
     // The notebook named by the request when its key is right; otherwise answers and
     // returns an empty name.
     std::string authorise(const httplib::Request& req, httplib::Response& res);
+    bool keyAccepted(const std::string& notebook, const std::string& key);
     void handleDay(const httplib::Request& req, httplib::Response& res, const std::string& notebook,
                    const std::string& key);
     void handleExport(httplib::Response& res, const std::string& notebook);
@@ -38,9 +43,11 @@ private:
 
     Storage& storage_;
     const Limits limits_;
-    KeyCheckCache keyChecks_;
     NotebookExports exports_;
+    const std::string secret_;     // of the stored key hashes
     const std::string decoyHash_;  // checked for unknown notebooks, so they take as long as wrong keys
+    FailureLimiter keyFailures_;
+    BurstLog errors_;
 };
 
 // "application/json" exactly would make the HTTP library compress answers for clients that

@@ -4,19 +4,33 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// TLS 1.2 suites: forward secrecy (ECDHE) with AEAD ciphers only.
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+// Handshakes of connections that are only to be turned away: at most this many at once,
+// each for at most this long.
+constexpr int kMaxRefusalHandshakes = 16;
+constexpr std::chrono::seconds kRefusalHandshakeTime{5};
 
 thread_local std::chrono::steady_clock::time_point t_requestStart;
 // Set on the thread that turns away connections beyond the limit.
@@ -105,6 +119,13 @@ GuardedServer::GuardedServer(Limits limits)
     set_keep_alive_max_count(10'000);
     set_payload_max_length(limits.bodyBytes);
     set_tcp_nodelay(true);
+    // The HTTP library lets the listening socket share its port (SO_REUSEPORT): a second
+    // server on a port already in use would then start and take a share of the connections.
+    // Only reusing a port whose old connections linger (SO_REUSEADDR) is allowed.
+    set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // A request that was under way when draining began still tells its client to go.
     set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) {
         if (draining_)
@@ -129,25 +150,51 @@ GuardedServer::GuardedServer(Limits limits)
 
 GuardedServer::~GuardedServer()
 {
+    std::unique_lock lock(refusalMutex_);
+    refusalDone_.wait(lock, [this] { return refusalHandshakes_ == 0; });
     SSL_CTX_free(tls_);
 }
 
 void GuardedServer::useTls(const std::string& certificateFile, const std::string& keyFile)
 {
+    if (certificateFile.empty() != keyFile.empty())
+        throw std::runtime_error(certificateFile.empty() ? "tls_key is set but tls_certificate is not: give both or neither"
+                                                         : "tls_certificate is set but tls_key is not: give both or neither");
+    for (const auto& [setting, file] : {std::pair{"tls_certificate", &certificateFile}, std::pair{"tls_key", &keyFile}}) {
+        std::ifstream in(*file);
+        if (!in)
+            throw std::runtime_error(std::string(setting) + " " + *file + ": cannot read it: " + std::strerror(errno));
+    }
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     if (!ctx)
         throw std::runtime_error("TLS: cannot create a context");
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    if (SSL_CTX_use_certificate_chain_file(ctx, certificateFile.c_str()) != 1
-        || SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1
-        || SSL_CTX_check_private_key(ctx) != 1) {
+    SSL_CTX_set_cipher_list(ctx, kTls12Ciphers);
+    // A key with a passphrase must fail here rather than ask for it on a terminal.
+    SSL_CTX_set_default_passwd_cb(ctx, [](char*, int, int, void*) { return 0; });
+    const auto failure = [&](const std::string& what) {
         char why[256] = "unknown error";
         ERR_error_string_n(ERR_get_error(), why, sizeof why);
         ERR_clear_error();
         SSL_CTX_free(ctx);
-        throw std::runtime_error("TLS: cannot load the certificate or key: " + std::string(why));
+        return std::runtime_error(what + " (" + why + ")");
+    };
+    if (SSL_CTX_use_certificate_chain_file(ctx, certificateFile.c_str()) != 1)
+        throw failure("tls_certificate " + certificateFile + ": not a PEM certificate chain");
+    if (SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        std::ifstream in(keyFile);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("ENCRYPTED") != std::string::npos)
+            throw failure("tls_key " + keyFile + ": the key is protected by a passphrase; give it without one "
+                          "(openssl pkey -in KEY -out NEW_KEY)");
+        if (ERR_GET_REASON(ERR_peek_error()) == X509_R_KEY_VALUES_MISMATCH)
+            throw failure("tls_key " + keyFile + " does not belong to the certificate in tls_certificate "
+                          + certificateFile);
+        throw failure("tls_key " + keyFile + ": not a PEM private key");
     }
+    if (SSL_CTX_check_private_key(ctx) != 1)
+        throw failure("tls_key " + keyFile + " does not belong to the certificate in tls_certificate " + certificateFile);
     SSL_CTX_free(tls_);
     tls_ = ctx;
 }
@@ -189,9 +236,84 @@ bool GuardedServer::answerComplete(const httplib::Request& req, const httplib::R
     return t_streamFinished || (res.content_length_ > 0 && res.content_provider_success_);
 }
 
+bool GuardedServer::nearlyFull() const
+{
+    // A sixteenth of the connections stays free for newcomers (none with fewer than 16).
+    return serving_ >= limits_.maxConnections - limits_.maxConnections / 16;
+}
+
+void GuardedServer::refuseConnection(socket_t sock, int status, const std::string& remote)
+{
+    const char* why = status == 429 ? "Too many connections from this address" : "";
+    const int retryAfter = status == 429 ? 1 : 0;
+    if (!tls_) {
+        LimitedStream stream(sock, nullptr, {limits_.headerBytes, limits_.bodyBytes, kRefusalHandshakeTime, kRefusalHandshakeTime});
+        stream.refuse(status, why, retryAfter);
+        if (refusalLogger_)
+            refusalLogger_(status, remote);
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return;
+    }
+    {
+        std::lock_guard lock(refusalMutex_);
+        if (refusalHandshakes_ >= kMaxRefusalHandshakes) {
+            ::close(sock);
+            return;
+        }
+        ++refusalHandshakes_;
+    }
+    std::thread([this, sock, status, remote, why, retryAfter] {
+        SSL* ssl = SSL_new(tls_);
+        if (ssl) {
+            SSL_set_fd(ssl, sock);
+            LimitedStream stream(sock, ssl, {limits_.headerBytes, limits_.bodyBytes, kRefusalHandshakeTime, kRefusalHandshakeTime});
+            if (stream.handshake()) {
+                // The request is let in (and never read), so that closing does not reset the
+                // connection before the client has read the answer.
+                stream.waitForRequest(std::chrono::seconds(1), [] { return false; });
+                stream.refuse(status, why, retryAfter);
+                stream.lingeringClose(std::chrono::seconds(1));
+                if (refusalLogger_)
+                    refusalLogger_(status, remote);
+            }
+            SSL_free(ssl);
+            ERR_clear_error();
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        std::lock_guard lock(refusalMutex_);
+        --refusalHandshakes_;
+        refusalDone_.notify_all();
+    }).detach();
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock)
 {
     fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
+    const std::string remote = LimitedStream::remoteAddress(sock);
+    if (t_refuseConnections) {
+        refuseConnection(sock, 503, remote);
+        return false;
+    }
+    size_t fromAddress = 0;
+    {
+        std::lock_guard lock(addressMutex_);
+        fromAddress = ++perAddress_[remote];
+    }
+    if (limits_.maxConnectionsPerAddress > 0 && fromAddress > limits_.maxConnectionsPerAddress)
+        refuseConnection(sock, 429, remote);
+    else
+        serve(sock, remote);
+    std::lock_guard lock(addressMutex_);
+    if (--perAddress_[remote] == 0)
+        perAddress_.erase(remote);
+    return true;
+}
+
+void GuardedServer::serve(socket_t sock, const std::string& remote)
+{
+    ++serving_;
     SSL* ssl = nullptr;
     if (tls_) {
         ssl = SSL_new(tls_);
@@ -199,35 +321,30 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
             SSL_set_fd(ssl, sock);
     }
     LimitedStream stream(sock, ssl, {limits_.headerBytes, limits_.bodyBytes, limits_.requestTimeout, limits_.idleTimeout});
-    std::string remote;
-    int port = 0;
-    stream.get_remote_ip_and_port(remote, port);
-    bool ok = false;
-    if (tls_ && !ssl) {
-        // No TLS session could be made; the connection is simply closed.
-    } else if (t_refuseConnections) {
-        if (stream.handshake()) {
-            stream.refuse(503);
-            if (refusalLogger_)
-                refusalLogger_(503, remote);
-        }
-    } else if (stream.handshake()) {
+    if ((!tls_ || ssl) && stream.handshake()) {
         t_stream = &stream;
-        const auto stopping = [this] { return draining_.load(); };
+        bool keptAlive = false;
+        // A kept-alive connection also ends its wait when the server needs its place.
+        const auto stopping = [this, &keptAlive] { return draining_.load() || (keptAlive && nearlyFull()); };
         for (size_t left = keep_alive_max_count_; left > 0; --left) {
             if (!stream.waitForRequest(limits_.idleTimeout, stopping))
                 break;
             stream.startRequest();
             t_requestStart = std::chrono::steady_clock::now();
             bool closed = false;
-            ok = process_request(stream, left == 1 || draining_, closed, nullptr);
+            const bool readable = stream.readHead();
+            const bool ok = readable
+                && process_request(stream, left == 1 || draining_ || stream.closeAfter(), closed, nullptr);
             if (stream.refusedStatus() != 0 && refusalLogger_)
                 refusalLogger_(stream.refusedStatus(), remote);
-            if (!ok || closed || stream.failed() || draining_)
+            // A body the library left unread (a GET with a body) would be taken for the next
+            // request: the connection ends instead.
+            if (!ok || closed || stream.failed() || draining_ || stream.closeAfter() || !stream.bodyFinished())
                 break;
+            keptAlive = true;
         }
+        t_stream = nullptr;
     }
-    t_stream = nullptr;
     if (ssl) {
         if (!stream.failed())
             SSL_shutdown(ssl);
@@ -236,5 +353,5 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
-    return ok;
+    --serving_;
 }

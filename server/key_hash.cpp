@@ -17,8 +17,8 @@ namespace {
 
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
-constexpr const char* kScheme = "pbkdf2-sha256";
-constexpr size_t kMaxCachedNotebooks = 100'000;
+constexpr const char* kPbkdf2Scheme = "pbkdf2-sha256";
+constexpr const char* kHmacScheme = "hmac-sha256$";
 
 std::string randomBytes(size_t n)
 {
@@ -79,6 +79,37 @@ std::vector<std::string> split(const std::string& text, char separator)
 
 }  // namespace
 
+namespace {
+
+bool matchesPbkdf2(const std::string& key, const std::string& stored)
+{
+    const std::vector<std::string> parts = split(stored, '$');
+    if (parts.size() != 4 || parts[0] != kPbkdf2Scheme)
+        return false;
+    int iterations = 0;
+    try {
+        iterations = std::stoi(parts[1]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::string salt, expected;
+    if (iterations < 1 || iterations > 10'000'000 || !unbase64(parts[2], salt) || !unbase64(parts[3], expected)
+        || expected.size() != kHashBytes)
+        return false;
+    static std::counting_semaphore<1024> slots(std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency() / 2));
+    slots.acquire();
+    try {
+        const bool result = sync_protocol::sameSecret(derive(key, salt, iterations), expected);
+        slots.release();
+        return result;
+    } catch (...) {
+        slots.release();
+        throw;
+    }
+}
+
+}  // namespace
+
 namespace key_hash {
 
 std::string newKey()
@@ -91,76 +122,38 @@ std::string newKey()
     return key;
 }
 
-std::string hash(const std::string& key, int iterations)
+std::string newSecret()
+{
+    return base64(randomBytes(32));
+}
+
+std::string hash(const std::string& key, const std::string& secret)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!HMAC(EVP_sha256(), secret.data(), int(secret.size()), reinterpret_cast<const unsigned char*>(key.data()),
+              key.size(), out, &size))
+        throw std::runtime_error("key hashing failed");
+    return std::string(kHmacScheme) + base64(std::string(reinterpret_cast<const char*>(out), size));
+}
+
+bool isCurrent(const std::string& stored)
+{
+    return stored.rfind(kHmacScheme, 0) == 0;
+}
+
+bool matches(const std::string& key, const std::string& stored, const std::string& secret)
+{
+    if (isCurrent(stored))
+        return sync_protocol::sameSecret(hash(key, secret), stored);
+    return matchesPbkdf2(key, stored);
+}
+
+std::string pbkdf2Hash(const std::string& key, int iterations)
 {
     const std::string salt = randomBytes(kSaltBytes);
-    return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + base64(salt) + "$"
+    return std::string(kPbkdf2Scheme) + "$" + std::to_string(iterations) + "$" + base64(salt) + "$"
         + base64(derive(key, salt, iterations));
 }
 
-bool matches(const std::string& key, const std::string& stored)
-{
-    const std::vector<std::string> parts = split(stored, '$');
-    if (parts.size() != 4 || parts[0] != kScheme)
-        return false;
-    int iterations = 0;
-    try {
-        iterations = std::stoi(parts[1]);
-    } catch (const std::exception&) {
-        return false;
-    }
-    std::string salt, expected;
-    if (iterations < 1 || iterations > 10'000'000 || !unbase64(parts[2], salt) || !unbase64(parts[3], expected)
-        || expected.size() != kHashBytes)
-        return false;
-    return sync_protocol::sameSecret(derive(key, salt, iterations), expected);
-}
-
-bool matchesThrottled(const std::string& key, const std::string& stored)
-{
-    static std::counting_semaphore<1024> slots(std::max<std::ptrdiff_t>(1, std::thread::hardware_concurrency() / 2));
-    slots.acquire();
-    try {
-        const bool result = matches(key, stored);
-        slots.release();
-        return result;
-    } catch (...) {
-        slots.release();
-        throw;
-    }
-}
-
 }  // namespace key_hash
-
-KeyCheckCache::KeyCheckCache()
-    : secret_(randomBytes(32))
-{
-}
-
-std::string KeyCheckCache::fingerprint(const std::string& key, const std::string& storedHash) const
-{
-    const std::string message = storedHash + '\n' + key;
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    HMAC(EVP_sha256(), secret_.data(), int(secret_.size()), reinterpret_cast<const unsigned char*>(message.data()),
-         message.size(), out, &size);
-    return std::string(reinterpret_cast<const char*>(out), size);
-}
-
-bool KeyCheckCache::accepted(const std::string& notebook, const std::string& key, const std::string& storedHash)
-{
-    const std::string print = fingerprint(key, storedHash);
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = known_.find(notebook);
-        if (it != known_.end() && sync_protocol::sameSecret(it->second, print))
-            return true;
-    }
-    if (!key_hash::matchesThrottled(key, storedHash))
-        return false;
-    std::lock_guard lock(mutex_);
-    if (known_.size() >= kMaxCachedNotebooks)
-        known_.clear();
-    known_[notebook] = print;
-    return true;
-}

@@ -1,40 +1,27 @@
 #pragma once
 
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
-// Access keys of notebooks. A key is 32 random bytes written in URL-safe Base64; the server
-// keeps only a salted PBKDF2-HMAC-SHA-256 hash of it, written as
-// "pbkdf2-sha256$<iterations>$<salt>$<hash>" (Base64).
+// Access keys of notebooks. A key is 32 random bytes written in URL-safe Base64, so a slow
+// password hash would add nothing: the server keeps HMAC-SHA-256 of the key under a secret of
+// its own (kept in its database), written "hmac-sha256$<hash>" (Base64), which is checked in
+// constant time at the cost of one HMAC. Entries of older servers, salted PBKDF2 written
+// "pbkdf2-sha256$<iterations>$<salt>$<hash>", are still accepted; the caller replaces such an
+// entry at its next successful check.
 namespace key_hash {
 
-constexpr int kIterations = 210'000;
-
 std::string newKey();
-std::string hash(const std::string& key, int iterations = kIterations);
-// Recomputes the hash of `key` with the stored salt and compares in constant time. A stored
-// text that is not such a hash never matches.
-bool matches(const std::string& key, const std::string& stored);
-// matches(), with at most half the processor cores (at least one) hashing at a time, so that a
-// flood of wrong keys cannot take every core from requests whose key is already known.
-bool matchesThrottled(const std::string& key, const std::string& stored);
+// A new server secret (32 random bytes, Base64).
+std::string newSecret();
+std::string hash(const std::string& key, const std::string& secret);
+// Whether `stored` is of the current form (else it is an older one, or damaged).
+bool isCurrent(const std::string& stored);
+// Whether `key` is the key of `stored`; a stored text of no known form never matches. Older
+// entries are checked with at most half the processor cores (at least one) at a time, so that
+// wrong keys for them cannot take every core.
+bool matches(const std::string& key, const std::string& stored, const std::string& secret);
+
+// The older stored form, for tests and migrations.
+std::string pbkdf2Hash(const std::string& key, int iterations);
 
 }  // namespace key_hash
-
-// Remembers, per notebook, which stored hash a key was last checked against, as a keyed
-// fingerprint (HMAC-SHA-256 under a secret made at start and never stored), so that the slow
-// hash runs once per notebook and key rather than on every request. A rotated key changes the
-// stored hash and so misses the cache.
-class KeyCheckCache {
-public:
-    KeyCheckCache();
-    bool accepted(const std::string& notebook, const std::string& key, const std::string& storedHash);
-
-private:
-    std::string fingerprint(const std::string& key, const std::string& storedHash) const;
-
-    std::string secret_;
-    std::mutex mutex_;
-    std::unordered_map<std::string, std::string> known_;  // notebook → fingerprint
-};

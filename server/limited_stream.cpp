@@ -18,15 +18,19 @@
 
 namespace {
 
-constexpr size_t kChunkFramingAllowance = 64 * 1024;
+constexpr size_t kReadSize = 16 * 1024;
 
 const char* reason(int status)
 {
     switch (status) {
     case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
+    case 501: return "Not Implemented";
     case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
     default: return "Bad Request";
     }
 }
@@ -36,8 +40,12 @@ const char* code(int status)
     switch (status) {
     case 408: return "REQUEST_TIMEOUT";
     case 413: return "PAYLOAD_TOO_LARGE";
+    case 414: return "URI_TOO_LONG";
+    case 429: return "TOO_MANY_REQUESTS";
     case 431: return "HEADERS_TOO_LARGE";
+    case 501: return "NOT_IMPLEMENTED";
     case 503: return "UNAVAILABLE";
+    case 505: return "HTTP_VERSION_NOT_SUPPORTED";
     default: return "BAD_REQUEST";
     }
 }
@@ -47,6 +55,7 @@ const char* message(int status)
     switch (status) {
     case 408: return "The request was not received in time";
     case 413: return "The request body is too large";
+    case 429: return "Too many requests from this address; try again later";
     case 431: return "The request headers are too large";
     case 503: return "The server is busy; try again shortly";
     default: return "The request could not be read";
@@ -66,28 +75,6 @@ void addressOf(const sockaddr_storage& address, std::string& ip, int& port)
         port = ntohs(a.sin6_port);
     }
     ip = text;
-}
-
-// The value of a Content-Length header in a block of request headers, or -1.
-long long contentLength(const std::string& headers)
-{
-    std::string lower(headers.size(), '\0');
-    std::transform(headers.begin(), headers.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    const size_t at = lower.find("\ncontent-length:");
-    if (at == std::string::npos)
-        return -1;
-    size_t i = at + 16;
-    while (i < lower.size() && (lower[i] == ' ' || lower[i] == '\t'))
-        ++i;
-    long long value = 0;
-    bool any = false;
-    for (; i < lower.size() && lower[i] >= '0' && lower[i] <= '9'; ++i) {
-        any = true;
-        value = value * 10 + (lower[i] - '0');
-        if (value > (1LL << 50))
-            break;
-    }
-    return any ? value : -1;
 }
 
 }  // namespace
@@ -140,7 +127,7 @@ bool LimitedStream::waitForRequest(std::chrono::milliseconds idle, const std::fu
 {
     if (failed_)
         return false;
-    if (begin_ < end_ || (ssl_ && SSL_pending(ssl_) > 0))
+    if (buffered() > 0 || (ssl_ && SSL_pending(ssl_) > 0))
         return true;
     const auto until = Clock::now() + idle;
     while (!stop()) {
@@ -162,33 +149,85 @@ bool LimitedStream::waitForRequest(std::chrono::milliseconds idle, const std::fu
 void LimitedStream::startRequest()
 {
     deadline_ = Clock::now() + limits_.requestTimeout;
-    inHeaders_ = true;
-    headers_.clear();
-    bodyBytes_ = 0;
+    head_ = {};
+    headLeft_ = 0;
+    bodyLeft_ = 0;
+    chunked_.reset();
     sent_ = 0;
     answerStart_ = 0;
 }
 
-void LimitedStream::refuse(int status)
+bool LimitedStream::readHead()
+{
+    request_head::Scanner scanner(limits_.headerBytes);
+    while (!failed_) {
+        scanner.feed(std::string_view(in_).substr(inPos_ + scanner.headBytes()));
+        if (scanner.state() == request_head::Scanner::State::bad) {
+            refuse(scanner.verdict().status, scanner.verdict().why);
+            return false;
+        }
+        if (scanner.state() == request_head::Scanner::State::complete) {
+            head_ = request_head::parse(std::string_view(in_).substr(inPos_, scanner.headBytes()), limits_.bodyBytes);
+            if (head_.verdict.status != 0) {
+                refuse(head_.verdict.status, head_.verdict.why);
+                return false;
+            }
+            headLeft_ = scanner.headBytes();
+            bodyLeft_ = head_.contentLength;
+            if (head_.chunked)
+                chunked_.emplace(limits_.bodyBytes);
+            return true;
+        }
+        if (!fill())
+            return false;
+    }
+    return false;
+}
+
+bool LimitedStream::bodyFinished() const
+{
+    return headLeft_ == 0 && bodyLeft_ == 0 && (!chunked_ || chunked_->finished());
+}
+
+void LimitedStream::refuse(int status, const std::string& why, int retryAfter)
 {
     if (failed_)
         return;
     failed_ = true;
     refusedStatus_ = status;
-    const std::string body = sync_protocol::errorBody(code(status), message(status));
+    const std::string body = sync_protocol::errorBody(code(status), why.empty() ? message(status) : why);
     const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason(status)
         + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
+        + (retryAfter > 0 ? "\r\nRetry-After: " + std::to_string(retryAfter) : std::string())
         + "\r\nConnection: close\r\n\r\n" + body;
     rawWrite(answer.data(), answer.size(), std::chrono::seconds(2));
 }
 
+void LimitedStream::lingeringClose(std::chrono::milliseconds linger)
+{
+    if (ssl_)
+        SSL_shutdown(ssl_);
+    ::shutdown(fd_, SHUT_WR);
+    const auto until = Clock::now() + linger;
+    char discard[4096];
+    while (waitFor(POLLIN, until) == Wait::ready && ::recv(fd_, discard, sizeof discard, 0) > 0) {
+    }
+}
+
 bool LimitedStream::fill()
 {
+    if (inPos_ == in_.size()) {
+        in_.clear();
+        inPos_ = 0;
+    } else if (inPos_ > kReadSize) {
+        in_.erase(0, inPos_);
+        inPos_ = 0;
+    }
+    char buffer[kReadSize];
     for (;;) {
-        const ssize_t n = ssl_ ? SSL_read(ssl_, buffer_, sizeof buffer_) : ::recv(fd_, buffer_, sizeof buffer_, 0);
+        const ssize_t n = ssl_ ? SSL_read(ssl_, buffer, sizeof buffer) : ::recv(fd_, buffer, sizeof buffer, 0);
         if (n > 0) {
-            begin_ = 0;
-            end_ = size_t(n);
+            in_.append(buffer, size_t(n));
             return true;
         }
         short events = POLLIN;
@@ -213,43 +252,35 @@ bool LimitedStream::fill()
     }
 }
 
-// Counts the bytes handed to the HTTP library against the request's limits.
-bool LimitedStream::account(const char* data, size_t size)
-{
-    size_t i = 0;
-    for (; inHeaders_ && i < size; ++i) {
-        headers_ += data[i];
-        if (headers_.size() > limits_.headerBytes) {
-            refuse(431);
-            return false;
-        }
-        if (headers_.size() >= 4 && headers_.compare(headers_.size() - 4, 4, "\r\n\r\n") == 0) {
-            inHeaders_ = false;
-            if (contentLength(headers_) > static_cast<long long>(limits_.bodyBytes)) {
-                refuse(413);
-                return false;
-            }
-        }
-    }
-    bodyBytes_ += size - i;
-    if (bodyBytes_ > limits_.bodyBytes + kChunkFramingAllowance) {
-        refuse(413);
-        return false;
-    }
-    return true;
-}
-
 ssize_t LimitedStream::read(char* ptr, size_t size)
 {
     if (failed_)
         return -1;
-    if (begin_ == end_ && !fill())
-        return -1;
-    const size_t n = std::min(size, end_ - begin_);
-    if (!account(buffer_ + begin_, n))
-        return -1;
-    std::memcpy(ptr, buffer_ + begin_, n);
-    begin_ += n;
+    size_t n = 0;
+    if (headLeft_ > 0) {
+        // The head is already here in full.
+        n = std::min(size, headLeft_);
+        headLeft_ -= n;
+    } else {
+        // The body, and not a byte past its end.
+        if (bodyFinished())
+            return 0;
+        if (buffered() == 0 && !fill())
+            return -1;
+        n = std::min(size, buffered());
+        if (chunked_) {
+            n = chunked_->feed(std::string_view(in_).substr(inPos_, n));
+            if (chunked_->status() != 0) {
+                refuse(chunked_->status(), chunked_->status() == 413 ? std::string() : "The chunked body is malformed");
+                return -1;
+            }
+        } else {
+            n = size_t(std::min<uint64_t>(n, bodyLeft_));
+            bodyLeft_ -= n;
+        }
+    }
+    std::memcpy(ptr, in_.data() + inPos_, n);
+    inPos_ += n;
     return ssize_t(n);
 }
 
@@ -305,12 +336,23 @@ ssize_t LimitedStream::write(const char* ptr, size_t size)
 
 bool LimitedStream::is_readable() const
 {
-    return begin_ < end_ || (ssl_ && SSL_pending(ssl_) > 0) || waitFor(POLLIN, deadline_) == Wait::ready;
+    return buffered() > 0 || (ssl_ && SSL_pending(ssl_) > 0) || waitFor(POLLIN, deadline_) == Wait::ready;
 }
 
 bool LimitedStream::is_writable() const
 {
     return !failed_ && waitFor(POLLOUT, Clock::now() + limits_.writeStall) == Wait::ready;
+}
+
+std::string LimitedStream::remoteAddress(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    std::string ip;
+    int port = 0;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        addressOf(address, ip, port);
+    return ip;
 }
 
 void LimitedStream::get_remote_ip_and_port(std::string& ip, int& port) const

@@ -15,6 +15,7 @@
 #include "storage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -33,9 +34,10 @@ constexpr const char* kHelp =
     "\n"
     "DATABASE is a SQLite file (default pages.db) or a postgresql:// URI.\n"
     "Settings: listen, port, database, database_connections, tls_certificate, tls_key,\n"
-    "  max_body_bytes, max_header_bytes, max_connections, request_timeout_seconds,\n"
-    "  idle_timeout_seconds, max_pages_per_notebook, max_bytes_per_notebook, max_exports_per_notebook,\n"
-    "  key_hash_iterations, access_log; also read from VARNEL_SERVER_<SETTING>.\n"
+    "  max_body_bytes, max_header_bytes, max_connections, max_connections_per_address,\n"
+    "  key_failures_per_minute, request_timeout_seconds, idle_timeout_seconds,\n"
+    "  max_pages_per_notebook, max_bytes_per_notebook, max_exports_per_notebook, access_log;\n"
+    "  also read from VARNEL_SERVER_<SETTING>. SIGHUP opens the access log file again.\n"
     "Commands:\n"
     "  notebook add NAME...         create notebooks and print their new access keys once\n"
     "  notebook list                list notebooks\n"
@@ -90,6 +92,7 @@ CommandLine parse(int argc, char** argv)
 }
 
 GuardedServer* g_server = nullptr;
+AccessLog* g_log = nullptr;
 
 }  // namespace
 
@@ -97,10 +100,11 @@ int main(int argc, char** argv)
 {
     // Writing to a connection the client has dropped must fail the write, not end the server.
     std::signal(SIGPIPE, SIG_IGN);
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
     CommandLine line;
     try {
         line = parse(argc, argv);
@@ -112,10 +116,10 @@ int main(int argc, char** argv)
     // The database and the access log are readable by the server's own user only.
     umask(0077);
 
-    // When serving, SIGTERM and SIGINT are taken by one waiting thread; every thread (the
-    // storage's too) inherits the blocked mask. Administration commands keep the defaults.
+    // When serving, SIGTERM, SIGINT and SIGHUP are taken by one waiting thread; every thread
+    // (the storage's too) inherits the blocked mask. Administration commands keep the defaults.
     if (line.command.empty())
-        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::unique_ptr<Storage> storage;
     try {
         storage = openStorage(config.database, line.command.empty() ? config.databaseConnections : 2);
@@ -124,7 +128,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!line.command.empty())
-        return runAdminCommand(*storage, line.command, std::cout, std::cerr, config.keyHashIterations);
+        return runAdminCommand(*storage, line.command, std::cout, std::cerr);
 
 
     GuardedServer::Limits limits;
@@ -133,12 +137,20 @@ int main(int argc, char** argv)
     limits.requestTimeout = std::chrono::seconds(config.requestTimeoutSeconds);
     limits.idleTimeout = std::chrono::seconds(config.idleTimeoutSeconds);
     limits.maxConnections = size_t(config.maxConnections);
+    limits.maxConnectionsPerAddress = size_t(config.maxConnectionsPerAddress);
     GuardedServer http(limits);
     ApiHandler::Limits apiLimits;
     apiLimits.notebookQuota = {config.maxPagesPerNotebook, config.maxBytesPerNotebook};
     apiLimits.exportsPerNotebook = size_t(config.maxExportsPerNotebook);
-    ApiHandler api(*storage, apiLimits);
-    api.install(http);
+    apiLimits.keyFailuresPerMinute = config.keyFailuresPerMinute;
+    std::unique_ptr<ApiHandler> api;
+    try {
+        api = std::make_unique<ApiHandler>(*storage, apiLimits);
+    } catch (const std::exception& e) {
+        std::cerr << "varnel-server: " << e.what() << "\n";
+        return 1;
+    }
+    api->install(http);
     std::unique_ptr<AccessLog> log;
     try {
         log = std::make_unique<AccessLog>(config.accessLog);
@@ -163,15 +175,27 @@ int main(int argc, char** argv)
     else if (!http.bind_to_port(config.listen, port))
         port = -1;
     if (port <= 0) {
-        std::cerr << "varnel-server: cannot listen on " << config.listen << ":" << config.port << ": "
-                  << std::strerror(errno) << "\n";
+        const int error = errno;
+        std::cerr << "varnel-server: cannot listen on " << config.listen << ":" << config.port << " (setting port): "
+                  << std::strerror(error) << "\n";
+        if (error == EADDRINUSE)
+            std::cerr << "varnel-server: another program (perhaps another varnel-server) uses this port; every "
+                         "server process needs a port of its own\n";
         return 1;
     }
     http.setBacklog(std::max(128, config.maxConnections));
     g_server = &http;
-    std::thread([stopSignals] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+    g_log = log.get();
+    std::thread([signals] {
+        for (;;) {
+            int signal = 0;
+            sigwait(&signals, &signal);
+            if (signal != SIGHUP)
+                break;
+            // Log rotation moved the file away: go on in a new one.
+            if (const std::string problem = g_log->reopen(); !problem.empty())
+                std::fprintf(stderr, "varnel-server: %s\n", problem.c_str());
+        }
         g_server->drain();
     }).detach();
     if (line.watchStdin) {

@@ -1,5 +1,8 @@
 #include "pg_storage.h"
 
+#include "key_hash.h"
+#include "storage_error.h"
+
 #include <libpq-fe.h>
 
 #include <chrono>
@@ -27,10 +30,13 @@ const char* const kSchemaV1[] = {
     "CREATE INDEX reports_by_notebook ON reports(notebook, id)",
 };
 
-// Version 2: each notebook keeps the number and bytes of its pages (kept by a trigger), and
+// Version 2: the secret of the key hashes.
+constexpr const char* kSchemaV2 = "CREATE TABLE server_settings(name text PRIMARY KEY, value text NOT NULL)";
+
+// Version 3: each notebook keeps the number and bytes of its pages (kept by a trigger), and
 // page writes and removals lock their notebook's row first, so that a notebook's quota holds
 // however many servers write to it at once.
-const char* const kSchemaV2[] = {
+const char* const kSchemaV3[] = {
     "ALTER TABLE notebooks ADD COLUMN page_count bigint NOT NULL DEFAULT 0",
     "ALTER TABLE notebooks ADD COLUMN page_bytes bigint NOT NULL DEFAULT 0",
     "UPDATE notebooks n SET page_count = (SELECT count(*) FROM pages p WHERE p.notebook = n.name),"
@@ -160,7 +166,13 @@ private:
         const std::string why = r.r ? PQresultErrorMessage(r.r) : PQerrorMessage(conn_);
         if (PQstatus(conn_) != CONNECTION_OK)
             prepared_.clear();
-        throw std::runtime_error("PostgreSQL: " + why + " (in: " + std::string(sql).substr(0, 60) + ")");
+        const std::string what = "PostgreSQL: " + why + " (in: " + std::string(sql).substr(0, 60) + ")";
+        const char* state = r.r ? PQresultErrorField(r.r, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::string(state) == "53100")  // disk_full
+            throw StorageError(StorageError::Kind::diskFull, what);
+        if (state && std::string(state) == "23503")  // foreign_key_violation
+            throw StorageError(StorageError::Kind::noSuchNotebook, what);
+        throw std::runtime_error(what);
     }
 
     PGconn* conn_;
@@ -224,8 +236,12 @@ PgStorage::PgStorage(const std::string& conninfo, int connections)
         if (version < 1)
             for (const char* sql : kSchemaV1)
                 c->exec(sql);
-        if (version < 2)
-            for (const char* sql : kSchemaV2)
+        if (version < 2) {
+            c->exec(kSchemaV2);
+            c->run("INSERT INTO server_settings(name, value) VALUES ('key_secret', $1)", {key_hash::newSecret()});
+        }
+        if (version < 3)
+            for (const char* sql : kSchemaV3)
                 c->exec(sql);
         c->exec("DELETE FROM schema_version");
         c->run("INSERT INTO schema_version(version) VALUES ($1::integer)", {std::to_string(kSchemaVersion)});
@@ -269,6 +285,21 @@ void PgStorage::ping()
     c->run("SELECT 1", {});
 }
 
+std::string PgStorage::serverSecret()
+{
+    auto c = lease();
+    Result r = c->run("SELECT value FROM server_settings WHERE name = 'key_secret'", {});
+    if (r.rows() == 0)
+        throw std::runtime_error("PostgreSQL: the key secret is missing");
+    return r.text(0, 0);
+}
+
+void PgStorage::setServerSecret(const std::string& secret)
+{
+    auto c = lease();
+    c->run("UPDATE server_settings SET value = $1 WHERE name = 'key_secret'", {secret});
+}
+
 std::optional<std::string> PgStorage::keyHash(const std::string& notebook)
 {
     auto c = lease();
@@ -292,6 +323,14 @@ bool PgStorage::setKeyHash(const std::string& name, const std::string& keyHash)
 {
     auto c = lease();
     return c->run("UPDATE notebooks SET key_hash = $2 WHERE name = $1", {name, keyHash}).changed() == 1;
+}
+
+bool PgStorage::replaceKeyHash(const std::string& name, const std::string& oldHash, const std::string& newHash)
+{
+    auto c = lease();
+    return c->run("UPDATE notebooks SET key_hash = $3 WHERE name = $1 AND key_hash = $2", {name, oldHash, newHash})
+               .changed()
+        == 1;
 }
 
 bool PgStorage::removeNotebook(const std::string& name)

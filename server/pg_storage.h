@@ -11,7 +11,7 @@
 // opening, under an advisory lock so that servers starting together do it once.
 class PgStorage : public Storage {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     PgStorage(const std::string& conninfo, int connections);
     ~PgStorage() override;
@@ -19,9 +19,12 @@ public:
     std::string engine() const override { return "postgresql"; }
     int schemaVersion() override;
     void ping() override;
+    std::string serverSecret() override;
+    void setServerSecret(const std::string& secret) override;
     std::optional<std::string> keyHash(const std::string& notebook) override;
     bool addNotebook(const std::string& name, const std::string& keyHash, int64_t createdAt) override;
     bool setKeyHash(const std::string& name, const std::string& keyHash) override;
+    bool replaceKeyHash(const std::string& name, const std::string& oldHash, const std::string& newHash) override;
     bool removeNotebook(const std::string& name) override;
     std::vector<Notebook> notebooks() override;
     std::optional<std::string> page(const std::string& notebook, const std::string& key) override;

@@ -34,9 +34,9 @@ std::string trimmed(const std::string& text)
 std::vector<std::string> ServerConfig::names()
 {
     return {"listen", "port", "database", "database_connections", "tls_certificate", "tls_key", "max_body_bytes",
-            "max_header_bytes", "max_connections", "request_timeout_seconds", "idle_timeout_seconds",
-            "max_pages_per_notebook", "max_bytes_per_notebook", "max_exports_per_notebook", "key_hash_iterations",
-            "access_log"};
+            "max_header_bytes", "max_connections", "max_connections_per_address", "key_failures_per_minute",
+            "request_timeout_seconds", "idle_timeout_seconds", "max_pages_per_notebook", "max_bytes_per_notebook",
+            "max_exports_per_notebook", "key_hash_iterations", "access_log"};
 }
 
 void ServerConfig::set(const std::string& name, const std::string& value)
@@ -59,6 +59,10 @@ void ServerConfig::set(const std::string& name, const std::string& value)
         maxHeaderBytes = number(name, value, 1024, 1 << 20);
     else if (name == "max_connections")
         maxConnections = int(number(name, value, 1, 10'000));
+    else if (name == "max_connections_per_address")
+        maxConnectionsPerAddress = int(number(name, value, 0, 10'000));
+    else if (name == "key_failures_per_minute")
+        keyFailuresPerMinute = int(number(name, value, 0, 100'000));
     else if (name == "request_timeout_seconds")
         requestTimeoutSeconds = int(number(name, value, 1, 3600));
     else if (name == "idle_timeout_seconds")

@@ -17,12 +17,14 @@ struct ServerConfig {
     long long maxBodyBytes = 2 * 1024 * 1024;
     long long maxHeaderBytes = 16 * 1024;
     int maxConnections = 256;
+    int maxConnectionsPerAddress = 32;  // 0: no limit
+    int keyFailuresPerMinute = 30;      // failed key checks per client address; 0: no limit
     int requestTimeoutSeconds = 30;
     int idleTimeoutSeconds = 15;
     long long maxPagesPerNotebook = 20'000;
     long long maxBytesPerNotebook = 1LL << 30;
     int maxExportsPerNotebook = 2;  // full downloads of one notebook under way at once
-    int keyHashIterations = 210'000;  // PBKDF2 rounds for keys made from now on
+    int keyHashIterations = 210'000;  // no longer used (keys are stored as HMAC); still read
     std::string accessLog = "-";  // "-": standard error; "off": none; otherwise a file
 
     // Applies one setting by its name (as in the file: "max_body_bytes"). Throws

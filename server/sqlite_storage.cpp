@@ -1,8 +1,16 @@
 #include "sqlite_storage.h"
 
+#include "key_hash.h"
+#include "storage_error.h"
+
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <map>
 #include <stdexcept>
@@ -29,9 +37,12 @@ const char* const kSchemaV1[] = {
     "CREATE INDEX reports_by_notebook ON reports(notebook, id)",
 };
 
-// Version 2: each notebook keeps the number and bytes of its pages, kept by triggers so that
+// Version 2: the secret of the key hashes.
+constexpr const char* kSchemaV2 = "CREATE TABLE server_settings(name TEXT PRIMARY KEY, value TEXT NOT NULL)";
+
+// Version 3: each notebook keeps the number and bytes of its pages, kept by triggers so that
 // every writer (several processes may share the file) counts alike.
-const char* const kSchemaV2[] = {
+const char* const kSchemaV3[] = {
     "ALTER TABLE notebooks ADD COLUMN page_count INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE notebooks ADD COLUMN page_bytes INTEGER NOT NULL DEFAULT 0",
     "UPDATE notebooks SET page_count = (SELECT count(*) FROM pages WHERE notebook = name),"
@@ -59,6 +70,26 @@ Storage::PutResult judge(const Usage& before, const Usage& after, const Storage:
     return Storage::PutResult::stored;
 }
 
+// SQLite needs to write the file and to make files beside it (the write-ahead log): says
+// which of them fails, and why, naming the setting.
+void checkWritable(const std::string& file)
+{
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+        : slash == 0                                       ? std::string("/")
+                                                           : file.substr(0, slash);
+    const auto refuse = [&](const std::string& what) {
+        throw std::runtime_error("database " + file + ": " + what + ": " + std::strerror(errno));
+    };
+    struct stat info{};
+    if (::stat(folder.c_str(), &info) != 0)
+        refuse("its folder " + folder + " cannot be used");
+    if (::access(folder.c_str(), W_OK) != 0)
+        refuse("its folder " + folder + " is not writable");
+    if (::stat(file.c_str(), &info) == 0 && ::access(file.c_str(), W_OK) != 0)
+        refuse("the file is not writable");
+}
+
 }  // namespace
 
 // One open handle with its prepared statements.
@@ -72,6 +103,7 @@ public:
             sqlite3_close(db_);
             throw std::runtime_error("cannot open " + file + ": " + why);
         }
+        sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, 10000);
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
@@ -87,10 +119,10 @@ public:
     void exec(const char* sql)
     {
         char* error = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
             const std::string why = error ? error : sqlite3_errmsg(db_);
             sqlite3_free(error);
-            throw std::runtime_error(std::string("database: ") + why);
+            raise(rc, why);
         }
     }
 
@@ -99,8 +131,10 @@ public:
     sqlite3_stmt* statement(const char* sql, const Args&... args)
     {
         sqlite3_stmt*& s = statements_[sql];
-        if (!s && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
-            fail();
+        if (!s) {
+            if (const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr); rc != SQLITE_OK)
+                fail(rc);
+        }
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
         [[maybe_unused]] int index = 0;
@@ -116,7 +150,7 @@ public:
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-            fail();
+            fail(rc);
         return sqlite3_changes(db_);
     }
 
@@ -127,7 +161,7 @@ public:
             return true;
         sqlite3_reset(s);
         if (rc != SQLITE_DONE)
-            fail();
+            fail(rc);
         return false;
     }
 
@@ -137,9 +171,28 @@ public:
         return data ? std::string(data, size_t(sqlite3_column_bytes(s, column))) : std::string();
     }
 
-    [[noreturn]] void fail() { throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_)); }
+    [[noreturn]] void fail(int rc) { raise(rc, sqlite3_errmsg(db_)); }
+
+    // Ends the open transaction, if SQLite has not already ended it (it rolls back by itself
+    // after some errors, a full disk among them); never throws, so the first error stands.
+    void rollback()
+    {
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    bool inTransaction() const { return !sqlite3_get_autocommit(db_); }
 
 private:
+    [[noreturn]] void raise(int rc, const std::string& why)
+    {
+        const std::string what = "database: " + why;
+        if ((rc & 0xff) == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && sqlite3_system_errno(db_) == ENOSPC))
+            throw StorageError(StorageError::Kind::diskFull, what);
+        if (rc == SQLITE_CONSTRAINT_FOREIGNKEY)
+            throw StorageError(StorageError::Kind::noSuchNotebook, what);
+        throw std::runtime_error(what);
+    }
+
     static void bind(sqlite3_stmt* s, int index, const std::string& value)
     {
         sqlite3_bind_text(s, index, value.data(), int(value.size()), SQLITE_STATIC);
@@ -183,7 +236,11 @@ SqliteStorage::SqliteStorage(const std::string& file, int connections)
 {
     if (file.empty())
         throw std::runtime_error("no database file given");
+    checkWritable(file);
     auto first = std::make_unique<Connection>(file);
+    // Files made by an earlier run (or another program) become the server's own, as new ones are.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        ::chmod((file + suffix).c_str(), 0600);
     // The schema is created and upgraded in one transaction, under the write lock.
     first->exec("BEGIN IMMEDIATE");
     try {
@@ -197,13 +254,17 @@ SqliteStorage::SqliteStorage(const std::string& file, int connections)
         if (version < 1)
             for (const char* sql : kSchemaV1)
                 first->exec(sql);
-        if (version < 2)
-            for (const char* sql : kSchemaV2)
+        if (version < 2) {
+            first->exec(kSchemaV2);
+            first->run("INSERT INTO server_settings(name, value) VALUES ('key_secret', ?)", key_hash::newSecret());
+        }
+        if (version < 3)
+            for (const char* sql : kSchemaV3)
                 first->exec(sql);
         first->exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
         first->exec("COMMIT");
     } catch (...) {
-        first->exec("ROLLBACK");
+        first->rollback();
         throw;
     }
     all_.push_back(std::move(first));
@@ -272,6 +333,9 @@ void SqliteStorage::writeLoop()
                         if (results[i] != PutResult::stored)
                             c->exec("ROLLBACK TO one_write");
                     } catch (...) {
+                        // Without a transaction left (a full disk) every write of the batch fails.
+                        if (!c->inTransaction())
+                            throw;
                         failures[i] = std::current_exception();
                         c->exec("ROLLBACK TO one_write");
                     }
@@ -279,7 +343,7 @@ void SqliteStorage::writeLoop()
                 }
                 c->exec("COMMIT");
             } catch (...) {
-                c->exec("ROLLBACK");
+                c->rollback();
                 throw;
             }
         } catch (...) {
@@ -322,6 +386,24 @@ void SqliteStorage::ping()
     sqlite3_reset(s);
 }
 
+std::string SqliteStorage::serverSecret()
+{
+    auto c = lease();
+    sqlite3_stmt* s = c->statement("SELECT value FROM server_settings WHERE name = 'key_secret'");
+    if (!c->step(s))
+        throw std::runtime_error("database: the key secret is missing");
+    std::string secret = Connection::text(s, 0);
+    sqlite3_reset(s);
+    return secret;
+}
+
+void SqliteStorage::setServerSecret(const std::string& secret)
+{
+    std::lock_guard write(writeMutex_);
+    auto c = lease();
+    c->run("UPDATE server_settings SET value = ? WHERE name = 'key_secret'", secret);
+}
+
 std::optional<std::string> SqliteStorage::keyHash(const std::string& notebook)
 {
     auto c = lease();
@@ -347,6 +429,13 @@ bool SqliteStorage::setKeyHash(const std::string& name, const std::string& keyHa
     std::lock_guard write(writeMutex_);
     auto c = lease();
     return c->run("UPDATE notebooks SET key_hash = ? WHERE name = ?", keyHash, name) == 1;
+}
+
+bool SqliteStorage::replaceKeyHash(const std::string& name, const std::string& oldHash, const std::string& newHash)
+{
+    std::lock_guard write(writeMutex_);
+    auto c = lease();
+    return c->run("UPDATE notebooks SET key_hash = ? WHERE name = ? AND key_hash = ?", newHash, name, oldHash) == 1;
 }
 
 bool SqliteStorage::removeNotebook(const std::string& name)
@@ -407,7 +496,7 @@ void SqliteStorage::putPages(const std::string& notebook,
                    notebook, key, body, now);
         c->exec("COMMIT");
     } catch (...) {
-        c->exec("ROLLBACK");
+        c->rollback();
         throw;
     }
 }

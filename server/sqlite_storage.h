@@ -17,7 +17,7 @@ struct sqlite3_stmt;
 // processes on one machine may share the file (SQLite's locks make them take turns writing).
 class SqliteStorage : public Storage {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     SqliteStorage(const std::string& file, int connections);
     ~SqliteStorage() override;
@@ -25,9 +25,12 @@ public:
     std::string engine() const override { return "sqlite"; }
     int schemaVersion() override;
     void ping() override;
+    std::string serverSecret() override;
+    void setServerSecret(const std::string& secret) override;
     std::optional<std::string> keyHash(const std::string& notebook) override;
     bool addNotebook(const std::string& name, const std::string& keyHash, int64_t createdAt) override;
     bool setKeyHash(const std::string& name, const std::string& keyHash) override;
+    bool replaceKeyHash(const std::string& name, const std::string& oldHash, const std::string& newHash) override;
     bool removeNotebook(const std::string& name) override;
     std::vector<Notebook> notebooks() override;
     std::optional<std::string> page(const std::string& notebook, const std::string& key) override;

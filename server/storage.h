@@ -17,7 +17,9 @@ struct NotebookQuota {
 };
 
 // What the server keeps: notebooks with the hash of their access key, the pages of each
-// notebook exactly as the client sent them, and problem reports. Two engines implement it
+// notebook exactly as the client sent them, problem reports, and the secret of the key hashes.
+// Failures throw std::runtime_error, or StorageError (storage_error.h) for a full disk and
+// for writes to a notebook that does not exist (any more). Two engines implement it
 // (SQLite and PostgreSQL); every call is safe from any thread and every write is durable
 // when the call returns.
 class Storage {
@@ -47,11 +49,18 @@ public:
     // Throws when the database cannot be reached.
     virtual void ping() = 0;
 
+    // The secret under which key hashes are made: one per database, made with the database.
+    virtual std::string serverSecret() = 0;
+    // Replaces the secret (only when copying a whole database: every key hash depends on it).
+    virtual void setServerSecret(const std::string& secret) = 0;
+
     virtual std::optional<std::string> keyHash(const std::string& notebook) = 0;
     // False when the notebook exists already.
     virtual bool addNotebook(const std::string& name, const std::string& keyHash, int64_t createdAt) = 0;
     // False when there is no such notebook.
     virtual bool setKeyHash(const std::string& name, const std::string& keyHash) = 0;
+    // Sets the key hash only while it is still `oldHash` (a key rotated meanwhile stays).
+    virtual bool replaceKeyHash(const std::string& name, const std::string& oldHash, const std::string& newHash) = 0;
     // Removes the notebook with its pages and reports; false when there is no such notebook.
     virtual bool removeNotebook(const std::string& name) = 0;
     // In name order.

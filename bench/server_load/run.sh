@@ -35,7 +35,7 @@ names() { for i in $(seq -w 0 $(($1 - 1))); do echo "nb$i"; done; }
 # Starts one server on DATABASE; sets started_port and adds its process to pids.
 start_server() {
   local out="$work/out.$RANDOM"
-  "$server" --db "$1" --port 0 --access-log off --key-hash-iterations 10000 > "$out" 2> "$work/server.err" &
+  "$server" --db "$1" --port 0 --access-log off --max-connections-per-address 0 > "$out" 2> "$work/server.err" &
   pids+=($!)
   for _ in $(seq 100); do
     if grep -q LISTENING "$out" 2>/dev/null; then started_port=$(awk '/LISTENING/ {print $2}' "$out"); return; fi

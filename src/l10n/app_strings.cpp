@@ -42,28 +42,39 @@ QString AppStrings::cliUsage() const {
                 "  オプションなしで起動するとウィンドウが開きます。\n\n"
                 "  --help                 この説明を表示します\n"
                 "  --pdf 日付 出力.pdf    その日のページを PDF に書き出します（ウィンドウなし）\n"
+                "  --pdf 開始..終了 出力.pdf      期間の全ての日を1つの PDF にします\n"
                 "      --notebook ID      手帳を指定します（省略時は使用中の手帳）\n"
-                "      --margin left|right|none   綴じ代と穴ガイドの位置（既定: left）\n"
+                "      --margin left|right|none|alternate   綴じ代と穴ガイドの位置（既定: left、alternate は両面印刷用）\n"
+                "      --empty blank|skip         予定のない日を白紙のリフィルにするか省くか（既定: blank）\n"
                 "      --paper A5|A4|B5|Letter    用紙（既定: A5）\n"
                 "      --landscape        横向き（1ページ）\n"
                 "  --export 出力.json     手帳を JSON バックアップに書き出します（ウィンドウなし）\n"
                 "      --notebook ID      手帳を指定します（省略時は使用中の手帳）\n"
                 "      --from 日付 --to 日付      期間を指定します（どちらも省略可）\n"
                 "  --import ファイル.json JSON バックアップを手帳へ読み込みます（同じ日は置き換え）\n"
-                "      --notebook ID      手帳を指定します（省略時は使用中の手帳）\n",
+                "      --notebook ID      手帳を指定します（省略時は使用中の手帳）\n"
+                "  --export-ics 出力.ics  カレンダーファイルに書き出します（--notebook, --from, --to も使えます）\n"
+                "  --export-md 出力.md|フォルダ/  Markdown に書き出します（フォルダなら1日1ファイル）\n"
+                "  --import-ics ファイル.ics      カレンダーファイルの予定を追加します（同じ予定は二重に入りません）\n",
                 "Usage: VARNEL [options]\n"
                 "  Without options the window opens.\n\n"
                 "  --help                 show this help\n"
                 "  --pdf DAY OUT.pdf      write the day's page (DAY as YYYY-MM-DD) as PDF, without a window\n"
+                "  --pdf FROM..TO OUT.pdf         every day of the span in one PDF\n"
                 "      --notebook ID      the notebook to print (default: the active one)\n"
-                "      --margin left|right|none   binding margin and hole guides (default: left)\n"
+                "      --margin left|right|none|alternate   binding margin and hole guides (default: left;\n"
+                "                         alternate: left on odd pages, right on even ones, for both sides)\n"
+                "      --empty blank|skip         empty days as blank refill sheets or left out (default: blank)\n"
                 "      --paper A5|A4|B5|Letter    paper (default: A5)\n"
                 "      --landscape        landscape, one page\n"
                 "  --export OUT.json      write the notebook as a JSON backup, without a window\n"
                 "      --notebook ID      the notebook (default: the active one)\n"
                 "      --from DAY --to DAY        only these days (either may be left out)\n"
                 "  --import FILE.json     read a JSON backup into the notebook (its days replace stored ones)\n"
-                "      --notebook ID      the notebook (default: the active one)\n");
+                "      --notebook ID      the notebook (default: the active one)\n"
+                "  --export-ics OUT.ics   write a calendar file (also --notebook, --from, --to)\n"
+                "  --export-md OUT.md|FOLDER/     write Markdown (a folder: one file per day)\n"
+                "  --import-ics FILE.ics  add a calendar file's events (the same event never twice)\n");
 }
 
 QString AppStrings::formatDate(int year, int month, int day, int isoWeekday) const {

@@ -32,6 +32,12 @@ struct AppStrings {
     QString pageReadFailed(const QString& error) const {
         return pick("この日のページを読み込めませんでした: ", "This day's page could not be read: ") + error;
     }
+    QString pageSaveFailed(const QString& error) const {
+        return pick("ページを保存できませんでした（入力内容はこのまま保持し、再度保存を試みます）: ",
+                    "The page could not be saved (what you entered is kept and will be saved again): ") +
+               error;
+    }
+    QString retrySaving() const { return pick("再試行", "Retry"); }
 
 
     // ---- Sync indicator ----
@@ -264,6 +270,12 @@ struct AppStrings {
     QString importHint() const { return pick("Exportで取得したJSONを貼り付けてください", "Paste the JSON obtained from Export"); }
     QString next() const { return pick("次へ", "Next"); }
     QString invalidJson() const { return pick("JSONの形式が正しくありません", "The JSON format is invalid"); }
+    QString notABackup() const {
+        return pick("バックアップではありません（\"days\" の一覧がありません）", "This is not a backup: it has no \"days\" list");
+    }
+    QString noReadableDays() const {
+        return pick("読み込める日がありません（どの日の形式も正しくありません）", "None of the days in it can be read");
+    }
     QString notUtf8File() const { return pick("ファイルがUTF-8のテキストではありません", "The file is not UTF-8 text"); }
     QString confirmImportTitle() const { return pick("インポートの確認", "Confirm import"); }
     QString confirmImportText() const {
@@ -313,6 +325,9 @@ struct AppStrings {
     QString keysUnreadable() const {
         return pick("鍵を資格情報ストアから読めません。編集から入力し直してください",
                     "The keys could not be read from the credential store. Enter them again under Edit");
+    }
+    QString notebooksLoading() const {
+        return pick("手帳の鍵を資格情報ストアから読み込んでいます…", "Reading the notebooks' keys from the credential store…");
     }
     QString useDeviceSetting() const { return pick("端末の設定に従う", "Use device setting"); }
     QString japanese() const { return pick("日本語", "Japanese"); }
@@ -448,6 +463,48 @@ struct AppStrings {
                     "Changing this key will make previously encrypted data unreadable (displayed as encrypted text).\n\nAre you sure you want to change the key?");
     }
     QString changeKey() const { return pick("変更する", "Change Key"); }
+    // Changing the encryption key of a notebook the server can read.
+    QString serverCanReadNotebook() const {
+        return pick("⚠ サーバーがこの手帳を読めます（専用の暗号化キーがなく、サーバーが知っているアクセスキーで暗号化されています）",
+                    "⚠ The server can read this notebook (it has no encryption key of its own and is encrypted with the access key, which the server knows)");
+    }
+    QString changeEncryptionKeyAction() const { return pick("暗号化キーを変更…", "Change encryption key…"); }
+    QString rekeyTitle() const { return pick("暗号化キーの変更", "Change encryption key"); }
+    QString rekeyIntro() const {
+        return pick("この手帳のすべての日を新しいキーで暗号化し直し、サーバーへ送り直します。ほかの端末では、新しいキーを入力するまで各データが「別の暗号化キーで保護中」と表示されます。",
+                    "Every day of this notebook is encrypted again with the new key and sent to the server again. On your other computers, entries show as protected with another key until the new key is entered there.");
+    }
+    QString newEncryptionKey() const { return pick("新しいデータ暗号化キー", "New data encryption key"); }
+    QString repeatEncryptionKey() const { return pick("新しいキー（確認）", "New key (again)"); }
+    QString keysDoNotMatch() const { return pick("2つのキーが一致しません", "The two keys do not match"); }
+    QString keySameAsAccessKey() const {
+        return pick("アクセスキーとは別のキーにしてください", "Choose a key other than the access key");
+    }
+    QString startRekey() const { return pick("暗号化し直す", "Re-encrypt"); }
+    QString rekeyDownloading() const { return pick("サーバーから手帳を読み込んでいます…", "Reading the notebook from the server…"); }
+    QString rekeyQueueing() const { return pick("送り直す日を準備しています…", "Preparing the days to send again…"); }
+    QString rekeyUploading(int sent, int total) const {
+        return isJapanese ? QStringLiteral("新しいキーで送信中: %1 / %2 日").arg(sent).arg(total)
+                          : QStringLiteral("Sending with the new key: %1 of %2 days").arg(sent).arg(total);
+    }
+    QString rekeyDone() const { return pick("✓ すべての日を新しいキーで送りました", "✓ Every day has been sent with the new key"); }
+    QString rekeyStopped(const QString& error) const {
+        return isJapanese ? QStringLiteral("送信が止まりました: ") + error +
+                                QStringLiteral("\n新しいキーは保存済みです。残りは再試行か次の同期で新しいキーのまま送られます。")
+                          : QStringLiteral("Sending stopped: ") + error +
+                                QStringLiteral("\nThe new key is saved; the rest is sent with it on retry or at the next sync.");
+    }
+    QString rekeyNotChanged(const QString& error) const {
+        return isJapanese ? QStringLiteral("暗号化キーを変更できませんでした: ") + error + QStringLiteral("\n手帳は元のキーのままです。")
+                          : QStringLiteral("The encryption key could not be changed: ") + error +
+                                QStringLiteral("\nThe notebook keeps its old key.");
+    }
+    QString rekeyBusy() const { return pick("別の手帳の暗号化キーを変更中です", "Another notebook's encryption key is being changed"); }
+    QString retry() const { return pick("再試行", "Retry"); }
+    QString unprotectedUrlWarning() const {
+        return pick("⚠ http:// の接続は暗号化されません。アクセスキーと手帳データが保護されないままネットワークを流れます。https:// を使ってください。",
+                    "⚠ An http:// connection is not encrypted: the access key and the notebook's data travel unprotected over the network. Use https://.");
+    }
     QString colorName(int index) const {
         static const char* ja[] = {"深緑", "藍", "紫", "赤", "山吹", "青緑", "茶", "灰"};
         static const char* en[] = {"Forest", "Indigo", "Purple", "Red", "Amber", "Teal", "Brown", "Slate"};

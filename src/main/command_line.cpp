@@ -1,12 +1,15 @@
 #include "command_line.h"
 
 #include "command_line_backup.h"
+#include "command_line_exchange.h"
 
 #include "app_locale.h"
 #include "app_runner.h"
 #include "app_strings.h"
 #include "database_service.h"
+#include "day_range.h"
 #include "day_sheet_layout.h"
+#include "exchange_strings.h"
 #include "japanese_holidays.h"
 #include "pdf_export_service.h"
 #include "print_texts_of.h"
@@ -64,12 +67,15 @@ int runHelp(const QStringList&) {
     return 0;
 }
 
-// --pdf DAY OUT.pdf [--notebook ID] [--margin left|right|none] [--paper A5|A4|B5|Letter] [--landscape]
+// --pdf DAY|FROM..TO OUT.pdf [--notebook ID] [--margin left|right|none|alternate]
+//       [--paper A5|A4|B5|Letter] [--landscape] [--empty blank|skip]
 int runPdf(const QStringList& args) {
     const AppStrings s = cliStrings();
     QStringList positional;
     std::optional<QString> notebookId;
     PrintMarginMode mode = PrintMarginMode::left;
+    bool alternate = false;
+    std::optional<bool> skipEmpty;
     QPageSize paper(QPageSize::A5);
     bool landscape = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -78,7 +84,7 @@ int runPdf(const QStringList& args) {
             if (i + 1 >= args.size()) return std::nullopt;
             return args[++i];
         };
-        if (a == u"--notebook" || a == u"--margin" || a == u"--paper") {
+        if (a == u"--notebook" || a == u"--margin" || a == u"--paper" || a == u"--empty") {
             const auto v = value();
             if (!v) {
                 printErr(s.cliMissingValue(a));
@@ -86,6 +92,14 @@ int runPdf(const QStringList& args) {
             }
             if (a == u"--notebook") {
                 notebookId = *v;
+            } else if (a == u"--empty") {
+                if (*v != u"blank" && *v != u"skip") {
+                    printErr(ExchangeStrings::of(QLocale(s.isJapanese ? QLocale::Japanese : QLocale::English)).badEmptyChoice(*v));
+                    return kBadArguments;
+                }
+                skipEmpty = *v == u"skip";
+            } else if (a == u"--margin" && *v == u"alternate") {
+                alternate = true;
             } else if (a == u"--margin") {
                 const auto m = PrintMarginModes::fromString(*v);
                 if (!m) {
@@ -117,6 +131,18 @@ int runPdf(const QStringList& args) {
     }
     const QString day = positional[0];
     const QString out = positional[1];
+    // A span of days (or a day printed with alternating binding or a choice for empty days)
+    // is one document of sheets.
+    if (day.contains(QStringLiteral("..")) || alternate || skipEmpty) {
+        const auto range = DayRange::parseRange(day);
+        if (!range) {
+            printErr(ExchangeStrings::of(QLocale(s.isJapanese ? QLocale::Japanese : QLocale::English)).badRange(day));
+            return kBadArguments;
+        }
+        return runRangePdf({.from = range->first, .to = range->second, .out = out, .notebookId = notebookId, .mode = mode,
+                            .alternate = alternate, .skipEmpty = skipEmpty.value_or(false), .paper = paper,
+                            .landscape = landscape});
+    }
     static const QRegularExpression dayPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     if (!dayPattern.match(day).hasMatch() || !DaySheetLayoutEngine::dateOfKey(day)) {
         printErr(s.cliBadDay(day));
@@ -187,8 +213,62 @@ const QList<Command>& commands() {
         {"--pdf", runPdf},
         {"--export", runExportCommand},
         {"--import", runImportCommand},
+        {"--export-ics", runExportIcsCommand},
+        {"--export-md", runExportMdCommand},
+        {"--import-ics", runImportIcsCommand},
     };
     return table;
+}
+
+// The toolkit's own options: the toolkit takes them out of the arguments when it starts. Each is
+// spelled with one dash or two; a value follows as the next argument, or after "=" where the
+// toolkit reads that form.
+struct ToolkitOption {
+    QLatin1String name;
+    bool takesValue;
+    bool equalsForm = false;
+};
+const ToolkitOption kToolkitOptions[] = {
+    {QLatin1String("platform"), true},
+    {QLatin1String("platformpluginpath"), true},
+    {QLatin1String("platformtheme"), true},
+    {QLatin1String("plugin"), true},
+    {QLatin1String("qwindowgeometry"), true},
+    {QLatin1String("qwindowicon"), true},
+    {QLatin1String("qwindowtitle"), true},
+    {QLatin1String("session"), true},
+    {QLatin1String("style"), true, true},
+    {QLatin1String("stylesheet"), true, true},
+    {QLatin1String("qmljsdebugger"), false, true},
+    {QLatin1String("reverse"), false},
+    {QLatin1String("widgetcount"), false},
+    {QLatin1String("testability"), false},
+    // X11
+    {QLatin1String("display"), true},
+    {QLatin1String("geometry"), true},
+    {QLatin1String("title"), true},
+    {QLatin1String("icon"), true},
+    {QLatin1String("name"), true},
+    {QLatin1String("visual"), true},
+    {QLatin1String("nograb"), false},
+    {QLatin1String("dograb"), false},
+};
+
+// The first option (an argument after argv[0] that starts with "-") that is neither one of the
+// toolkit's nor the value of one.
+std::optional<QString> unknownOption(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (!a.startsWith(u'-') || a.size() == 1) continue;
+        QStringView name = QStringView(a).mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = name.indexOf(u'=');
+        if (equals >= 0) name = name.left(equals);
+        const auto known = std::find_if(std::begin(kToolkitOptions), std::end(kToolkitOptions),
+                                        [&](const ToolkitOption& o) { return name == o.name; });
+        if (known == std::end(kToolkitOptions) || (equals >= 0 && !known->equalsForm)) return a;
+        if (known->takesValue && equals < 0) ++i;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -204,6 +284,14 @@ std::optional<int> runCommandLine(const QStringList& arguments) {
             }
             return command.run(arguments.mid(i + 1));
         }
+    }
+    // The window starts only with the toolkit's own options: any other option is a mistake
+    // (a misspelt command, for example), never silently ignored.
+    if (const auto unknown = unknownOption(arguments)) {
+        const AppStrings s = cliStrings();
+        printErr(s.cliUnknownOption(*unknown));
+        printErr(s.cliUsage());
+        return kBadArguments;
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "app_locale.h"
 #include "app_strings.h"
+#include "backup_text_dialogs.h"
 #include "data_management.h"
 #include "day_page.h"
 #include "database_service.h"
@@ -127,9 +128,12 @@ int runImportCommand(const QStringList& args) {
         printErr(s.importFailed(QString::fromUtf8(e.what())));
         return kBadArguments;
     }
-    if (!text || waitForTask(DataManagement::checkImportText(*text)) != DataManagement::ImportCheck::ok) {
+    const DataManagement::ImportCheck check =
+        text ? waitForTask(DataManagement::checkImportText(*text)) : DataManagement::ImportCheck::invalid;
+    if (check != DataManagement::ImportCheck::ok) {
         // Not a backup whose import could work: nothing is written.
-        printErr(s.invalidJson());
+        const QString reason = ImportDialog::checkMessage(check, s);
+        printErr(reason.isEmpty() ? s.invalidJson() : reason);
         return kBadArguments;
     }
     ProviderScope scope;

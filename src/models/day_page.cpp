@@ -1,5 +1,6 @@
 #include "day_page.h"
 
+#include "civil_date.h"
 #include "json_io.h"
 
 #include <stdexcept>
@@ -54,12 +55,43 @@ DayExportData DayExportData::fromJsonText(const QByteArray& json) {
     return json_io::exportDataFromJson(json_io::parse(json));
 }
 
+namespace {
+
+QString formatDayKey(int64_t year, int month, int day) {
+    const QString y = year < 0 ? u'-' + QString::number(-year).rightJustified(4, u'0')
+                               : QString::number(year).rightJustified(4, u'0');
+    return y + u'-' + QString::number(month).rightJustified(2, u'0') + u'-' + QString::number(day).rightJustified(2, u'0');
+}
+
+struct KeyFields {
+    int year;
+    int month;
+    int day;
+};
+
+// Pieces split at "-" must be integers; throws std::invalid_argument otherwise.
+KeyFields keyFields(const QString& key) {
+    const QStringList pieces = key.split(u'-');
+    if (pieces.size() < 3) throw std::invalid_argument(("Not a day key: " + key).toStdString());
+    int values[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        values[i] = pieces[i].toInt(&ok);
+        if (!ok) throw std::invalid_argument(("Not a day key: " + key).toStdString());
+    }
+    for (qsizetype i = 3; i < pieces.size(); ++i) {
+        bool ok = false;
+        pieces[i].toInt(&ok);
+        if (!ok) throw std::invalid_argument(("Not a day key: " + key).toStdString());
+    }
+    return {values[0], values[1], values[2]};
+}
+
+}  // namespace
+
 QString dateToKey(const DateTime& dateTime) {
     const auto f = dateTime.fields();
-    const QString year = f.year < 0 ? u'-' + QString::number(-f.year).rightJustified(4, u'0')
-                                     : QString::number(f.year).rightJustified(4, u'0');
-    return year + u'-' + QString::number(f.month).rightJustified(2, u'0') + u'-' +
-           QString::number(f.day).rightJustified(2, u'0');
+    return formatDayKey(f.year, f.month, f.day);
 }
 
 bool isDayKey(const QString& key) {
@@ -79,18 +111,24 @@ bool isDayKey(const QString& key) {
 }
 
 DateTime dayKeyToDate(const QString& key) {
-    const QStringList pieces = key.split(u'-');
-    if (pieces.size() < 3) throw std::invalid_argument(("Not a day key: " + key).toStdString());
-    int values[3];
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        values[i] = pieces[i].toInt(&ok);
-        if (!ok) throw std::invalid_argument(("Not a day key: " + key).toStdString());
+    const KeyFields f = keyFields(key);
+    return DateTime::local(f.year, f.month, f.day);
+}
+
+QString addDaysToKey(const QString& key, int days) {
+    const KeyFields f = keyFields(key);
+    int64_t year = 0;
+    int month = 1;
+    int day = 1;
+    civil::civilFromDays(civil::daysFromCivil(f.year, f.month, f.day) + days, year, month, day);
+    return formatDayKey(year, month, day);
+}
+
+QDate calendarDateOfKey(const QString& key) {
+    try {
+        const KeyFields f = keyFields(key);
+        return QDate(f.year, f.month, f.day);
+    } catch (const std::invalid_argument&) {
+        return {};
     }
-    for (qsizetype i = 3; i < pieces.size(); ++i) {
-        bool ok = false;
-        pieces[i].toInt(&ok);
-        if (!ok) throw std::invalid_argument(("Not a day key: " + key).toStdString());
-    }
-    return DateTime::local(values[0], values[1], values[2]);
 }

@@ -38,6 +38,10 @@ struct NotebookProfile {
 
     // encryptionKey when set, otherwise apiKey.
     QString effectiveEncryptionKey() const { return encryptionKey.isEmpty() ? apiKey : encryptionKey; }
+    // A server notebook whose pages the server itself can read: it has no encryption key of
+    // its own, so they are encrypted with the access key the server checks (or not at all
+    // when that is empty too).
+    bool serverCanRead() const { return !isLocal && effectiveEncryptionKey() == apiKey; }
 
     bool operator==(const NotebookProfile&) const = default;
 };

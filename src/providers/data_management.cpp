@@ -1,6 +1,7 @@
 #include "data_management.h"
 
 #include "database_service.h"
+#include "json_io.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -11,11 +12,21 @@ namespace DataManagement {
 
 ImportCheck checkImportTextNow(const QByteArray& utf8) {
     if (utf8.trimmed().isEmpty()) return ImportCheck::empty;
-    const auto json = nlohmann::ordered_json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    const auto json = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (json.is_discarded() || !json.is_object()) return ImportCheck::invalid;
     const auto days = json.find("days");
-    if (days != json.end() && !days->is_null() && !days->is_array()) return ImportCheck::daysNotList;
-    return ImportCheck::ok;
+    if (days == json.end() || days->is_null()) return ImportCheck::noDays;
+    if (!days->is_array()) return ImportCheck::daysNotList;
+    if (days->empty()) return ImportCheck::ok;
+    for (const auto& element : *days) {
+        if (!element.is_object()) continue;
+        try {
+            json_io::dayPageFromJson(element);
+            return ImportCheck::ok;  // one readable day is enough
+        } catch (const std::exception&) {
+        }
+    }
+    return ImportCheck::noReadableDay;
 }
 
 QCoro::Task<ImportCheck> checkImportText(QString text) {

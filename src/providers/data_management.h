@@ -12,10 +12,12 @@ class DatabaseService;
 // on the store's worker or a pool thread, never on the UI thread.
 namespace DataManagement {
 
-enum class ImportCheck { empty, invalid, daysNotList, ok };
+enum class ImportCheck { empty, invalid, noDays, daysNotList, noReadableDay, ok };
 
 // Empty or white space only: empty; not JSON, or JSON that is not an object: invalid; an
-// object whose "days" is there but not a list: daysNotList (its import would fail whole).
+// object without "days" (or with null): noDays; with "days" that is not a list: daysNotList;
+// with days none of which reads as a page: noReadableDay. Each of these imports nothing. An
+// empty list is a backup of no days: ok.
 QCoro::Task<ImportCheck> checkImportText(QString text);
 ImportCheck checkImportTextNow(const QByteArray& utf8);
 

@@ -8,6 +8,7 @@
 #include "selection_watcher.h"
 #include "settings_notifier.h"
 #include "sync_service.h"
+#include "unsaved_edits.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -34,7 +35,8 @@ QCoro::Task<void> sleepFor(int ms) {
 }
 }  // namespace
 
-DayNotifier::DayNotifier(ProviderScope& ref, QObject* parent) : QObject(parent), _ref(ref) {
+DayNotifier::DayNotifier(ProviderScope& ref, QObject* parent)
+    : QObject(parent), _ref(ref), unsaved_(std::make_unique<UnsavedEdits>()) {
     state_.currentDay = DayPage::empty(dateToKey(DateTime::nowLocal()));
 
     _syncTimer.setSingleShot(true);
@@ -76,10 +78,15 @@ QCoro::Task<void> DayNotifier::settle() {
     _syncTimer.stop();
     try {
         co_await flushPendingNotes();
+        if (self && !unsaved_->isEmpty()) co_await retrySaving();
     } catch (const std::exception& e) {
         qDebug().noquote() << "Notes could not be saved at exit:" << e.what();
     }
-    if (self) dispose();
+    if (!self) co_return;
+    for (const auto& edit : unsaved_->edits()) {
+        qDebug().noquote() << "The page of" << edit.page.date << "could not be saved at exit:" << edit.error;
+    }
+    dispose();
 }
 
 void DayNotifier::dispose() {
@@ -92,6 +99,9 @@ void DayNotifier::dispose() {
 
 void DayNotifier::assign(DayPageState next) {
     if (!alive()) return;
+    // While an edit is held only in memory, the page says why and the light shows an error.
+    next.saveError = unsaved_->latestError();
+    if (next.saveError && next.syncStatus != SyncStatus::syncing) next.syncStatus = SyncStatus::error;
     state_ = std::move(next);
     Q_EMIT stateChanged();
 }
@@ -134,20 +144,56 @@ QCoro::Task<void> DayNotifier::_persistAndQueueSync(DayPage page) {
 
     QPointer self(this);
     // The edit belongs to the notebook whose database is current now, whatever switch follows.
-    DatabaseService& database = _ref.database();
-    auto writing = database.persistEdit(database.bindCurrent(), page);
+    auto writing = writeEdit(_ref.database().bindCurrent(), page);
+    const bool written = co_await writing;
+    if (!self || !alive() || !written) co_return;
+    // Edits of other days that could not be written earlier follow this one.
+    if (!unsaved_->isEmpty()) {
+        auto retrying = retrySaving();
+        co_await retrying;
+        if (!self || !alive()) co_return;
+    }
+    _scheduleSync();
+}
+
+QCoro::Task<bool> DayNotifier::writeEdit(DatabaseBinding binding, DayPage page) {
+    QPointer self(this);
+    const quint64 serial = unsaved_->nextSerial();
+    const bool hadUnsaved = !unsaved_->isEmpty();
+    auto writing = _ref.database().persistEdit(binding, page);
     // Counted while it runs, so that the scope's end waits for it.
     ++writing_;
-    std::exception_ptr failure;
+    std::optional<QString> failure;
     try {
         co_await writing;
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
     }
-    if (self) --writing_;
-    if (failure) std::rethrow_exception(failure);
-    if (!self || !alive()) co_return;
-    _scheduleSync();
+    if (!self) co_return false;
+    --writing_;
+    if (failure) {
+        qDebug().noquote() << "The page of" << page.date << "could not be saved:" << *failure;
+        unsaved_->failed(std::move(binding), std::move(page), *failure, serial);
+        assign(state_);
+        co_return false;
+    }
+    unsaved_->written(binding.dbName(), page.date, serial);
+    if (hadUnsaved && unsaved_->isEmpty()) {
+        // Everything is on disk again: the queue holds the edits, and a sync sends them.
+        update({.syncStatus = SyncStatus::hasPending});
+        _scheduleSync();
+    }
+    co_return true;
+}
+
+QCoro::Task<void> DayNotifier::retrySaving() {
+    QPointer self(this);
+    const QList<UnsavedEdits::Edit> edits = unsaved_->edits();
+    for (const UnsavedEdits::Edit& edit : edits) {
+        auto writing = writeEdit(edit.binding, edit.page);
+        co_await writing;
+        if (!self) co_return;
+    }
 }
 
 void DayNotifier::_scheduleSync() {
@@ -278,7 +324,13 @@ QCoro::Task<void> DayNotifier::_bootstrap() {
     try {
         const DateTime today = DateTime::nowLocal();
         co_await changeDate(today, true);
-        if (self && _isActiveProfile(notebook.id) && _syncableActiveProfileOrNull()) co_await startUpActions();
+        // A server notebook whose keys are still being read shows its cached page meanwhile
+        // and catches up with its server once they are there.
+        if (self && !notebook.isLocal && settings.state().keysLoading.contains(notebook.id)) {
+            detach(_startUpOnceKeysRead(notebook.id), "_startUpOnceKeysRead");
+        } else if (self && _isActiveProfile(notebook.id) && _syncableActiveProfileOrNull()) {
+            co_await startUpActions();
+        }
         // A server notebook whose keys could not be read says so at once.
         if (self && !notebook.isLocal && settings.state().unreadableKeys.contains(notebook.id)) co_await syncNow(false);
     } catch (const std::exception& e) {
@@ -287,6 +339,15 @@ QCoro::Task<void> DayNotifier::_bootstrap() {
     if (!self) co_return;
     bootstrapped_ = true;
     Q_EMIT bootstrapped();
+}
+
+QCoro::Task<void> DayNotifier::_startUpOnceKeysRead(QString notebookId) {
+    QPointer self(this);
+    co_await _ref.settings().waitUntilKeysRead();
+    if (!self || !_isActiveProfile(notebookId) || !_syncableActiveProfileOrNull()) co_return;
+    co_await syncNow(true);  // the shown day from the server
+    if (!self || !_isActiveProfile(notebookId)) co_return;
+    co_await startUpActions();
 }
 
 QCoro::Task<void> DayNotifier::_handleProfileChanged() {
@@ -312,16 +373,19 @@ QCoro::Task<void> DayNotifier::_handleProfileChanged() {
     if (!self || !alive()) co_return;
     _holidaysYear.reset();
     if (!_isSameSession(notebook.id, counter)) co_return;
-    co_await changeDate(dayKeyToDate(state_.currentDay.date));
+    co_await changeDay(state_.currentDay.date);
     if (!self || !_isSameSession(notebook.id, counter)) co_return;
     co_await notebookChangeActions(counter);
 }
 
 QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkError) {
+    return changeDay(dateToKey(date), retryOnNetworkError);
+}
+
+QCoro::Task<void> DayNotifier::changeDay(QString key, bool retryOnNetworkError) {
     QPointer self(this);
     co_await flushPendingNotes();
     if (!self || !alive()) co_return;
-    const QString key = dateToKey(date);
     const CategoryType defaultCategory = _ref.settings().state().defaultCategory;
     DatabaseService& database = _ref.database();
     const auto isShown = [&] { return self && alive() && state_.currentDay.date == key; };
@@ -338,7 +402,7 @@ QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkErro
     fresh.cacheRevision = state_.cacheRevision;
     assign(fresh);
 
-    detach(_ensureHolidaysForYear(int(date.fields().year), key), "_ensureHolidaysForYear");
+    detach(_ensureHolidaysForYear(calendarDateOfKey(key).year(), key), "_ensureHolidaysForYear");
 
     try {
         std::optional<DayPage> cached = co_await database.getDay(key);
@@ -348,6 +412,11 @@ QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkErro
             // A holiday name found meanwhile (this year's names computed just now) stays.
             if (!cached->holidayName && state_.currentDay.date == key) cached->holidayName = state_.currentDay.holidayName;
             update({.currentDay = *cached});
+        }
+        // An edit of this day that could not be written is newer than anything stored.
+        if (auto kept = unsaved_->page(database.currentDbName(), key)) {
+            update({.currentDay = *kept, .isLoading = false});
+            co_return;
         }
         const QList<PendingChange> queue = co_await database.getPendingChanges();
         if (!isShown()) co_return;
@@ -367,8 +436,10 @@ QCoro::Task<void> DayNotifier::changeDate(DateTime date, bool retryOnNetworkErro
         update({.isLoading = false, .syncStatus = SyncStatus::synced});
         co_return;
     }
-    // Keys that could not be read: the server is not asked (the sync reports why).
-    if (_ref.settings().state().unreadableKeys.contains(notebook.id)) {
+    // Keys that could not be read: the server is not asked (the sync reports why); keys still
+    // being read: the start-up asks once they are there.
+    if (_ref.settings().state().unreadableKeys.contains(notebook.id) ||
+        _ref.settings().state().keysLoading.contains(notebook.id)) {
         update({.isLoading = false});
         co_return;
     }

@@ -7,10 +7,13 @@
 #include <QSet>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class DatabaseBinding;
 class ProviderScope;
+class UnsavedEdits;
 struct SyncResult;
 
 // Controller of the shown day page: editing, the write path of an edit (state, local cache,
@@ -46,15 +49,28 @@ public:
     // Typed notes go to the state at once and to the store 4 s after the last keystroke.
     void updateNotes(const QString& text);
     QCoro::Task<void> flushPendingNotes();
+    // Writes again every edit whose write failed (the state's saveError says why); each one
+    // that is written leaves memory. Also done by every sync, after the next successful edit
+    // and when the controller settles.
+    QCoro::Task<void> retrySaving();
 
     QCoro::Task<void> switchNotebook(QString profileId);
+    // Shows the page of the local calendar date of `date`.
     QCoro::Task<void> changeDate(DateTime date, bool retryOnNetworkError = false);
+    // Shows the page of a day key. Steps between days and days picked from a calendar come
+    // here as keys: a day that the local zone skipped has no local time, but has its page.
+    QCoro::Task<void> changeDay(QString dayKey, bool retryOnNetworkError = false);
 
     // Sync with the active notebook's server.
     QCoro::Task<void> syncNow(bool pullLatest = true);
     QCoro::Task<void> initialFullSync();
     void invalidateFullSyncState(const QString& profileId);
     QCoro::Task<void> syncOnResume();
+    // While held, no upload pass starts: a sync asked for meanwhile sends nothing and leaves
+    // the queue as it is. Finishes once a pass that was running has ended. Each hold is
+    // released once.
+    QCoro::Task<void> holdUploads();
+    void releaseUploads();
 
     // The end of the controller's work, run once when its scope settles: views hand over what
     // is still being composed (aboutToSettle), typed notes are written, no sync is scheduled
@@ -69,6 +85,7 @@ public:
     bool notesDirty() const { return _notesDirty; }
     bool isBootstrapped() const { return bootstrapped_; }
     bool isSyncScheduled() const { return _syncTimer.isActive(); }
+    bool isNotesWriteScheduled() const { return _notesTimer.isActive(); }
     // Work that has not finished yet: operations started without waiting, edits whose writes
     // are running, and the upload pass.
     int pendingWork() const { return inFlight_ + writing_ + (passRunning_ ? 1 : 0); }
@@ -93,6 +110,9 @@ private:
     void update(const DayPageState::Changes& changes) { assign(state_.copyWith(changes)); }
 
     QCoro::Task<void> _persistAndQueueSync(DayPage page);
+    // Writes an edit's page into the bound notebook; a failure keeps the page in memory and
+    // shows why (saveError), instead of ending the caller. Returns whether it was written.
+    QCoro::Task<bool> writeEdit(DatabaseBinding binding, DayPage page);
     void _scheduleSync();
     DayPage editedPage(DayPage::Changes changes) const;
     // Every to-do with that id changed; the page is written even when none matched.
@@ -101,6 +121,8 @@ private:
     QCoro::Task<void> moveCardToTop(const QString& id, const TimelineEntry::Changes& changes, bool skipWhenOnTop);
 
     QCoro::Task<void> _bootstrap();
+    // The start-up sync of a server notebook whose keys were still being read at start.
+    QCoro::Task<void> _startUpOnceKeysRead(QString notebookId);
     QCoro::Task<void> _handleProfileChanged();
     QCoro::Task<void> _ensureHolidaysForYear(int year, QString dateKey);
     QCoro::Task<DayPage> _withLocalHoliday(DayPage page);
@@ -115,6 +137,9 @@ private:
     QCoro::Task<void> _fetchAndApplyDay(QString dateKey, NotebookProfile notebook, int counter);
     QCoro::Task<DayPage> _fetchDecryptedDay(QString dateKey, QString dbName, QString keyText);
     QCoro::Task<SyncResult> runUploadPass();
+    // Queued changes that could not be read are reported once each: the debug log and the
+    // state's errorMessage name them.
+    void reportUnreadable(const SyncResult& result);
     QCoro::Task<void> startUpActions();
     QCoro::Task<void> notebookChangeActions(int counter);
     void _setSyncError(const QString& message, bool isUpdateRequired, bool isUnauthorized = false);
@@ -142,8 +167,12 @@ private:
 
     // Upload passes never overlap; a request during a pass asks for one follow-up pass.
     bool passRunning_ = false;
+    int uploadHolds_ = 0;
     bool followUpRequested_ = false;
     quint64 passesStarted_ = 0;
     quint64 passesFinished_ = 0;
     std::shared_ptr<SyncResult> lastPassResult_;
+    QSet<QString> reportedUnreadable_;
+
+    std::unique_ptr<UnsavedEdits> unsaved_;
 };

@@ -9,6 +9,7 @@
 #include "provider_scope.h"
 #include "settings_notifier.h"
 #include "sync_service.h"
+#include "unsaved_edits.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -22,8 +23,8 @@ QSet<QString> queuedKeys(const QList<PendingChange>& queue) {
     return keys;
 }
 
-QList<DayPage> decryptAll(const EncryptionService* encryption, const QList<DayPage>& days, const QString& keyText,
-                          const QString& dbName) {
+QList<DayPage> decryptAll(const std::shared_ptr<const EncryptionService>& encryption, const QList<DayPage>& days,
+                          const QString& keyText, const QString& dbName) {
     QList<DayPage> out;
     out.reserve(days.size());
     for (const DayPage& day : days) out.push_back(encryption->decryptDayPage(day, keyText, dbName));
@@ -34,8 +35,10 @@ QList<DayPage> decryptAll(const EncryptionService* encryption, const QList<DayPa
 std::optional<NotebookProfile> DayNotifier::_syncableActiveProfileOrNull() const {
     const NotebookProfile notebook = _ref.settings().state().activeProfile();
     if (notebook.isLocal || notebook.serverUrl.isEmpty()) return std::nullopt;
-    // Keys that could not be read are never replaced by empty ones on the server.
+    // Keys that could not be read are never replaced by empty ones on the server, nor are
+    // keys still being read.
     if (_ref.settings().state().unreadableKeys.contains(notebook.id)) return std::nullopt;
+    if (_ref.settings().state().keysLoading.contains(notebook.id)) return std::nullopt;
     return notebook;
 }
 
@@ -46,6 +49,7 @@ QCoro::Task<bool> DayNotifier::_hasLocalEditsSince(QString dateKey, int revision
     if (std::any_of(queue.begin(), queue.end(), [&](const PendingChange& c) { return c.entityId == dateKey; })) {
         co_return true;
     }
+    if (unsaved_->page(_ref.database().currentDbName(), dateKey)) co_return true;
     co_return _editRevision != revision || (_notesDirty && state_.currentDay.date == dateKey);
 }
 
@@ -77,10 +81,10 @@ void DayNotifier::_setDayFetchError(const std::exception& error, const NotebookP
 
 QCoro::Task<DayPage> DayNotifier::_fetchDecryptedDay(QString dateKey, QString dbName, QString keyText) {
     const auto api = _ref.api();
-    const EncryptionService& encryption = _ref.encryption();
+    const std::shared_ptr<const EncryptionService> encryption = _ref.sharedEncryption();
     if (api->baseUrl().isEmpty()) throw NetworkException(QStringLiteral("No server URL for this notebook"));
     const DayPage page = co_await api->getDay(dateKey);
-    co_return encryption.decryptDayPage(page, keyText, dbName);
+    co_return encryption->decryptDayPage(page, keyText, dbName);
 }
 
 QCoro::Task<void> DayNotifier::_fetchAndApplyDay(QString dateKey, NotebookProfile notebook, int counter) {
@@ -120,30 +124,67 @@ QCoro::Task<SyncResult> DayNotifier::runUploadPass() {
         // change queued up to now.
         followUpRequested_ = true;
         const quint64 target = passesStarted_ + 1;
-        while (self && passesFinished_ < target) {
+        // A disposed controller starts no follow-up pass: the wait ends with the running one.
+        while (self && alive() && passesFinished_ < target) {
             auto finished = qCoro(this, &DayNotifier::uploadPassFinished);
             co_await finished;
         }
         co_return self && lastPassResult_ ? *lastPassResult_ : SyncResult{};
     }
+    // Held uploads: nothing is sent and the queue stays as it is.
+    if (uploadHolds_ > 0) co_return SyncResult{};
     passRunning_ = true;
     SyncResult result;
     do {
         followUpRequested_ = false;
         ++passesStarted_;
-        const auto sync = _ref.sync();
-        result = co_await sync->syncPendingChanges();
-        if (!self) co_return result;
+        if (uploadHolds_ > 0) {
+            result = SyncResult{};  // held meanwhile: a follow-up sends nothing
+        } else {
+            const auto sync = _ref.sync();
+            result = co_await sync->syncPendingChanges();
+            if (!self) co_return result;
+        }
         passesFinished_ = passesStarted_;
         lastPassResult_ = std::make_shared<SyncResult>(result);
+        reportUnreadable(result);
         Q_EMIT uploadPassFinished();
     } while (followUpRequested_ && alive());
     passRunning_ = false;
     co_return result;
 }
 
+void DayNotifier::reportUnreadable(const SyncResult& result) {
+    QStringList days;
+    QString reason;
+    for (const UnreadableChange& change : result.unreadable) {
+        if (reportedUnreadable_.contains(change.identity)) continue;
+        reportedUnreadable_.insert(change.identity);
+        qDebug().noquote() << "Queued change of" << change.dayKey << "could not be read and was not sent:"
+                           << change.reason;
+        days << change.dayKey;
+        if (reason.isEmpty()) reason = change.reason;
+    }
+    if (days.isEmpty()) return;
+    update({.errorMessage = days.join(QStringLiteral(", ")) +
+                            QStringLiteral(" (a queued change, kept but not sent): ") + reason});
+}
+
 QCoro::Task<void> DayNotifier::syncNow(bool pullLatest) {
     QPointer self(this);
+    // Edits that could not be written are tried again first, local notebooks included.
+    if (!unsaved_->isEmpty() && alive()) {
+        auto retrying = retrySaving();
+        co_await retrying;
+        if (!self) co_return;
+    }
+    SettingsNotifier& settings = _ref.settings();
+    if (settings.state().keysLoading.contains(settings.state().activeProfile().id) &&
+        !settings.state().activeProfile().isLocal) {
+        // The server is asked with the notebook's own keys only.
+        co_await settings.waitUntilKeysRead();
+        if (!self) co_return;
+    }
     const NotebookProfile notebook = _ref.settings().state().activeProfile();
     const int counter = _session;
     if (notebook.isLocal || !alive()) co_return;
@@ -218,7 +259,8 @@ QCoro::Task<void> DayNotifier::initialFullSync() {
     const DateTime startedAt = DateTime::nowLocal();
     const auto holds = [&] { return self && _isSameSession(notebook.id, counter); };
     DatabaseService& database = _ref.database();
-    const EncryptionService* encryption = &_ref.encryption();
+    // Shared with the job on another thread, which may still run when the scope has gone.
+    const std::shared_ptr<const EncryptionService> encryption = _ref.sharedEncryption();
 
     try {
         const int startRevision = _editRevision;
@@ -264,7 +306,7 @@ QCoro::Task<void> DayNotifier::initialFullSync() {
                 currentPending = queuedKeys(latest);
             }
             if (!holds()) co_return;
-            if (!currentPending.contains(shownKey) && !_notesDirty) {
+            if (!currentPending.contains(shownKey) && !_notesDirty && !unsaved_->page(dbName, shownKey)) {
                 const DayPage shown = co_await _withLocalHoliday(*shownServerPage);
                 if (holds() && state_.currentDay.date == shownKey && !_notesDirty && _editRevision == knownRevision) {
                     update({.currentDay = shown, .syncStatus = SyncStatus::synced});
@@ -299,6 +341,20 @@ QCoro::Task<void> DayNotifier::initialFullSync() {
         }
         _setSyncErrorFromException(e);
     }
+}
+
+QCoro::Task<void> DayNotifier::holdUploads() {
+    QPointer self(this);
+    ++uploadHolds_;
+    // Woken by the end of the pass, or by the time-out to see whether the controller ended.
+    while (self && alive() && passRunning_) {
+        auto finished = qCoro(this, &DayNotifier::uploadPassFinished, std::chrono::milliseconds(250));
+        co_await std::move(finished);
+    }
+}
+
+void DayNotifier::releaseUploads() {
+    if (uploadHolds_ > 0) --uploadHolds_;
 }
 
 void DayNotifier::invalidateFullSyncState(const QString& profileId) { _fullySyncedProfileIds.remove(profileId); }

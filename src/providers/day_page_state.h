@@ -17,6 +17,10 @@ struct DayPageState {
     bool isUnauthorized = false;
     bool isUpdateRequired = false;
     int cacheRevision = 0;
+    // Why the latest write of an edit failed, while any edit is held only in memory (the
+    // controller keeps it and writes it again); none when every edit is on disk. Kept by the
+    // controller itself, whatever a change names.
+    std::optional<QString> saveError;
 
     struct Changes {
         std::optional<DayPage> currentDay;

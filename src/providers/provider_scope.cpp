@@ -4,6 +4,7 @@
 #include "database_service.h"
 #include "day_notifier.h"
 #include "encryption_service.h"
+#include "notebook_rekey.h"
 #include "search_notifier.h"
 #include "settings_notifier.h"
 #include "sync_service.h"
@@ -44,6 +45,7 @@ ProviderScope::~ProviderScope() {
         }
         day_->dispose();
     }
+    rekey_.reset();
     search_.reset();
     day_.reset();
     sync_.reset();
@@ -105,9 +107,11 @@ DatabaseService& ProviderScope::database() {
     return *database_;
 }
 
-const EncryptionService& ProviderScope::encryption() {
-    if (!encryption_) encryption_ = std::make_unique<EncryptionService>();
-    return *encryption_;
+const EncryptionService& ProviderScope::encryption() { return *sharedEncryption(); }
+
+std::shared_ptr<const EncryptionService> ProviderScope::sharedEncryption() {
+    if (!encryption_) encryption_ = std::make_shared<const EncryptionService>();
+    return encryption_;
 }
 
 QNetworkAccessManager& ProviderScope::network() {
@@ -129,7 +133,7 @@ std::shared_ptr<SyncService> ProviderScope::sync() {
     auto currentApi = api();
     if (!sync_ || &sync_->api() != currentApi.get() || sync_->keyText() != notebook.effectiveEncryptionKey() ||
         sync_->isLocal() != notebook.isLocal) {
-        sync_ = std::make_shared<SyncService>(currentApi, &database(), &encryption(),
+        sync_ = std::make_shared<SyncService>(currentApi, &database(), sharedEncryption(),
                                               notebook.effectiveEncryptionKey(), notebook.dbName, notebook.isLocal);
     }
     return sync_;
@@ -138,6 +142,11 @@ std::shared_ptr<SyncService> ProviderScope::sync() {
 DayNotifier& ProviderScope::day() {
     if (!day_) day_ = std::make_unique<DayNotifier>(*this);
     return *day_;
+}
+
+NotebookRekey& ProviderScope::rekey() {
+    if (!rekey_) rekey_ = std::make_unique<NotebookRekey>(*this);
+    return *rekey_;
 }
 
 SearchNotifier& ProviderScope::search() {

@@ -13,6 +13,7 @@ class CredentialStore;
 class DatabaseService;
 class DayNotifier;
 class EncryptionService;
+class NotebookRekey;
 class QNetworkAccessManager;
 class SearchNotifier;
 class SettingsNotifier;
@@ -62,6 +63,8 @@ public:
     SettingsNotifier& settings();
     DatabaseService& database();
     const EncryptionService& encryption();
+    // The same service, shared with work that may outlive the scope (jobs on other threads).
+    std::shared_ptr<const EncryptionService> sharedEncryption();
     QNetworkAccessManager& network();
     // The server client and the sync service of the active notebook; remade whenever the
     // active notebook's record changes. Holders of an old one may finish their work with it.
@@ -69,6 +72,8 @@ public:
     std::shared_ptr<SyncService> sync();
     DayNotifier& day();
     SearchNotifier& search();
+    // The change of a notebook's encryption key; it outlives the screens that start it.
+    NotebookRekey& rekey();
 
 Q_SIGNALS:
     void settled();
@@ -81,10 +86,11 @@ private:
     Phase phase_ = Phase::open;
     std::unique_ptr<SettingsNotifier> settings_;
     std::unique_ptr<QNetworkAccessManager> network_;
-    std::unique_ptr<EncryptionService> encryption_;
+    std::shared_ptr<const EncryptionService> encryption_;
     std::unique_ptr<DatabaseService> database_;
     std::shared_ptr<const ApiService> api_;
     std::shared_ptr<SyncService> sync_;
     std::unique_ptr<DayNotifier> day_;
     std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
+    std::unique_ptr<NotebookRekey> rekey_;    // goes before the controllers it drives
 };

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +90,7 @@ SettingsState SettingsState::copyWith(const Changes& c) const {
     if (c.googleCalendarPresets) s.googleCalendarPresets = *c.googleCalendarPresets;
     if (c.showJapaneseHolidays) s.showJapaneseHolidays = *c.showJapaneseHolidays;
     if (c.unreadableKeys) s.unreadableKeys = *c.unreadableKeys;
+    if (c.keysLoading) s.keysLoading = *c.keysLoading;
     return s;
 }
 
@@ -111,29 +113,20 @@ NotebookProfile SettingsState::fallbackProfile() {
     return p;
 }
 
-SettingsNotifier::SettingsNotifier(const QString& settingsFile, const QLocale& systemLocale, QObject* parent)
+SettingsNotifier::SettingsNotifier(QString settingsFile, QLocale systemLocale,
+                                   std::shared_ptr<const CredentialStore> credentials, QObject* parent)
     : QObject(parent),
+      credentials_(std::move(credentials)),
       store_(settingsFile.isEmpty()
                  ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("varnel"),
                                                QStringLiteral("varnel"))
                  : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)),
-      systemLocale_(systemLocale) {
-    // The file holds notebook keys: it is made, and kept, readable by its owner alone.
+      systemLocale_(std::move(systemLocale)) {
+    // The file holds notebook keys (or did, before they moved to a credential store): it is
+    // made, and kept, readable by its owner alone.
     const QFileInfo file(store_->fileName());
     QDir().mkpath(file.absolutePath());
     makeOwnerOnly(file.absoluteFilePath(), !file.isDir());
-    load();
-}
-
-SettingsNotifier::SettingsNotifier(const QString& settingsFile, const QLocale& systemLocale,
-                                   std::shared_ptr<const CredentialStore> credentials, QObject* parent)
-    : QObject(parent),
-      store_(settingsFile.isEmpty()
-                 ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("varnel"),
-                                               QStringLiteral("varnel"))
-                 : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)),
-      systemLocale_(systemLocale) {
-    credentials_ = std::move(credentials);
     load();
 }
 
@@ -187,13 +180,20 @@ void SettingsNotifier::load() {
             next = firstRunState(systemLocale_);
         }
     }
-    if (credentials_) {
-        // Loading ends once the credential store has answered for every notebook.
-        loadKeys(std::move(next));
-        return;
-    }
     next.isLoaded = true;
+    if (credentials_) {
+        // The preferences are in use at once; the notebooks' keys follow as the credential
+        // store answers.
+        const QStringList listed = store_->value(kKeysInCredentialStore).toStringList();
+        keysInStore_.clear();
+        for (const auto& p : next.profiles) {
+            if (listed.contains(p.id) || !p.apiKey.isEmpty() || !p.encryptionKey.isEmpty()) next.keysLoading.insert(p.id);
+            if (listed.contains(p.id)) keysInStore_.insert(p.id);
+        }
+        listedInStore_ = listed.size();
+    }
     assign(std::move(next));
+    if (credentials_) loadKeys();
 }
 
 SettingsState SettingsNotifier::readState() {
@@ -274,11 +274,30 @@ void SettingsNotifier::saveGoogleCalendarPresets(const QList<GoogleCalendarPrese
     write(kGoogleCalendarPresets, QString::fromUtf8(calendarPresetsToJsonText(presets)));
 }
 
+QCoro::Task<void> SettingsNotifier::nextChange() {
+    // Woken through a relay of the waiter's own: a signal's delivery can never reach a waiter
+    // that is gone, and the end of the controller wakes it too.
+    QTimer relay;
+    relay.setSingleShot(true);
+    connect(this, &SettingsNotifier::stateChanged, &relay, [&relay] { relay.start(0); });
+    connect(this, &QObject::destroyed, &relay, [&relay] { relay.start(0); });
+    auto woken = qCoro(&relay, &QTimer::timeout);
+    co_await std::move(woken);
+}
+
 QCoro::Task<void> SettingsNotifier::waitUntilLoaded() {
     QPointer<SettingsNotifier> self(this);
-    using namespace std::chrono_literals;
     while (self && !self->state_.isLoaded) {
-        co_await qCoro(self.data(), &SettingsNotifier::stateChanged, 1s);
+        auto changing = nextChange();
+        co_await std::move(changing);
+    }
+}
+
+QCoro::Task<void> SettingsNotifier::waitUntilKeysRead() {
+    QPointer<SettingsNotifier> self(this);
+    while (self && !self->state_.notebooksReady()) {
+        auto changing = nextChange();
+        co_await std::move(changing);
     }
 }
 
@@ -313,9 +332,11 @@ QCoro::Task<void> SettingsNotifier::setShowJapaneseHolidays(bool show) {
 }
 
 QCoro::Task<bool> SettingsNotifier::addProfile(NotebookProfile profile) {
-    if (state_.profiles.size() >= kMaxProfiles) co_return false;
+    QPointer<SettingsNotifier> self(this);
+    // A change made on a list still being loaded would be lost to it.
+    if (!state_.notebooksReady()) co_await waitUntilKeysRead();
+    if (!self || state_.profiles.size() >= kMaxProfiles) co_return false;
     if (credentials_) {
-        QPointer<SettingsNotifier> self(this);
         QList<NotebookProfile> added{profile};
         auto storing = storeKeys(added);
         co_await std::move(storing);
@@ -334,8 +355,10 @@ QCoro::Task<bool> SettingsNotifier::addProfile(NotebookProfile profile) {
 }
 
 QCoro::Task<void> SettingsNotifier::updateProfile(NotebookProfile profile) {
+    QPointer<SettingsNotifier> self(this);
+    if (!state_.notebooksReady()) co_await waitUntilKeysRead();
+    if (!self) co_return;
     if (credentials_) {
-        QPointer<SettingsNotifier> self(this);
         QList<NotebookProfile> updated{profile};
         auto storing = storeKeys(updated);
         co_await std::move(storing);
@@ -351,11 +374,12 @@ QCoro::Task<void> SettingsNotifier::updateProfile(NotebookProfile profile) {
 }
 
 QCoro::Task<bool> SettingsNotifier::deleteProfile(QString profileId) {
-    if (state_.profiles.size() <= 1) co_return false;
+    QPointer<SettingsNotifier> self(this);
+    if (!state_.notebooksReady()) co_await waitUntilKeysRead();
+    if (!self || state_.profiles.size() <= 1) co_return false;
     if (credentials_ && keysInStore_.contains(profileId) &&
         std::any_of(state_.profiles.cbegin(), state_.profiles.cend(),
                     [&](const NotebookProfile& p) { return p.id != profileId; })) {
-        QPointer<SettingsNotifier> self(this);
         auto forgetting = forgetKeys(profileId);
         co_await std::move(forgetting);
         if (!self || state_.profiles.size() <= 1) co_return false;

@@ -31,6 +31,9 @@ struct SettingsState {
     // Notebooks whose keys are kept in the credential store but could not be read from it,
     // id -> why. Such a notebook has empty keys here and is not synced.
     QMap<QString, QString> unreadableKeys;
+    // Notebooks whose keys are still being read from the credential store (which may wait
+    // for the user to unlock it); their keys are blank meanwhile and they are not synced.
+    QSet<QString> keysLoading;
 
     struct Changes {
         std::optional<CategoryType> defaultCategory;
@@ -43,6 +46,7 @@ struct SettingsState {
         std::optional<QList<GoogleCalendarPreset>> googleCalendarPresets;
         std::optional<bool> showJapaneseHolidays;
         std::optional<QMap<QString, QString>> unreadableKeys;
+        std::optional<QSet<QString>> keysLoading;
     };
     // Absent fields keep their value.
     SettingsState copyWith(const Changes& c) const;
@@ -50,6 +54,9 @@ struct SettingsState {
     // The notebook in use: the fallback notebook while the list is empty, otherwise the one
     // whose id is activeProfileId, or the first notebook when none has that id.
     NotebookProfile activeProfile() const;
+
+    // The notebook list is final: loaded, and every notebook's keys read.
+    bool notebooksReady() const { return isLoaded && keysLoading.isEmpty(); }
 
     // The local notebook "VARNEL" ("default", database "varnel_local") used while no
     // notebook exists and made on a first run.
@@ -85,21 +92,26 @@ public:
     static constexpr auto kLegacyDbName = "db_name";
 
     // settingsFile: an INI file to use as the store; empty for the platform's own location
-    // (organisation "varnel", application "varnel"). systemLocale decides, on a first run,
-    // whether holidays are shown. Loading runs before the constructor returns.
-    explicit SettingsNotifier(const QString& settingsFile = {}, const QLocale& systemLocale = QLocale::system(),
-                              QObject* parent = nullptr);
+    // (organisation "varnel", application "varnel"); it is made, and kept, readable by its
+    // owner alone. systemLocale decides, on a first run, whether holidays are shown. The
+    // preferences are loaded before the constructor returns.
+    //
     // With a credential store, the notebooks' access and encryption keys are kept there and
-    // never in the preference file; keys found in the file are moved over at start. Loading
-    // then finishes once the store has answered. Where no store answers, keys stay in the file.
-    SettingsNotifier(const QString& settingsFile, const QLocale& systemLocale,
-                     std::shared_ptr<const CredentialStore> credentials, QObject* parent = nullptr);
+    // never in the preference file; keys found in the file are moved over at start. They are
+    // read after the constructor has returned, the active notebook's first (the store may
+    // wait for the user to unlock it): meanwhile SettingsState::keysLoading names the
+    // notebooks still waiting, and changes to the notebook list wait until every notebook's
+    // keys are read. Where no store answers, keys stay in the file.
+    explicit SettingsNotifier(QString settingsFile = {}, QLocale systemLocale = QLocale::system(),
+                              std::shared_ptr<const CredentialStore> credentials = {}, QObject* parent = nullptr);
     ~SettingsNotifier() override;
 
     const SettingsState& state() const { return state_; }
 
     // Completes once the state is loaded (at once when it already is).
     QCoro::Task<void> waitUntilLoaded();
+    // Completes once every notebook's keys have been read (notebooksReady()).
+    QCoro::Task<void> waitUntilKeysRead();
 
     QCoro::Task<void> setDefaultCategory(CategoryType category);
     QCoro::Task<void> updateFontSizeScale(FontSizeScale scale);
@@ -125,6 +137,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    // Completes at the next state change (or when the controller goes).
+    QCoro::Task<void> nextChange();
     void load();
     SettingsState readState();
     void assign(SettingsState next);
@@ -134,8 +148,9 @@ private:
     void saveProfiles(const QList<NotebookProfile>& profiles);
     void saveGoogleCalendarPresets(const QList<GoogleCalendarPreset>& presets);
 
-    // Keys in the credential store (settings_notifier_keys.cpp).
-    QCoro::Task<void> loadKeys(SettingsState loaded);
+    // Keys in the credential store (settings_notifier_keys.cpp). Reads the keys of the loaded
+    // notebooks into the current state, one notebook at a time.
+    QCoro::Task<void> loadKeys();
     // Writes changed keys of the list to the store; a notebook whose keys could not be
     // written keeps them in the preference file.
     QCoro::Task<void> storeKeys(QList<NotebookProfile> profiles);
@@ -146,6 +161,7 @@ private:
 
     std::shared_ptr<const CredentialStore> credentials_;
     QSet<QString> keysInStore_;
+    qsizetype listedInStore_ = 0;  // notebooks the file listed as kept in the store at start
     QMap<QString, NotebookSecrets> storedKeys_;
     QMap<QString, QString> unreadableKeys_;
     bool noStoreLogged_ = false;

@@ -10,6 +10,7 @@
 #include "settings_notifier.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <QPointer>
 #include <QSettings>
 
@@ -29,58 +30,84 @@ void SettingsNotifier::noteNoStore(const QString& why) {
     qDebug().noquote() << "No credential store answers (" + why + "); notebook keys stay in the preference file";
 }
 
-QCoro::Task<void> SettingsNotifier::loadKeys(SettingsState loaded) {
+namespace {
+
+// The notebook ids in the order their keys are read: the active notebook first, so that it
+// can sync as soon as possible.
+QStringList readingOrder(const SettingsState& state) {
+    QStringList ids;
+    const QString active = state.activeProfile().id;
+    if (state.keysLoading.contains(active)) ids.append(active);
+    for (const auto& p : state.profiles) {
+        if (state.keysLoading.contains(p.id) && !ids.contains(p.id)) ids.append(p.id);
+    }
+    return ids;
+}
+
+}  // namespace
+
+QCoro::Task<void> SettingsNotifier::loadKeys() {
     QPointer<SettingsNotifier> self(this);
-    try {
-        const QStringList listed = store_->value(kKeysInCredentialStore).toStringList();
-        keysInStore_.clear();
-        for (const auto& p : loaded.profiles) {
-            if (listed.contains(p.id)) keysInStore_.insert(p.id);
-        }
-        bool moved = false;
-        for (auto& p : loaded.profiles) {
-            if (keysInStore_.contains(p.id)) {
-                auto reading = credentials_->read(p.id);
+    bool moved = false;
+    // Every notebook's keys are merged into the state as they arrive. The list itself cannot
+    // change meanwhile: its changes wait for this to finish.
+    for (const QString& id : readingOrder(state_)) {
+        const auto found = std::find_if(state_.profiles.cbegin(), state_.profiles.cend(),
+                                        [&](const NotebookProfile& p) { return p.id == id; });
+        if (found == state_.profiles.cend()) continue;
+        const NotebookProfile notebook = *found;
+        NotebookSecrets secrets{notebook.apiKey, notebook.encryptionKey};
+        try {
+            if (keysInStore_.contains(id)) {
+                auto reading = credentials_->read(id);
                 const CredentialStore::Result r = co_await std::move(reading);
                 if (!self) co_return;
-                p.apiKey = r.secrets.apiKey;
-                p.encryptionKey = r.secrets.encryptionKey;
+                secrets = r.secrets;
                 if (r.outcome == CredentialStore::Outcome::ok || r.outcome == CredentialStore::Outcome::notFound) {
-                    storedKeys_[p.id] = r.secrets;
+                    storedKeys_[id] = r.secrets;
                 } else {
                     const QString why = r.error.isEmpty() ? QStringLiteral("no credential store answers") : r.error;
-                    unreadableKeys_[p.id] = why;
-                    qDebug().noquote() << "Keys of notebook " + p.id + " could not be read: " + why;
+                    unreadableKeys_[id] = why;
+                    qDebug().noquote() << "Keys of notebook " + id + " could not be read: " + why;
                 }
-            } else if (!p.apiKey.isEmpty() || !p.encryptionKey.isEmpty()) {
-                auto writing = credentials_->write(p.id, {p.apiKey, p.encryptionKey});
+            } else {
+                auto writing = credentials_->write(id, secrets);
                 const CredentialStore::Result r = co_await std::move(writing);
                 if (!self) co_return;
                 if (r.outcome == CredentialStore::Outcome::ok) {
-                    keysInStore_.insert(p.id);
-                    storedKeys_[p.id] = {p.apiKey, p.encryptionKey};
+                    keysInStore_.insert(id);
+                    storedKeys_[id] = secrets;
                     moved = true;
                 } else {
                     noteNoStore(r.error);
                 }
             }
+        } catch (const std::exception& e) {
+            if (!self) co_return;
+            unreadableKeys_[id] = QString::fromUtf8(e.what());
+            qDebug().noquote() << "Keys of notebook " + id + " could not be read:" << e.what();
         }
-        if (moved) {
-            saveProfiles(loaded.profiles);
-            // The single key of an older version is in the store now as well.
-            if (store_->contains(kLegacyApiKey)) {
-                store_->remove(kLegacyApiKey);
-                store_->sync();
-            }
-        } else if (listed.size() != keysInStore_.size()) {
-            saveProfiles(loaded.profiles);
+        QList<NotebookProfile> profiles = state_.profiles;
+        for (auto& p : profiles) {
+            if (p.id != id) continue;
+            p.apiKey = secrets.apiKey;
+            p.encryptionKey = secrets.encryptionKey;
         }
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "Notebook keys could not be loaded:" << e.what();
+        QSet<QString> loading = state_.keysLoading;
+        loading.remove(id);
+        assign(state_.copyWith({.profiles = profiles, .keysLoading = loading}));
     }
-    if (!self) co_return;
-    loaded.isLoaded = true;
-    assign(std::move(loaded));
+    if (moved) {
+        saveProfiles(state_.profiles);
+        // The single key of an older version is in the store now as well.
+        if (store_->contains(kLegacyApiKey)) {
+            store_->remove(kLegacyApiKey);
+            store_->sync();
+        }
+    } else if (listedInStore_ != keysInStore_.size()) {
+        saveProfiles(state_.profiles);
+    }
+    if (!state_.keysLoading.isEmpty()) assign(state_.copyWith({.keysLoading = QSet<QString>()}));
 }
 
 QCoro::Task<void> SettingsNotifier::storeKeys(QList<NotebookProfile> profiles) {

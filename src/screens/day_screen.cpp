@@ -41,8 +41,6 @@
 
 namespace {
 
-constexpr int64_t kDayMicroseconds = 86'400'000'000LL;
-
 // A divider between two sections: 32 high, the line indented 16 at both ends.
 QWidget* sectionDivider(QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -123,6 +121,9 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
                        if (error && day_.state().syncStatus != SyncStatus::error && !day_.state().isUnauthorized)
                            MessageBar::showMessage(this, AppStrings::of().pageReadFailed(*error), {.sticky = true});
                    });
+    // An edit that could not be written says why until it is on disk.
+    watchSelection(&day_, this, [](const DayPageState& s) { return s.saveError; },
+                   [this](const std::optional<QString>& why) { showSaveError(why); });
     watchSelection(&settings, this, [](const SettingsState& s) { return s.activeProfile(); },
                    [this](const NotebookProfile&) {
                        updateHeader();
@@ -240,8 +241,8 @@ void DayScreen::commitCompositions() {
 
 void DayScreen::moveDays(int days) {
     commitCompositions();
-    const DateTime shown = dayKeyToDate(day_.state().currentDay.date);
-    runDetached(day_.changeDate(shown.addMicroseconds(days * kDayMicroseconds)), "changeDate");
+    // Calendar days, not 24 hours: a day of a clock change is 23, 25 or 24.5 hours long.
+    runDetached(day_.changeDay(addDaysToKey(day_.state().currentDay.date, days)), "changeDay");
 }
 
 void DayScreen::showPreviousDay() { moveDays(-1); }
@@ -253,11 +254,11 @@ void DayScreen::showToday() {
 
 void DayScreen::pickDate() {
     commitCompositions();
-    const DateTime shown = dayKeyToDate(day_.state().currentDay.date);
+    const QDate shown = calendarDateOfKey(day_.state().currentDay.date);
     BottomSheet* sheet = JournalDatePickerSheet::open(this, scope_, shown, shown);
     connect(sheet, &BottomSheet::finished, this, [this, sheet] {
         const std::optional<QVariant> chosen = sheet->result();
-        if (chosen) runDetached(day_.changeDate(dayKeyToDate(chosen->toString())), "changeDate");
+        if (chosen) runDetached(day_.changeDay(chosen->toString()), "changeDay");
     });
 }
 
@@ -284,20 +285,35 @@ void DayScreen::setOpenSettings(std::function<void()> open) {
     syncIndicator_->setOpenSettings(openSettings_);
 }
 
+void DayScreen::showSaveError(const std::optional<QString>& why) {
+    updateHeader();
+    if (!why) {
+        if (saveErrorBar_) saveErrorBar_->dismiss();
+        return;
+    }
+    const AppStrings t = AppStrings::of();
+    saveErrorBar_ = MessageBar::showMessage(
+        this, t.pageSaveFailed(*why),
+        {.sticky = true, .actionLabel = t.retrySaving(), .action = [this] {
+             runDetached(day_.retrySaving(), "retrySaving");
+         }});
+}
+
 void DayScreen::updateHeader() {
     const NotebookProfile notebook = scope_.settings().state().activeProfile();
     chip_->setNotebook(notebook);
     const bool isToday = day_.state().currentDay.date == dateToKey(DateTime::nowLocal());
     todayButton_->setVisible(!isToday);
     refreshButton_->setVisible(!notebook.isLocal);
-    syncIndicator_->setVisible(!notebook.isLocal);
+    // A local notebook shows the light only while an edit could not be saved.
+    syncIndicator_->setVisible(!notebook.isLocal || day_.state().saveError.has_value());
     refreshButton_->setBusy(day_.state().syncStatus == SyncStatus::syncing);
 }
 
 void DayScreen::updateDateBar() {
     const DayPage& page = day_.state().currentDay;
     const bool showHolidays = scope_.settings().state().showJapaneseHolidays;
-    const DateTime date = dayKeyToDate(page.date);
+    const QDate date = calendarDateOfKey(page.date);
     DateBar::Day shown{.date = date, .isToday = page.date == dateToKey(DateTime::nowLocal())};
     if (showHolidays && page.holidayName) shown.holiday = page.holidayName;
     shown.accent = dateAccentColor(date, page.holidayName, showHolidays, JournalColors::current());

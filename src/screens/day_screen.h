@@ -28,6 +28,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class IconButton;
+class MessageBar;
 class SyncIndicator;
 
 class DayScreen : public QWidget {
@@ -78,6 +79,8 @@ private:
     void buildHeader();
     void buildShortcuts();
     void updateHeader();
+    // The bar that says why an edit could not be saved, with a retry; closed once it is saved.
+    void showSaveError(const std::optional<QString>& why);
     void updateDateBar();
     // False when the shown sections already have the page's keys.
     bool rebuildSections();
@@ -107,6 +110,7 @@ private:
     IconButton* refreshButton_ = nullptr;
     IconButton* settingsButton_ = nullptr;
     SyncIndicator* syncIndicator_ = nullptr;
+    QPointer<MessageBar> saveErrorBar_;
     DateBar* dateBar_;
     QScrollArea* body_;
     QWidget* column_ = nullptr;

@@ -6,9 +6,11 @@
 #include "day_page_printer.h"
 #include "day_screen.h"
 #include "icon_button.h"
+#include "page_overlay.h"
 #include "paper_pen_icon.h"
 #include "print_margin_sheet.h"
 #include "provider_scope.h"
+#include "range_print_flow.h"
 #include "run_detached.h"
 #include "search_screen.h"
 #include "settings_notifier.h"
@@ -20,21 +22,6 @@
 #include <QShortcut>
 
 namespace {
-
-// Keeps a page the size of its window.
-class FillWindow : public QObject {
-public:
-    FillWindow(QWidget* page, QWidget* window) : QObject(page), page_(page) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) page_->setGeometry(static_cast<QWidget*>(watched)->rect());
-        return false;
-    }
-
-private:
-    QWidget* page_;
-};
 
 // Gives an icon button its label again when the language changes.
 class Relabel : public QObject {
@@ -56,9 +43,16 @@ private:
 };
 
 QCoro::Task<void> printShownDay(QPointer<DayScreen> screen, ProviderScope* scope) {
-    auto asking = PrintMarginPickerSheet::show(screen);
-    const std::optional<PrintMarginMode> mode = co_await std::move(asking);
-    if (!mode || !screen || !screen->isVisible()) co_return;
+    auto asking = PrintMarginPickerSheet::showChoice(screen);
+    const std::optional<QString> choice = co_await std::move(asking);
+    if (!choice || !screen || !screen->isVisible()) co_return;
+    if (*choice == QLatin1String(PrintMarginPickerSheet::kRangeChoice)) {
+        auto printing = printSeveralDays(QPointer<QWidget>(screen.data()), scope);
+        co_await std::move(printing);
+        co_return;
+    }
+    const std::optional<PrintMarginMode> mode = PrintMarginModes::fromString(*choice);
+    if (!mode) co_return;
     // The page and notebook as the screen shows them now.
     const DayPage page = scope->day().state().currentDay;
     const NotebookProfile notebook = scope->settings().state().activeProfile();
@@ -75,17 +69,9 @@ void openSearchPage(QWidget* anyWidgetInWindow, ProviderScope& scope) {
         open->searchBox()->setFocus();
         return;
     }
-    QPointer<QWidget> before = QApplication::focusWidget();
-    auto* page = new SearchScreen(scope, window);
-    new FillWindow(page, window);
-    page->setGeometry(window->rect());
-    page->show();
-    page->raise();
-    QObject::connect(page, &SearchScreen::closeRequested, page, [page, before] {
-        page->hide();
-        page->deleteLater();
-        if (before) before->setFocus();
-    });
+    auto* page = new SearchScreen(scope);
+    PageOverlay::push(window, page);
+    QObject::connect(page, &SearchScreen::closeRequested, page, &QWidget::close);
 }
 
 void addSearchAndPrintActions(DayScreen& screen, ProviderScope& scope) {

@@ -245,11 +245,7 @@ void SearchScreen::submit() {
 }
 
 void SearchScreen::jumpToDay(const QString& dayKey) {
-    const QStringList parts = dayKey.split(u'-');
-    if (parts.size() == 3) {
-        const DateTime date = DateTime::local(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
-        runDetached(scope_.day().changeDate(date), "changeDate");
-    }
+    if (calendarDateOfKey(dayKey).isValid()) runDetached(scope_.day().changeDay(dayKey), "changeDay");
     Q_EMIT closeRequested();
 }
 

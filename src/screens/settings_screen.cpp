@@ -1,5 +1,7 @@
 #include "settings_screen.h"
 
+#include "settings_exchange.h"
+
 #include "app_color_scheme.h"
 #include "app_fonts.h"
 #include "app_icon.h"
@@ -24,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -140,6 +144,20 @@ void SettingsScreen::build() {
 
     // 1. Notebooks
     auto* notebooks = addSection(int(ExtraIcon::book), true, s.notebookManagement());
+    notebooksLoading_ = new QWidget(notebooks);
+    notebooksLoading_->setObjectName(QStringLiteral("notebooksLoading"));
+    auto* loadingRow = new QHBoxLayout(notebooksLoading_);
+    loadingRow->setContentsMargins(4, 4, 4, 4);
+    auto* spinner = new QProgressBar(notebooksLoading_);
+    spinner->setRange(0, 0);  // a busy mark: no known end
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 4);
+    spinner->setAccessibleName(s.notebooksLoading());
+    loadingRow->addWidget(spinner);
+    auto* loadingText = new QLabel(s.notebooksLoading(), notebooksLoading_);
+    loadingText->setWordWrap(true);
+    loadingRow->addWidget(loadingText, 1);
+    notebooks->body()->addWidget(notebooksLoading_);
     auto* listHolder = new QWidget(notebooks);
     notebookList_ = new QVBoxLayout(listHolder);
     notebookList_->setContentsMargins(0, 0, 0, 0);
@@ -160,6 +178,8 @@ void SettingsScreen::build() {
                             [this](int v) {
                                 runDetached(scope_.settings().setDefaultCategory(CategoryType(v)), "setDefaultCategory");
                             });
+    category_->setOptionIcon(0, appIcon(AppIcon::person, scheme.onSurface, 18));
+    category_->setOptionIcon(1, appIcon(AppIcon::work, scheme.onSurface, 18));
     fontSize_ = addSelector(int(ExtraIcon::textSize), s.fontSize(), QStringLiteral("fontSizeChoice"),
                             {{int(FontSizeScale::small), s.sizeSmall()},
                              {int(FontSizeScale::medium), s.sizeMedium()},
@@ -217,6 +237,7 @@ void SettingsScreen::build() {
     data->body()->addWidget(resetRow_);
     data->body()->addWidget(exportRow_);
     data->body()->addWidget(importRow_);
+    addExchangeRows(this, data->body(), scope_);
     badge_ = new ActiveProfileBadge(data);
     data->setHeadingTrailing(badge_);
 
@@ -241,7 +262,7 @@ void SettingsScreen::build() {
     report->setObjectName(QStringLiteral("reportRow"));
     report->setLeadingIcon(extra(ExtraIcon::bug));
     report->setTitle(s.reportBug());
-    connect(report, &QAbstractButton::clicked, this, &SettingsScreen::openBugReportDialog);
+    connect(report, &QAbstractButton::clicked, this, [this] { runDetached(openBugReportDialog(), "problemReport"); });
     info->body()->addWidget(report);
 
     col->addStretch(1);
@@ -285,6 +306,10 @@ void SettingsScreen::refreshNotebooks() {
         else if (auto* parentRow = qobject_cast<NotebookRow*>(f->parentWidget())) focusedId = parentRow->notebook().id;
     }
     removeRows(notebookList_);
+    // Until every notebook's keys are read the list may not change: it is shown, not offered.
+    const bool ready = state.notebooksReady();
+    notebooksLoading_->setVisible(!ready);
+    notebookList_->parentWidget()->setEnabled(ready);
     const NotebookProfile active = state.activeProfile();
     const bool several = state.profiles.size() >= 2;
     QWidget* refocus = nullptr;

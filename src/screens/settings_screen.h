@@ -40,12 +40,14 @@ public:
     // The screen's flows, as its rows and buttons start them (settings_screen_flows.cpp).
     void openProfileDialog(std::optional<NotebookProfile> existing);
     void deleteProfile(const NotebookProfile& notebook);
+    // Moves a notebook to a new encryption key of its own (settings_screen_rekey.cpp).
+    void changeEncryptionKey(const NotebookProfile& notebook);
     void openCalendarPresetDialog(std::optional<GoogleCalendarPreset> existing);
     void deleteCalendarPreset(const GoogleCalendarPreset& preset);
     QCoro::Task<void> resetActiveNotebookData();
     QCoro::Task<void> exportData();
     QCoro::Task<void> importData();
-    void openBugReportDialog();
+    QCoro::Task<void> openBugReportDialog();
     void openPrivacyPolicy();
 
     QScrollArea* body() const { return scroll_; }
@@ -72,6 +74,7 @@ private:
     IconButton* back_ = nullptr;
     QList<SettingsSection*> sections_;
     QVBoxLayout* notebookList_ = nullptr;
+    QWidget* notebooksLoading_ = nullptr;  // shown, with the list disabled, until it is final
     SegmentedChoice* language_ = nullptr;
     SegmentedChoice* category_ = nullptr;
     SegmentedChoice* fontSize_ = nullptr;

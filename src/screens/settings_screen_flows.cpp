@@ -4,6 +4,7 @@
 #include "settings_screen.h"
 
 #include "app_strings.h"
+#include "awaited_dialog.h"
 #include "bug_report_dialog.h"
 #include "backup_text_dialogs.h"
 #include "calendar_preset_dialog.h"
@@ -28,19 +29,39 @@
 
 namespace {
 
-// A modal, indeterminate progress note while long work runs off the UI thread.
-std::unique_ptr<QProgressDialog> showBusy(QWidget* parent, const QString& text) {
-    auto busy = std::make_unique<QProgressDialog>(text, QString(), 0, 0, parent);
-    busy->setObjectName(QStringLiteral("busyDialog"));
-    busy->setWindowModality(Qt::WindowModal);
-    busy->setCancelButton(nullptr);
-    busy->setMinimumDuration(0);
-    busy->setAutoClose(false);
-    busy->show();
-    return busy;
-}
+// A window-modal, indeterminate progress note while long work runs off the UI thread. The
+// screen owns it (it goes with the screen); the flow only closes it early, through a guarded
+// pointer, when the work is over.
+class BusyNote {
+public:
+    BusyNote(QWidget* screen, const QString& text) : dialog_(new QProgressDialog(text, QString(), 0, 0, screen)) {
+        dialog_->setObjectName(QStringLiteral("busyDialog"));
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setCancelButton(nullptr);
+        dialog_->setMinimumDuration(0);
+        dialog_->setAutoClose(false);
+        dialog_->show();
+    }
+    ~BusyNote() { close(); }
+    BusyNote(const BusyNote&) = delete;
+    BusyNote& operator=(const BusyNote&) = delete;
+
+    void close() { delete dialog_.data(); }
+
+private:
+    QPointer<QProgressDialog> dialog_;
+};
 
 QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// A question asked from inside a flow: true only for the confirming button; false as well
+// when the screen, and the dialog with it, went away meanwhile.
+QCoro::Task<bool> confirm(QWidget* screen, ConfirmDialog::Options options) {
+    AwaitedDialog<ConfirmDialog> dialog(new ConfirmDialog(screen, options));
+    auto answering = dialog.result();
+    const int answer = co_await std::move(answering);
+    co_return answer == QDialog::Accepted;
+}
 
 // "Cancel" or the red "Delete": true only for the latter.
 bool askDelete(QWidget* parent, const QString& title, const QString& text) {
@@ -100,7 +121,12 @@ void SettingsScreen::openProfileDialog(std::optional<NotebookProfile> existing) 
         }
     }
     NotebookProfileDialog dialog(existing, scope_.settings().state().profiles, &scope_.network(), this);
-    if (dialog.exec() != QDialog::Accepted || !dialog.result()) return;
+    const int answer = dialog.exec();
+    if (existing && dialog.changeKeyRequested()) {
+        changeEncryptionKey(*existing);
+        return;
+    }
+    if (answer != QDialog::Accepted || !dialog.result()) return;
     runDetached(addOrUpdateProfile(QPointer<SettingsScreen>(this), &scope_, existing, *dialog.result()), "saveNotebook");
 }
 
@@ -122,6 +148,10 @@ void SettingsScreen::deleteCalendarPreset(const GoogleCalendarPreset& preset) {
     runDetached(scope_.settings().deleteGoogleCalendarPreset(preset.id), "deletePreset");
 }
 
+// The data flows below go on after their screen has been closed only as far as the work
+// they started: once the screen is gone (each wait is followed by a check), they show
+// nothing and touch nothing of it. Their dialogs belong to the screen.
+
 QCoro::Task<void> SettingsScreen::resetActiveNotebookData() {
     QPointer<SettingsScreen> self(this);
     ProviderScope* scope = &scope_;
@@ -134,10 +164,12 @@ QCoro::Task<void> SettingsScreen::resetActiveNotebookData() {
         const bool hadPending = co_await std::move(asking);
         if (!self) co_return;
         const AppStrings s = AppStrings::of();
-        const bool yes = ConfirmDialog::ask(this, {.title = server ? s.refetchTitle() : s.resetTitle(),
-                                                   .text = s.resetConfirmText(server, profile.label),
-                                                   .confirmLabel = server ? s.refetchConfirm() : s.resetConfirm(),
-                                                   .cancelLabel = s.cancel()});
+        auto confirming = confirm(this, {.title = server ? s.refetchTitle() : s.resetTitle(),
+                                         .text = s.resetConfirmText(server, profile.label),
+                                         .confirmLabel = server ? s.refetchConfirm() : s.resetConfirm(),
+                                         .cancelLabel = s.cancel()});
+        const bool yes = co_await std::move(confirming);
+        if (!self) co_return;
         if (!yes) {
             busy_ = false;
             co_return;
@@ -166,37 +198,57 @@ QCoro::Task<void> SettingsScreen::exportData() {
     ProviderScope* scope = &scope_;
     if (busy_) co_return;
     const NotebookProfile profile = scope->settings().state().activeProfile();
-    ExportOptionsDialog options(this);
-    if (options.exec() != QDialog::Accepted) co_return;
-    const ExportOptionsDialog::Range range = options.range();
     busy_ = true;
-    auto busy = showBusy(this, AppStrings::of().exporting());
-    QByteArray text;
-    try {
-        auto exporting = DataManagement::exportBackup(scope->database(), range.from, range.to);
-        text = co_await std::move(exporting);
-    } catch (const std::exception& e) {
+    ExportOptionsDialog::Range range;
+    {
+        AwaitedDialog<ExportOptionsDialog> options(new ExportOptionsDialog(this));
+        auto choosing = options.result();
+        const int chosen = co_await std::move(choosing);
         if (!self) co_return;
-        busy.reset();
-        busy_ = false;
-        MessageBar::showMessage(this, AppStrings::of().exportFailed(errorText(e)));
-        co_return;
+        if (chosen != QDialog::Accepted || !options.get()) {
+            busy_ = false;
+            co_return;
+        }
+        range = options->range();
     }
-    if (!self) co_return;
-    busy.reset();
+    QByteArray text;
+    {
+        BusyNote busy(this, AppStrings::of().exporting());
+        try {
+            auto exporting = DataManagement::exportBackup(scope->database(), range.from, range.to);
+            text = co_await std::move(exporting);
+        } catch (const std::exception& e) {
+            if (!self) co_return;
+            busy.close();
+            busy_ = false;
+            MessageBar::showMessage(this, AppStrings::of().exportFailed(errorText(e)));
+            co_return;
+        }
+        if (!self) co_return;
+    }
     busy_ = false;
-    ExportResultDialog result(text, profile.label, this);
-    result.exec();
+    AwaitedDialog<ExportResultDialog> result(new ExportResultDialog(text, profile.label, this));
+    auto reading = result.result();
+    co_await std::move(reading);
 }
 
 QCoro::Task<void> SettingsScreen::importData() {
     QPointer<SettingsScreen> self(this);
     ProviderScope* scope = &scope_;
     if (busy_) co_return;
-    ImportDialog input(this);
-    if (input.exec() != QDialog::Accepted) co_return;
-    const QString text = input.text();
     busy_ = true;
+    QString text;
+    {
+        AwaitedDialog<ImportDialog> input(new ImportDialog(this));
+        auto entering = input.result();
+        const int entered = co_await std::move(entering);
+        if (!self) co_return;
+        if (entered != QDialog::Accepted || !input.get()) {
+            busy_ = false;
+            co_return;
+        }
+        text = input->text();
+    }
     auto checking = DataManagement::checkImportText(text);
     const DataManagement::ImportCheck check = co_await std::move(checking);
     if (!self) co_return;
@@ -207,19 +259,24 @@ QCoro::Task<void> SettingsScreen::importData() {
         MessageBar::showMessage(this, s.invalidJson());
         co_return;
     }
-    if (!ConfirmDialog::ask(this, {.title = s.confirmImportTitle(),
-                                   .text = s.confirmImportText(),
-                                   .confirmLabel = s.overwriteAndImport(),
-                                   .cancelLabel = s.cancel()})) {
+    busy_ = true;
+    auto confirming = confirm(this, {.title = s.confirmImportTitle(),
+                                     .text = s.confirmImportText(),
+                                     .confirmLabel = s.overwriteAndImport(),
+                                     .cancelLabel = s.cancel()});
+    const bool yes = co_await std::move(confirming);
+    if (!self) co_return;
+    if (!yes) {
+        busy_ = false;
         co_return;
     }
-    busy_ = true;
-    auto busy = showBusy(this, s.importing());
     try {
-        auto importing = DataManagement::importBackup(scope->database(), text.toUtf8());
-        co_await std::move(importing);
-        if (!self) co_return;
-        busy.reset();
+        {
+            BusyNote busy(this, s.importing());
+            auto importing = DataManagement::importBackup(scope->database(), text.toUtf8());
+            co_await std::move(importing);
+            if (!self) co_return;
+        }
         busy_ = false;
         MessageBar::showMessage(this, s.importCompleted());
         auto moving = scope->day().changeDate(DateTime::nowLocal());
@@ -229,22 +286,24 @@ QCoro::Task<void> SettingsScreen::importData() {
         co_await std::move(syncing);
     } catch (const std::exception& e) {
         if (!self) co_return;
-        busy.reset();
         busy_ = false;
         MessageBar::showMessage(this, s.importFailed(errorText(e)));
     }
 }
 
-void SettingsScreen::openBugReportDialog() {
+QCoro::Task<void> SettingsScreen::openBugReportDialog() {
+    QPointer<SettingsScreen> self(this);
     const AppStrings s = AppStrings::of();
     const NotebookProfile notebook = scope_.settings().state().activeProfile();
     if (notebook.isLocal || notebook.serverUrl.isEmpty()) {
         MessageBar::showMessage(this, s.reportNeedsServer());
-        return;
+        co_return;
     }
-    BugReportDialog dialog(scope_.api(), this);
-    dialog.exec();
-    if (dialog.answered()) MessageBar::showMessage(this, dialog.succeeded() ? s.reportThanks() : s.reportError());
+    AwaitedDialog<BugReportDialog> dialog(new BugReportDialog(scope_.api(), this));
+    auto reporting = dialog.result();
+    co_await std::move(reporting);
+    if (!self || !dialog.get()) co_return;
+    if (dialog->answered()) MessageBar::showMessage(this, dialog->succeeded() ? s.reportThanks() : s.reportError());
 }
 
 void SettingsScreen::openPrivacyPolicy() {

@@ -3,13 +3,16 @@
 #include "json_io.h"
 #include "off_thread.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -23,18 +26,6 @@ Json parseObject(const QByteArray& body) {
     Json json = json_io::parse(body);
     if (!json.is_object()) throw json_io::TypeError("type error: the response is not a JSON object");
     return json;
-}
-
-ServerExport readExport(const QByteArray& body) {
-    const Json json = parseObject(body);
-    ServerExport out;
-    out.data = json_io::exportDataFromJson(json);
-    auto days = json.find("days");
-    if (days != json.end() && days->is_array()) out.elementCount = qsizetype(days->size());
-    // A page is cached under its own date: one without a well-formed day key is skipped like
-    // any other unreadable element.
-    out.data.days.removeIf([](const DayPage& page) { return !isDayKey(page.date); });
-    return out;
 }
 
 }  // namespace
@@ -63,6 +54,18 @@ QList<QPair<QByteArray, QByteArray>> ApiService::_headers() const {
     return headers;
 }
 
+bool ApiService::isUnprotectedRemote(const QString& url) {
+    const QUrl parsed(url.trimmed());
+    if (parsed.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0) return false;
+    const QString host = parsed.host();
+    if (host.isEmpty()) return false;
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.endsWith(QStringLiteral(".localhost"), Qt::CaseInsensitive)) {
+        return false;
+    }
+    return !QHostAddress(host).isLoopback();
+}
+
 QString ApiService::dayPath(const QString& dateKey) {
     // The key is one path segment; anything else in it ("/", "?", "..") is escaped.
     return QStringLiteral("/api/days/") + QString::fromLatin1(QUrl::toPercentEncoding(dateKey));
@@ -70,7 +73,7 @@ QString ApiService::dayPath(const QString& dateKey) {
 
 QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByteArray verb, QUrl url,
                                            QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
-                                           int timeoutMs) {
+                                           int timeoutMs, qint64 maxAnswerBytes, QIODevice* sink) {
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -78,13 +81,46 @@ QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByte
         body.isEmpty() && verb != "PUT" ? network->sendCustomRequest(request, verb)
                                         : network->sendCustomRequest(request, verb, body),
         [](QNetworkReply* r) { r->deleteLater(); });
+    QNetworkReply* raw = reply.get();
+    // The answer is taken as it arrives, so that no more than the limit is ever held.
+    raw->setReadBufferSize(qMin<qint64>(maxAnswerBytes, qint64(4) << 20) + 1);
+
+    // Connections live as long as this exchange (the reply itself is deleted later).
+    QObject exchange;
+    bool timedOut = false;
+    bool tooLarge = false;
+    bool sinkFailed = false;
+    qint64 received = 0;
+    QByteArray answer;
+    const auto take = [&] {
+        if (tooLarge || sinkFailed) return;
+        const QByteArray chunk = raw->readAll();
+        received += chunk.size();
+        if (received > maxAnswerBytes) {
+            tooLarge = true;
+            raw->abort();
+        } else if (sink) {
+            if (sink->write(chunk) != chunk.size()) {
+                sinkFailed = true;
+                raw->abort();
+            }
+        } else {
+            answer += chunk;
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &exchange, [&] {
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxAnswerBytes && !tooLarge) {
+            tooLarge = true;
+            raw->abort();
+        }
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, &exchange, take);
 
     // The limit covers the whole exchange, a server that trickles bytes included.
-    bool timedOut = false;
     QTimer limit;
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
-    QNetworkReply* raw = reply.get();
     QObject::connect(&limit, &QTimer::timeout, raw, [raw, &timedOut] {
         timedOut = true;
         raw->abort();
@@ -95,15 +131,21 @@ QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByte
         co_await std::move(finished);
     }
     limit.stop();
+    if (!tooLarge && !timedOut) take();
 
+    const QString where = url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    if (tooLarge) {
+        throw NetworkException(QStringLiteral("The answer from %1 is larger than %2 MB; it was not read")
+                                   .arg(where)
+                                   .arg(maxAnswerBytes / double(1 << 20)));
+    }
+    if (sinkFailed) throw NetworkException(QStringLiteral("The answer could not be stored: ") + sink->errorString());
     if (timedOut || !raw->isFinished()) {
-        throw NetworkException(QStringLiteral("Request to %1 timed out after %2 s")
-                                   .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
-                                   .arg(timeoutMs / 1000.0));
+        throw NetworkException(QStringLiteral("Request to %1 timed out after %2 s").arg(where).arg(timeoutMs / 1000.0));
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw NetworkException(raw->errorString());
-    co_return HttpResponse{status.toInt(), raw->readAll()};
+    co_return HttpResponse{status.toInt(), std::move(answer)};
 }
 
 void ApiService::throwApiError(const HttpResponse& response, const QString& fallback) {
@@ -125,9 +167,10 @@ void ApiService::throwApiError(const HttpResponse& response, const QString& fall
 }
 
 QCoro::Task<HttpResponse> ApiService::request(const char* verb, const QString& path, const QByteArray& body,
-                                              int timeoutMs) const {
+                                              int timeoutMs, QIODevice* sink) const {
     // Not a coroutine: its temporaries end here, and send() keeps its own copies.
-    return send(network_, QByteArray(verb), _uri(path), _headers(), body, timeoutMs);
+    return send(network_, QByteArray(verb), _uri(path), _headers(), body, timeoutMs,
+                sink ? maxExportBytes_ : maxAnswerBytes_, sink);
 }
 
 QCoro::Task<DayPage> ApiService::getDay(QString dateKey) const {
@@ -154,11 +197,25 @@ QCoro::Task<void> ApiService::deleteDay(QString dateKey) const {
 }
 
 QCoro::Task<ServerExport> ApiService::exportAll() const {
-    auto exchange = request("GET", QStringLiteral("/api/export"), {}, kExportTimeoutMs);
+    // A whole notebook is megabytes of JSON: it goes to a file (the owner's alone) as it
+    // arrives and is read from there, one day at a time, off the UI thread.
+    QTemporaryFile file;
+    if (!file.open()) throw std::runtime_error(file.errorString().toStdString());
+    const qint64 errorBodyLimit = maxAnswerBytes_;  // this object may be gone after the wait
+    auto exchange = request("GET", QStringLiteral("/api/export"), {}, kExportTimeoutMs, &file);
     const HttpResponse response = co_await std::move(exchange);
-    if (response.status != 200) throwApiError(response, kExportFailed);
-    // A whole notebook is megabytes of JSON: read it off the UI thread.
-    auto reading = runOffThread([body = response.body] { return readExport(body); });
+    if (response.status != 200) {
+        // An error body is small: read it back for its message.
+        file.seek(0);
+        throwApiError(HttpResponse{response.status, file.read(errorBodyLimit)}, kExportFailed);
+    }
+    if (!file.flush()) throw std::runtime_error(file.errorString().toStdString());
+    const std::string path = QFile::encodeName(file.fileName()).toStdString();
+    auto reading = runOffThread([path] {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw std::runtime_error("the downloaded export could not be read back");
+        return readServerExport(in);
+    });
     co_return co_await reading;
 }
 

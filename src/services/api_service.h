@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day_page.h"
+#include "server_export_reader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 // A request the server answered with a failure status.
@@ -40,13 +42,6 @@ struct TestConnectionResult {
     bool operator==(const TestConnectionResult&) const = default;
 };
 
-// The server's whole notebook, as read from "/api/export".
-struct ServerExport {
-    DayExportData data;
-    // Elements of the "days" list as sent (readable or not); -1 when "days" is not a list.
-    qsizetype elementCount = -1;
-};
-
 struct HttpResponse {
     int status = 0;
     QByteArray body;
@@ -65,12 +60,22 @@ public:
     // An answer of the holiday lookup with more entries or longer names is not taken.
     static constexpr int kMaxHolidayEntries = 60;
     static constexpr int kMaxHolidayNameLength = 100;
+    // The largest answer read: far above a real day page, a real export (ten years of busy
+    // days are tens of megabytes) or an error body. A larger one fails the request unread.
+    static constexpr qint64 kMaxAnswerBytes = qint64(16) << 20;
+    static constexpr qint64 kMaxExportBytes = qint64(512) << 20;
 
     ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network);
 
     const QString& baseUrl() const { return baseUrl_; }
     const QString& apiKey() const { return apiKey_; }
     const QString& dbName() const { return dbName_; }
+
+    // Other answer limits than kMaxAnswerBytes and kMaxExportBytes (for tests).
+    void setAnswerLimits(qint64 answerBytes, qint64 exportBytes) {
+        maxAnswerBytes_ = answerBytes;
+        maxExportBytes_ = exportBytes;
+    }
 
     // The request URL of a path: one trailing "/" of the base is dropped, the path appended,
     // and the query replaced when one is given. Throws NetworkException when there is no host.
@@ -97,23 +102,32 @@ public:
     // anything else, and any failure, gives an empty map.
     QCoro::Task<QMap<QString, QString>> getHolidays(int year) const;
 
+    // True for an "http://" URL whose host is not this machine (a loopback address or
+    // "localhost"): its requests, the access key among them, cross the network unencrypted.
+    static bool isUnprotectedRemote(const QString& url);
+
     // Throws the ApiException of a failed response.
     [[noreturn]] static void throwApiError(const HttpResponse& response, const QString& fallback);
 
-    // One HTTP exchange with a limit on its whole duration. Network failures and the time
-    // limit throw NetworkException; any HTTP status is returned.
+    // One HTTP exchange with a limit on its whole duration and on the size of its answer.
+    // Network failures, the time limit and an answer body of more than maxAnswerBytes (as
+    // announced or as received) throw NetworkException; any HTTP status is returned. With a
+    // sink, the body is written there as it arrives and the response's body stays empty.
     static QCoro::Task<HttpResponse> send(QNetworkAccessManager* network, QByteArray verb, QUrl url,
                                           QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
-                                          int timeoutMs);
+                                          int timeoutMs, qint64 maxAnswerBytes = kMaxAnswerBytes,
+                                          QIODevice* sink = nullptr);
 
 private:
     static QString dayPath(const QString& dateKey);
     // One request to this notebook's server with the standard headers.
     QCoro::Task<HttpResponse> request(const char* verb, const QString& path, const QByteArray& body,
-                                      int timeoutMs) const;
+                                      int timeoutMs, QIODevice* sink = nullptr) const;
 
     QString baseUrl_;
     QString apiKey_;
     QString dbName_;
     QNetworkAccessManager* network_;
+    qint64 maxAnswerBytes_ = kMaxAnswerBytes;
+    qint64 maxExportBytes_ = kMaxExportBytes;
 };

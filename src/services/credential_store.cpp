@@ -46,6 +46,8 @@ CredentialStore::Result resultOf(QKeychain::Job& job, bool answered) {
 
 CredentialStore::CredentialStore(QString service) : service_(std::move(service)) {}
 
+CredentialStore::~CredentialStore() = default;
+
 QCoro::Task<CredentialStore::Result> CredentialStore::read(QString notebookId) const {
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
     job->setAutoDelete(false);

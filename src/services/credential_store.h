@@ -31,13 +31,14 @@ public:
     static constexpr int kTimeoutMs = 60'000;  // a store may wait for the user to unlock it
 
     explicit CredentialStore(QString service = QStringLiteral("varnel"));
+    virtual ~CredentialStore();
 
     const QString& service() const { return service_; }
 
-    QCoro::Task<Result> read(QString notebookId) const;
-    QCoro::Task<Result> write(QString notebookId, NotebookSecrets secrets) const;
+    virtual QCoro::Task<Result> read(QString notebookId) const;
+    virtual QCoro::Task<Result> write(QString notebookId, NotebookSecrets secrets) const;
     // A missing entry counts as removed.
-    QCoro::Task<Result> remove(QString notebookId) const;
+    virtual QCoro::Task<Result> remove(QString notebookId) const;
 
     // The entry's name of a notebook.
     static QString entryKey(const QString& notebookId) { return QStringLiteral("notebook:") + notebookId; }

@@ -188,7 +188,8 @@ void importAll(DatabaseConnection& db, const QByteArray& jsonObjectText, const s
     const Json root = json_io::parse(jsonObjectText);
     if (!root.is_object()) throw std::runtime_error("the backup is not a JSON object");
     const auto days = root.find("days");
-    if (days == root.end() || days->is_null()) return;
+    // A text without a list of days is no backup: nothing is written.
+    if (days == root.end() || days->is_null()) throw std::runtime_error("the backup has no \"days\" list");
     if (!days->is_array()) throw std::runtime_error("type error: \"days\" is not a list");
 
     // Days are committed in batches, each holding whole days only (cache row and queue row
@@ -197,6 +198,7 @@ void importAll(DatabaseConnection& db, const QByteArray& jsonObjectText, const s
     constexpr int kDaysPerCommit = 64;
     std::optional<SqliteTransaction> batch;
     int inBatch = 0;
+    int read = 0;
     for (const Json& element : *days) {
         // Days must never land in another notebook's file.
         if (generation.load() != startGeneration) break;
@@ -209,6 +211,7 @@ void importAll(DatabaseConnection& db, const QByteArray& jsonObjectText, const s
         } catch (const std::exception&) {
             continue;  // a broken day is skipped; the others still count
         }
+        ++read;
         // A failing write is not skipped: it ends the import and reaches the caller; the
         // batches committed before stay.
         if (!batch) batch.emplace(db);
@@ -221,6 +224,10 @@ void importAll(DatabaseConnection& db, const QByteArray& jsonObjectText, const s
         }
     }
     if (batch) batch->commit();
+    // Days none of which could be read: nothing was written, and that is no success.
+    if (read == 0 && !days->empty() && generation.load() == startGeneration) {
+        throw std::runtime_error("none of the " + std::to_string(days->size()) + " days in the backup can be read");
+    }
 }
 
 }  // namespace database_backup

@@ -270,9 +270,10 @@ bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayloa
     return sqlite3_changes(db.handle()) > 0;
 }
 
-void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages) {
-    if (pages.isEmpty()) return;
-    SqliteTransaction transaction(db);
+namespace {
+
+// Inside the caller's transaction.
+void cacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages) {
     for (const DayPage& page : pages) {
         SqliteStatement stmt = db.cached(
             "INSERT OR REPLACE INTO cached_days (date, data_json, updated_at) SELECT ?1, ?2, ?3 "
@@ -280,7 +281,46 @@ void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pag
         stmt.bind(1, page.date).bind(2, page.toJsonText()).bind(3, page.updatedAt.toText());
         stmt.run();
     }
+}
+
+}  // namespace
+
+void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages) {
+    if (pages.isEmpty()) return;
+    SqliteTransaction transaction(db);
+    cacheUnlessQueued(db, pages);
     transaction.commit();
+}
+
+int queueEveryDay(DatabaseConnection& db, const QList<DayPage>& pages) {
+    SqliteTransaction transaction(db);
+    cacheUnlessQueued(db, pages);
+    QList<QPair<QString, QString>> unqueued;
+    {
+        SqliteStatement rows = db.cached(
+            "SELECT date, data_json FROM cached_days WHERE date NOT IN (SELECT entity_id FROM pending_changes) "
+            "ORDER BY date ASC");
+        while (rows.step()) {
+            if (!rows.isText(0) || !rows.isText(1)) continue;
+            unqueued.push_back({rows.text(0), rows.text(1)});
+        }
+    }
+    for (const auto& [date, json] : unqueued) {
+        // A row that does not read would stop every upload pass at itself: it is left alone.
+        // A page with nothing on it has nothing to encrypt.
+        try {
+            const DayPage page = DayPage::fromJsonText(json.toUtf8());
+            if (page.date != date) continue;
+            if (page.notes.isEmpty() && page.todos.isEmpty() && page.timelineEntries.isEmpty()) continue;
+        } catch (const std::exception&) {
+            continue;
+        }
+        addPendingChangeTo(db, date, json);
+    }
+    SqliteStatement count = db.cached("SELECT COUNT(*) FROM pending_changes");
+    const int queued = count.step() ? int(count.integer(0)) : 0;
+    transaction.commit();
+    return queued;
 }
 
 }  // namespace database_queries

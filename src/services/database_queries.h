@@ -45,5 +45,9 @@ bool completeUpload(DatabaseConnection& db, qint64 id, const QString& sentPayloa
 // Deletes the row only while it is still a delete carrying sentPayload.
 bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayload);
 void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages);
+// In one transaction: the pages are cached like saveDaysCacheUnlessQueued, then every cached
+// day that reads as a page with something on it and has no queue row is queued for upload as
+// it is cached, oldest date first. Gives the number of queue rows afterwards.
+int queueEveryDay(DatabaseConnection& db, const QList<DayPage>& pages);
 
 }  // namespace database_queries

@@ -53,10 +53,13 @@ QCoro::Task<R> DatabaseService::_withDatabase(R empty, Work work) {
 }
 
 template <typename R, typename Work>
-QCoro::Task<R> DatabaseService::_withBinding(DatabaseBinding binding, R empty, Work work) {
+QCoro::Task<R> DatabaseService::_withBinding(DatabaseBinding binding, R empty, Work work, bool reopenFailed) {
     QPointer<DatabaseService> self(this);
     Database db = binding.db_;
-    if (!db) {
+    if (!db && binding.openFailed_) {
+        if (!reopenFailed) co_return empty;
+        // The worker opens the bound file for this work (and reports why when it cannot).
+    } else if (!db) {
         if (!binding.opening_) co_return empty;  // nothing was open or opening
         QFuture<void> opening = *binding.opening_;
         try {
@@ -67,7 +70,8 @@ QCoro::Task<R> DatabaseService::_withBinding(DatabaseBinding binding, R empty, W
         if (!self) co_return empty;
         if (_switchGeneration->load() == binding.generation_) {
             db = _db;
-            if (!db) co_return empty;  // the bound notebook's file could not be opened
+            // The bound notebook's file could not be opened.
+            if (!db && !reopenFailed) co_return empty;
         }
         // Otherwise a newer switch has started and the bound connection is closed or was never
         // kept: the worker opens the bound file for this work.
@@ -91,6 +95,7 @@ DatabaseBinding DatabaseService::bindCurrent() const {
     binding.dbName_ = _dbName;
     binding.generation_ = _switchGeneration->load();
     if (!_db && _openFuture && !_openFuture->isFinished()) binding.opening_ = _openFuture;
+    binding.openFailed_ = !_db && _openFuture && _openFuture->isFinished();
     return binding;
 }
 
@@ -209,11 +214,17 @@ void DatabaseService::_addPendingChangeTo(DatabaseConnection& database, const QS
 
 // --- table operations ---
 
+void DatabaseService::setEditWriteCheck(std::function<void()> check) { _editWriteCheck = std::move(check); }
+
 QCoro::Task<void> DatabaseService::persistEdit(DatabaseBinding binding, DayPage page) {
-    auto task = _withBinding(std::move(binding), Done{}, [page](DatabaseConnection& db) {
-        database_queries::persistEdit(db, page);
-        return Done{};
-    });
+    auto task = _withBinding(
+        std::move(binding), Done{},
+        [page, check = _editWriteCheck](DatabaseConnection& db) {
+            if (check) check();
+            database_queries::persistEdit(db, page);
+            return Done{};
+        },
+        true);
     co_await task;
 }
 
@@ -380,9 +391,18 @@ QCoro::Task<QList<PendingChange>> DatabaseService::getPendingChanges(DatabaseBin
 
 QCoro::Task<bool> DatabaseService::completeUpload(DatabaseBinding binding, qint64 id, QString sentPayload,
                                                   DayPage plainPage) {
+    QPointer<DatabaseService> self(this);
+    const QString dbName = binding.dbName();
     auto task = _withBinding(std::move(binding), false, [id, sentPayload, plainPage](DatabaseConnection& db) {
         return database_queries::completeUpload(db, id, sentPayload, plainPage);
     });
+    const bool completed = co_await task;
+    if (completed && self) Q_EMIT uploadCompleted(dbName);
+    co_return completed;
+}
+
+QCoro::Task<int> DatabaseService::queueEveryDay(QList<DayPage> pages) {
+    auto task = _withDatabase(0, [pages](DatabaseConnection& db) { return database_queries::queueEveryDay(db, pages); });
     co_return co_await task;
 }
 

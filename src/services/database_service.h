@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QCoroTask>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,7 @@ private:
     QString dbName_;
     quint64 generation_ = 0;
     std::optional<QFuture<void>> opening_;  // the switch that was running when the binding was taken
+    bool openFailed_ = false;  // the notebook's file was not open because its opening had failed
 };
 
 // The local store: one SQLite database per notebook ("tarvik_cache_<dbName>.db" in the
@@ -77,9 +79,14 @@ public:
     // The write path of an edit: the page's cache row and the day's queue row (overwritten,
     // keeping its id, or added) in one transaction, in the bound notebook's database. When that
     // database has been closed by a switch since, the bound notebook's file is opened for this
-    // write alone; an edit never lands in another notebook. Nothing happens when no database
-    // was open or opening when the binding was taken, or when its opening failed.
+    // write alone; an edit never lands in another notebook. When the file's opening failed,
+    // it is tried again for the write, and the reason it still fails reaches the caller (an edit
+    // is never dropped in silence). Nothing happens when no database was open or opening when
+    // the binding was taken.
     QCoro::Task<void> persistEdit(DatabaseBinding binding, DayPage page);
+    // Runs on the worker before the write of every edit; an error it throws fails that write as
+    // a failing disk would. For tests; none by default.
+    void setEditWriteCheck(std::function<void()> check);
 
     QCoro::Task<std::optional<DayPage>> getDay(QString dateKey);
     QCoro::Task<void> saveDayCache(DayPage page);
@@ -109,8 +116,9 @@ public:
                                         int limit = 0, std::optional<QByteArray> beforeKey = std::nullopt);
     // The backup object as JSON text with two-space indentation (keys in the documented order).
     QCoro::Task<QByteArray> exportAll(std::optional<QString> from, std::optional<QString> to);
-    // Takes the backup's text (a JSON object); a "days" that is not a list throws; broken
-    // elements are skipped one by one; stops when the store switches notebooks.
+    // Takes the backup's text (a JSON object); a missing "days", one that is not a list, or
+    // one none of whose days can be read throws (nothing written); broken elements are
+    // skipped one by one; stops when the store switches notebooks.
     QCoro::Task<void> importAll(QByteArray jsonObjectText);
 
     // In one transaction: when the queue row `id` still holds exactly `sentPayload`, deletes it
@@ -126,6 +134,14 @@ public:
     // Writes many pages to the cache in one transaction, skipping every page whose date has a
     // queue row at the time of writing.
     QCoro::Task<void> saveDaysCacheUnlessQueued(QList<DayPage> pages);
+    // In one transaction: caches the pages like saveDaysCacheUnlessQueued, then queues every
+    // cached day that is not queued yet, so that the whole notebook is sent again. Gives the
+    // number of queued changes afterwards (0 without a database).
+    QCoro::Task<int> queueEveryDay(QList<DayPage> pages);
+
+Q_SIGNALS:
+    // A queued change of that notebook has been sent and taken off the queue.
+    void uploadCompleted(const QString& dbName);
 
 private:
     using Database = std::shared_ptr<DatabaseConnection>;
@@ -145,14 +161,16 @@ private:
     QCoro::Task<R> _withDatabase(R empty, Work work);
     // `empty` when the binding had no database, otherwise work(database) on the worker, on the
     // bound connection or, when that is closed, on the bound notebook's file opened for it.
+    // With reopenFailed, a notebook whose opening failed is opened again for the work.
     template <typename R, typename Work>
-    QCoro::Task<R> _withBinding(DatabaseBinding binding, R empty, Work work);
+    QCoro::Task<R> _withBinding(DatabaseBinding binding, R empty, Work work, bool reopenFailed = false);
 
     const QString _documentsDir;
     QThreadPool _pool;  // one thread: the only user of the connection
     Database _db;
     std::optional<QFuture<void>> _openFuture;
     QString _dbName = QStringLiteral("app");
+    std::function<void()> _editWriteCheck;
     // Shared with the worker, which reads it between the days of an import.
     std::shared_ptr<std::atomic<quint64>> _switchGeneration = std::make_shared<std::atomic<quint64>>(0);
 };

@@ -408,7 +408,7 @@ DaySheetLayout DaySheetLayoutEngine::layout(const Input& in) const {
         blocks.append(build.header(in.page, in.profile, date, x0, width, false));
         blocks.append(build.rule(x0, width, 8));
         qreal gap = 12;
-        for (DaySectionType type : order) {
+        for (DaySectionType type : in.blank ? QList<DaySectionType>() : order) {
             qreal trailing = 0;
             blocks += build.section(type, in.page, x0, width, gap, trailing);
             gap = trailing + 12;
@@ -433,6 +433,11 @@ DaySheetLayout DaySheetLayoutEngine::layout(const Input& in) const {
     QList<Block> upper;
     upper.append(build.header(in.page, in.profile, date, x0, width, true));
     upper.append(build.rule(x0, width, 5));
+    if (in.blank) {
+        placeUntilFull(page, upper, top, bottom);
+        out.pages.append(page);
+        return out;
+    }
     qreal trailing = 0;
     upper += build.section(DaySectionType::timeline, in.page, x0, width, 6, trailing);
     qreal y = placeUntilFull(page, upper, top, bottom);

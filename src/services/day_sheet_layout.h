@@ -66,6 +66,7 @@ public:
         QSizeF pageSize;     // points
         PrintTexts texts;
         QDate today;         // printed when the page's day key does not read as a date
+        bool blank = false;  // a blank refill sheet: the header (date, holiday, notebook) alone
     };
 
     explicit DaySheetLayoutEngine(const SheetFonts& fonts) : fonts_(fonts) {}

@@ -51,12 +51,16 @@ void paintPunchHoleGuides(QPainter& painter, const PunchHoleGuides& g, qreal pag
 
 void paintDaySheetPage(QPainter& painter, const DaySheetLayout& layout, qsizetype pageIndex, const SheetFonts& fonts) {
     if (pageIndex < 0 || pageIndex >= layout.pages.size()) return;
+    paintSheetPage(painter, layout.pages[pageIndex], layout.mode, layout.pageSize, fonts);
+}
+
+void paintSheetPage(QPainter& painter, const SheetPage& page, PrintMarginMode guides, QSizeF pageSize,
+                    const SheetFonts& fonts) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintPunchHoleGuides(painter, buildPunchHoleGuides(layout.mode, layout.pageSize), layout.pageSize.height());
+    paintPunchHoleGuides(painter, buildPunchHoleGuides(guides, pageSize), pageSize.height());
 
-    const SheetPage& page = layout.pages[pageIndex];
     for (const SheetBox& box : page.boxes) {
         if (box.border.isValid() && box.borderWidth > 0) {
             QPen pen(box.border);

@@ -10,6 +10,9 @@ class QPainter;
 // the content. The painter's coordinates must be points with the origin at the top-left
 // corner of the page (scale it for devices of other resolutions); fonts follow the device.
 void paintDaySheetPage(QPainter& painter, const DaySheetLayout& layout, qsizetype pageIndex, const SheetFonts& fonts);
+// One page of content over the guides of the given binding side.
+void paintSheetPage(QPainter& painter, const SheetPage& page, PrintMarginMode guides, QSizeF pageSize,
+                    const SheetFonts& fonts);
 
 // The background alone (guides are given with the origin at the bottom-left corner).
 void paintPunchHoleGuides(QPainter& painter, const PunchHoleGuides& guides, qreal pageHeight);

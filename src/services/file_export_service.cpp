@@ -41,6 +41,13 @@ QString FileExportService::generateExportFileName(const QString& label, const QD
 void FileExportService::writeTextFile(const QString& path, const QByteArray& utf8) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(file.errorString().toStdString());
+    // A backup holds every page in plain text: the owner's alone, like the databases, from
+    // before its first byte (the new file replaces an old one whatever the old one's mode).
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw std::runtime_error(why.toStdString());
+    }
     if (file.write(utf8) != utf8.size()) {
         const QString why = file.errorString();
         file.cancelWriting();

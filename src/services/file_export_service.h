@@ -15,7 +15,8 @@ public:
     // "_" one "_", then spaces and leading or trailing dots go; "notebook" when nothing is left.
     static QString sanitizeFileName(const QString& name);
 
-    // Writes the text as UTF-8, replacing the file only once the whole text is on disk.
+    // Writes the text as UTF-8, replacing the file only once the whole text is on disk. The
+    // file is readable and writable by its owner alone (0600), a replaced one too.
     // Throws std::runtime_error with the reason when it cannot.
     static void writeTextFile(const QString& path, const QByteArray& utf8);
     // The file's text; nullopt when it is not valid UTF-8. Throws std::runtime_error when the

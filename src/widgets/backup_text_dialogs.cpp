@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -110,11 +112,55 @@ ImportDialog::ImportDialog(QWidget* parent) : QDialog(parent) {
     note_ = new QLabel(this);
     note_->hide();
     v->addWidget(note_);
+    error_ = hintLabel(QString(), this, AppColorScheme::current().error);
+    error_->setObjectName(QStringLiteral("importError"));
+    error_->hide();
+    v->addWidget(error_);
     // Enter belongs to the text being pasted, so "Next" is no default button.
     const DialogButtons buttons = addDialogButtons(this, v, s.next(), QStringLiteral("nextButton"), false);
+    next_ = buttons.confirm;
     connect(fromFile, &QPushButton::clicked, this, &ImportDialog::loadFromFile);
-    connect(buttons.confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(next_, &QPushButton::clicked, this, &ImportDialog::next);
+    connect(editor_, &QPlainTextEdit::textChanged, error_, &QWidget::hide);
     editor_->setFocus();
+}
+
+QString ImportDialog::checkMessage(DataManagement::ImportCheck check, const AppStrings& s) {
+    using C = DataManagement::ImportCheck;
+    switch (check) {
+    case C::empty:
+    case C::ok: return {};
+    case C::invalid: return s.invalidJson();
+    case C::noDays:
+    case C::daysNotList: return s.notABackup();
+    case C::noReadableDay: return s.noReadableDays();
+    }
+    return s.invalidJson();
+}
+
+void ImportDialog::next() {
+    if (checking_) return;
+    checking_ = true;
+    next_->setEnabled(false);
+    // A backup of many years is megabytes of text: checked on a pool thread. The watcher is
+    // the dialog's, so a dialog closed meanwhile hears nothing of it.
+    auto* watcher = new QFutureWatcher<DataManagement::ImportCheck>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        checking_ = false;
+        next_->setEnabled(true);
+        const QString message = checkMessage(watcher->result(), AppStrings::of());
+        if (message.isEmpty()) {
+            Q_EMIT checked();
+            accept();
+            return;
+        }
+        error_->setText(message);
+        error_->show();
+        Q_EMIT checked();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [bytes = text().toUtf8()] { return DataManagement::checkImportTextNow(bytes); }));
 }
 
 QString ImportDialog::text() const { return loaded_.isEmpty() ? editor_->toPlainText() : loaded_; }

@@ -1,6 +1,7 @@
 #include "bottom_sheet.h"
 
 #include "app_color_scheme.h"
+#include "window_cover.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -204,6 +205,8 @@ void BottomSheet::open() {
     layoutPanel();
     QWidget::show();
     raise();
+    // The page under the sheet stays in view, dimmed, but out of reach.
+    WindowCover::cover(this, WindowCover::Kind::translucent);
     slide_.setStartValue(offset_);
     slide_.setEndValue(0.0);
     slide_.start();
@@ -223,6 +226,7 @@ void BottomSheet::finish(std::optional<QVariant> result) {
     result_ = std::move(result);
     slide_.stop();
     QWidget::hide();
+    WindowCover::uncover(this);
     // As a dialog does, the sheet gives the focus back to where the user was.
     if (returnFocus_ && returnFocus_->isVisible() && returnFocus_->isEnabled()) returnFocus_->setFocus(Qt::PopupFocusReason);
     if (window_) window_->removeEventFilter(this);

@@ -70,9 +70,9 @@ QLabel* passiveLabel(QWidget* parent) {
 
 }  // namespace
 
-std::optional<QColor> dateAccentColor(const DateTime& date, const std::optional<QString>& holidayName,
+std::optional<QColor> dateAccentColor(const QDate& date, const std::optional<QString>& holidayName,
                                       bool showHolidays, const JournalColors& colors) {
-    const int weekday = date.fields().weekday;
+    const int weekday = date.dayOfWeek();
     if ((showHolidays && holidayName) || weekday == 7) return colors.accentRed;
     if (weekday == 6) return colors.accentBlue;
     return std::nullopt;
@@ -178,8 +178,7 @@ void DateBar::retranslate() {
     next_->setLabel(t.nextDay());
     todayPill_->setText(t.today());
     todayPill_->updateGeometry();
-    const DateTime::Fields f = day_.date.fields();
-    const QString text = t.formatDate(QDate(int(f.year), f.month, f.day));
+    const QString text = t.formatDate(day_.date);
     title_->setText(text);
     if (day_.holiday) holiday_->setText(*day_.holiday);
     holiday_->updateGeometry();

@@ -9,9 +9,9 @@
 //     bar->setDay({.date = page date, .isToday = ..., .holiday = shown holiday, .accent = ...});
 //     connect(bar, &DateBar::previousDay, ...); connect(bar, &DateBar::pickDate, ...);
 
-#include "date_time.h"
 #include "journal_colors.h"
 
+#include <QDate>
 #include <QWidget>
 #include <optional>
 
@@ -22,7 +22,7 @@ class QLabel;
 
 // The colour of a date's title: red for a shown holiday or a Sunday, blue for a Saturday,
 // none (the title's own colour) otherwise. A holiday on a Saturday is red.
-std::optional<QColor> dateAccentColor(const DateTime& date, const std::optional<QString>& holidayName,
+std::optional<QColor> dateAccentColor(const QDate& date, const std::optional<QString>& holidayName,
                                       bool showHolidays, const JournalColors& colors);
 
 class DateBar : public QWidget {
@@ -34,7 +34,7 @@ public:
     static constexpr qreal kHolidayFlagHeight = 10;  // the badge's flag, at text scale 1
 
     struct Day {
-        DateTime date;
+        QDate date;  // the page's calendar date
         bool isToday = false;
         std::optional<QString> holiday;  // only when holidays are shown
         std::optional<QColor> accent;

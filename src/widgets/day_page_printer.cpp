@@ -4,6 +4,7 @@
 #include "day_sheet_painter.h"
 #include "pdf_export_service.h"
 #include "print_texts_of.h"
+#include "window_cover.h"
 
 #include <QCoroSignal>
 #include <QPrintPreviewDialog>
@@ -25,7 +26,10 @@ DayPrintJob::DayPrintJob(DayPage page, NotebookProfile profile, PrintMarginMode 
     dialog_->setWindowTitle(AppStrings::of().printPreviewTitle());
     dialog_->resize(900, 760);
     connect(dialog_, &QPrintPreviewDialog::paintRequested, this, &DayPrintJob::paint);
-    connect(dialog_, &QDialog::finished, this, &DayPrintJob::finished);
+    connect(dialog_, &QDialog::finished, this, [this] {
+        WindowCover::uncover(dialog_);
+        Q_EMIT finished();
+    });
 }
 
 DayPrintJob::~DayPrintJob() {
@@ -37,7 +41,11 @@ QPrintPreviewWidget* DayPrintJob::preview() const {
     return dialog_ ? dialog_->findChild<QPrintPreviewWidget*>() : nullptr;
 }
 
-void DayPrintJob::open() { dialog_->open(); }
+void DayPrintJob::open() {
+    dialog_->open();
+    // The window under the preview is out of reach, for assistive technology too.
+    WindowCover::cover(dialog_, WindowCover::Kind::translucent);
+}
 
 void DayPrintJob::paint(QPrinter* printer) {
     // The paper and orientation chosen right now, in the whole points the PDF writer uses.

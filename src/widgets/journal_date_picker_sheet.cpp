@@ -6,6 +6,7 @@
 #include "bottom_sheet.h"
 #include "database_service.h"
 #include "date_cell.h"
+#include "date_time.h"
 #include "day_notifier.h"
 #include "icon_button.h"
 #include "journal_colors.h"
@@ -35,8 +36,8 @@ QString keyOf(const QDate& d) { return monthGridKey(d.year(), d.month(), d.day()
 
 }  // namespace
 
-BottomSheet* JournalDatePickerSheet::open(QWidget* anchor, ProviderScope& scope, const DateTime& first,
-                                          const DateTime& selected) {
+BottomSheet* JournalDatePickerSheet::open(QWidget* anchor, ProviderScope& scope, const QDate& first,
+                                          const QDate& selected) {
     auto* sheet = new BottomSheet(anchor);
     sheet->setObjectName(QStringLiteral("datePickerSheet"));
     sheet->setMaxPanelWidth(kMaxWidth);
@@ -47,17 +48,16 @@ BottomSheet* JournalDatePickerSheet::open(QWidget* anchor, ProviderScope& scope,
     connect(picker, &JournalDatePickerSheet::closeRequested, sheet, &BottomSheet::dismiss);
     sheet->open();
     // Start on the selected day, so that the arrow keys move from there.
-    if (DateCell* cell = picker->cell(keyOf(toQDate(selected)))) cell->setFocus();
+    if (DateCell* cell = picker->cell(keyOf(selected))) cell->setFocus();
     return sheet;
 }
 
-JournalDatePickerSheet::JournalDatePickerSheet(ProviderScope& scope, const DateTime& first, const DateTime& selected,
+JournalDatePickerSheet::JournalDatePickerSheet(ProviderScope& scope, const QDate& first, const QDate& selected,
                                                QWidget* parent)
     : QWidget(parent), scope_(scope) {
     setObjectName(QStringLiteral("journalDatePicker"));
-    const QDate firstDate = toQDate(first);
-    displayMonth_ = QDate(firstDate.year(), firstDate.month(), 1);
-    selected_ = toQDate(selected);
+    displayMonth_ = QDate(first.year(), first.month(), 1);
+    selected_ = selected;
     today_date_ = toQDate(DateTime::nowLocal());
 
     const AppColorScheme s = AppColorScheme::current();

@@ -6,13 +6,12 @@
 //
 //     BottomSheet* sheet = JournalDatePickerSheet::open(this, scope, shownDate, shownDate);
 //     connect(sheet, &BottomSheet::finished, this, [sheet] {
-//         if (sheet->result()) day.changeDate(dayKeyToDate(sheet->result()->toString()));
+//         if (sheet->result()) day.changeDay(sheet->result()->toString());
 //     });
 //
 // The result is the chosen day key (text). Marks load from the active notebook's store and
 // reload when the notebook changes, a load or sync ends, or the cache changes.
 
-#include "date_time.h"
 
 #include <QDate>
 #include <QMap>
@@ -35,10 +34,9 @@ class JournalDatePickerSheet : public QWidget {
 public:
     static constexpr int kMaxWidth = 480;
 
-    static BottomSheet* open(QWidget* anchor, ProviderScope& scope, const DateTime& first, const DateTime& selected);
+    static BottomSheet* open(QWidget* anchor, ProviderScope& scope, const QDate& first, const QDate& selected);
 
-    JournalDatePickerSheet(ProviderScope& scope, const DateTime& first, const DateTime& selected,
-                           QWidget* parent = nullptr);
+    JournalDatePickerSheet(ProviderScope& scope, const QDate& first, const QDate& selected, QWidget* parent = nullptr);
 
     QDate displayMonth() const { return displayMonth_; }
     QList<DateCell*> cells() const { return cells_; }

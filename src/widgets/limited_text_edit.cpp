@@ -78,35 +78,23 @@ void LimitedTextEdit::onContentsChange(int, int, int) {
     if (programmatic_ || enforcing_) return;
     const QString text = toPlainText();
     if (text == lastText_) return;  // a change of formatting only
-    // The limit: characters beyond it are cut from what was just put in, so that the text
-    // before and after the insertion stays as it was. The insertion is what lies between the
-    // parts the old and new texts share at their start and end.
+    // The limit: characters beyond it are cut from what was just put in.
     if (maxLength_ && textLength(text) > *maxLength_) {
-        qsizetype prefix = 0;
-        const qsizetype shorter = qMin(text.size(), lastText_.size());
-        while (prefix < shorter && text.at(prefix) == lastText_.at(prefix)) ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < shorter - prefix && text.at(text.size() - 1 - suffix) == lastText_.at(lastText_.size() - 1 - suffix))
-            ++suffix;
-        const QString inserted = text.mid(prefix, text.size() - prefix - suffix);
-        const int over = textLength(text) - *maxLength_;
-        const QString kept = truncateToLength(inserted, qMax(0, textLength(inserted) - over));
-        QString result = text.left(prefix) + kept + text.right(suffix);
-        if (textLength(result) > *maxLength_) result = truncateToLength(result, *maxLength_);
+        const LimitedInsertion cut = limitInsertion(lastText_, text, *maxLength_);
         enforcing_ = true;
-        QTextCursor cut(document());
-        cut.beginEditBlock();
-        cut.setPosition(int(prefix + kept.size()));
-        cut.setPosition(int(prefix + inserted.size()), QTextCursor::KeepAnchor);
-        cut.removeSelectedText();
-        if (toPlainText() != result) {  // the text was already over the limit: cut its end
-            cut.setPosition(int(result.size()));
-            cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            cut.removeSelectedText();
+        QTextCursor edit(document());
+        edit.beginEditBlock();
+        edit.setPosition(int(cut.at + cut.kept));
+        edit.setPosition(int(cut.at + cut.inserted), QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+        if (toPlainText() != cut.result) {  // the text was already over the limit: cut its end
+            edit.setPosition(int(cut.result.size()));
+            edit.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            edit.removeSelectedText();
         }
-        cut.endEditBlock();
+        edit.endEditBlock();
         QTextCursor c = textCursor();
-        c.setPosition(int(qMin(prefix + kept.size(), qsizetype(toPlainText().size()))));
+        c.setPosition(int(qMin(cut.at + cut.kept, qsizetype(toPlainText().size()))));
         setTextCursor(c);
         enforcing_ = false;
     }

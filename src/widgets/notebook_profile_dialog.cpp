@@ -188,6 +188,13 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     serverUrl_->setPlaceholderText(s.serverUrlExample());
     v->addWidget(fieldLabel(s.serverUrl(), block));
     v->addWidget(serverUrl_);
+    // Saving stays allowed; the line only says what travels unprotected.
+    urlWarning_ = hintLabel(s.unprotectedUrlWarning(), block, scheme.error, 3);
+    urlWarning_->setObjectName(QStringLiteral("unprotectedUrlWarning"));
+    v->addWidget(urlWarning_);
+    connect(serverUrl_, &QLineEdit::textChanged, this,
+            [this](const QString& url) { urlWarning_->setVisible(ApiService::isUnprotectedRemote(url)); });
+    urlWarning_->setVisible(ApiService::isUnprotectedRemote(draft_.serverUrl));
 
     apiKey_ = field(s.accessKey(), QStringLiteral("accessKey"), block);
     apiKey_->setText(draft_.apiKey);
@@ -196,6 +203,23 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     v->addWidget(hintLabel(s.accessKeyHint(), block, scheme.onSurfaceVariant));
 
     v->addWidget(heading(ExtraIcon::policy, s.encryptionHeading(), block));
+    // A saved notebook without a key of its own is encrypted with its access key.
+    if (draft_.existing && draft_.existing->serverCanRead() && !draft_.existing->serverUrl.isEmpty()) {
+        auto* readable = hintLabel(s.serverCanReadNotebook(), block, scheme.error, 4);
+        readable->setObjectName(QStringLiteral("serverCanRead"));
+        v->addWidget(readable);
+        auto* change = new QPushButton(s.changeEncryptionKeyAction(), block);
+        change->setObjectName(QStringLiteral("changeEncryptionKey"));
+        change->setAutoDefault(false);
+        connect(change, &QPushButton::clicked, this, [this] {
+            changeKeyRequested_ = true;
+            reject();
+        });
+        auto* changeRow = new QHBoxLayout;
+        changeRow->addWidget(change);
+        changeRow->addStretch(1);
+        v->addLayout(changeRow);
+    }
     v->addWidget(fieldLabel(s.encryptionKey(), block));
     auto* keyRow = new QHBoxLayout;
     encryptionKey_ = field(s.encryptionKey(), QStringLiteral("encryptionKey"), block);

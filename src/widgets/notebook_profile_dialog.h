@@ -30,6 +30,9 @@ public:
                           QNetworkAccessManager* network, QWidget* parent = nullptr);
 
     std::optional<NotebookProfile> result() const { return result_; }
+    // The dialog was closed by "Change encryption key…" (offered when the server can read
+    // the notebook): the caller starts that change; nothing else of the dialog is kept.
+    bool changeKeyRequested() const { return changeKeyRequested_; }
     const NotebookDraft& draft() const { return draft_; }
 
     // The dialog's actions, also reachable by its buttons.
@@ -51,6 +54,7 @@ private:
     QList<NotebookProfile> all_;
     QNetworkAccessManager* network_;
     std::optional<NotebookProfile> result_;
+    bool changeKeyRequested_ = false;
     bool showKey_ = false;
     bool testing_ = false;
     bool testedWithoutScheme_ = false;  // the last test's URL lacked "http://" or "https://"
@@ -64,6 +68,7 @@ private:
     QLineEdit* dbName_;
     QLabel* dbNameError_;
     QLineEdit* serverUrl_;
+    QLabel* urlWarning_;
     QLineEdit* apiKey_;
     QLineEdit* encryptionKey_;
     QLabel* keyCounter_;

@@ -36,6 +36,7 @@ NotebookRow::NotebookRow(const NotebookProfile& notebook, bool active, bool dele
     titleLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setSubtitle(notebook.isLocal ? notebook.dbName + QStringLiteral(" ・ ") + s.localNotebook() : notebook.dbName);
 
+    if (notebook.serverCanRead()) setProblem(s.serverCanReadNotebook());
     if (notebook.isDeleteProtected) addTrailing(new MarkIcon(AppIcon::lock, s.deleteProtectedTip(), this));
     if (notebook.isLocal) addTrailing(new MarkIcon(AppIcon::phone, s.localNotebook(), this));
     if (active) {

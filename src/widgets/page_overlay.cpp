@@ -1,5 +1,7 @@
 #include "page_overlay.h"
 
+#include "window_cover.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -25,7 +27,9 @@ void PageOverlay::push(QWidget* anyWidgetInWindow, QWidget* page) {
     new PageOverlay(window, page, previous);
     page->show();
     page->raise();
-    page->setFocus();
+    // Everything under the page is out of reach (and out of sight) while it is open.
+    WindowCover::cover(page, WindowCover::Kind::opaque);
+    if (QWidget* focused = QApplication::focusWidget(); !focused || !page->isAncestorOf(focused)) page->setFocus();
 }
 
 QWidget* PageOverlay::top(const QWidget* anyWidgetInWindow) {
@@ -43,7 +47,8 @@ bool PageOverlay::eventFilter(QObject* watched, QEvent* event) {
         page_->setGeometry(window_->rect());
     }
     if (watched == page_ && event->type() == QEvent::Close) {
-        if (previousFocus_) previousFocus_->setFocus();
+        WindowCover::uncover(page_);
+        if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus();
     }
     return QObject::eventFilter(watched, event);
 }

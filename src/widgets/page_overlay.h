@@ -7,7 +7,8 @@ class QWidget;
 
 // Shows a full page on top of a window's content, as a navigation push: the page covers the
 // whole window, follows its size, takes the focus, and goes away (deleted) when it closes.
-// Closing it gives the focus back to the widget that had it before.
+// What it covers is out of reach meanwhile (WindowCover). Closing it gives the focus back to
+// the widget that had it before.
 //
 //     auto* page = new SettingsScreen(scope);
 //     PageOverlay::push(this, page);

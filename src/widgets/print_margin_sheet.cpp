@@ -4,6 +4,7 @@
 #include "app_fonts.h"
 #include "app_strings.h"
 #include "bottom_sheet.h"
+#include "exchange_strings.h"
 #include "list_row.h"
 
 #include <QEvent>
@@ -71,6 +72,14 @@ PrintMarginPickerSheet::PrintMarginPickerSheet(QWidget* parent)
         layout->addWidget(row);
         connect(row, &QAbstractButton::clicked, this, [this, mode] { Q_EMIT chosen(mode); });
     }
+    auto* below = new QFrame(this);
+    below->setProperty("role", "divider");
+    below->setFrameShape(QFrame::HLine);
+    layout->addWidget(below);
+    severalDays_ = new ListRow(this);
+    severalDays_->setObjectName(QStringLiteral("severalDaysRow"));
+    layout->addWidget(severalDays_);
+    connect(severalDays_, &QAbstractButton::clicked, this, &PrintMarginPickerSheet::severalDaysChosen);
     retranslate();
 }
 
@@ -85,6 +94,10 @@ void PrintMarginPickerSheet::retranslate() {
         rows_[i]->setSubtitle(texts[i][1]);
         rows_[i]->setAccessibleName(texts[i][0]);
     }
+    const ExchangeStrings x = ExchangeStrings::of();
+    severalDays_->setTitle(x.printSeveralDays());
+    severalDays_->setSubtitle(x.printSeveralDaysHint());
+    severalDays_->setAccessibleName(x.printSeveralDays());
 }
 
 void PrintMarginPickerSheet::changeEvent(QEvent* event) {
@@ -99,6 +112,8 @@ BottomSheet* PrintMarginPickerSheet::make(QWidget* anyWidgetInWindow) {
     connect(content, &PrintMarginPickerSheet::chosen, sheet, [sheet](PrintMarginMode mode) {
         sheet->done(PrintMarginModes::name(mode));
     });
+    connect(content, &PrintMarginPickerSheet::severalDaysChosen, sheet,
+            [sheet] { sheet->done(QString::fromLatin1(kRangeChoice)); });
     return sheet;
 }
 
@@ -114,4 +129,12 @@ QCoro::Task<std::optional<PrintMarginMode>> PrintMarginPickerSheet::show(QWidget
     const std::optional<QVariant> result = co_await std::move(shown);
     if (!result) co_return std::nullopt;
     co_return PrintMarginModes::fromString(result->toString());
+}
+
+QCoro::Task<std::optional<QString>> PrintMarginPickerSheet::showChoice(QWidget* anyWidgetInWindow) {
+    BottomSheet* sheet = make(anyWidgetInWindow);
+    auto shown = sheet->show();
+    const std::optional<QVariant> result = co_await std::move(shown);
+    if (!result) co_return std::nullopt;
+    co_return result->toString();
 }

@@ -46,6 +46,7 @@ int SegmentedChoice::addOption(const QVariant& value, const QString& label) {
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const int id = int(values_.size());
     values_.append(value);
+    icons_.append(QIcon());
     group_->addButton(button, id);
     layout_->addWidget(button);
     restyle();
@@ -54,6 +55,12 @@ int SegmentedChoice::addOption(const QVariant& value, const QString& label) {
 
 void SegmentedChoice::setOptionLabel(int index, const QString& label) {
     if (QPushButton* b = segment(index)) b->setText(label);
+}
+
+void SegmentedChoice::setOptionIcon(int index, const QIcon& icon) {
+    if (index < 0 || index >= icons_.size()) return;
+    icons_[index] = icon;
+    restyle();
 }
 
 QPushButton* SegmentedChoice::segment(int index) const { return qobject_cast<QPushButton*>(group_->button(index)); }
@@ -87,7 +94,7 @@ void SegmentedChoice::restyle() {
         // Neighbours share one border line.
         b->setContentsMargins(0, 0, 0, 0);
         if (i > 0) b->setStyleSheet(QStringLiteral("QPushButton { border-left: none; }"));
-        b->setIcon(b->isChecked() ? appIcon(AppIcon::check, s.onSecondaryContainer, 16) : QIcon());
+        b->setIcon(b->isChecked() ? appIcon(AppIcon::check, s.onSecondaryContainer, 16) : icons_.at(i));
         b->style()->unpolish(b);
         b->style()->polish(b);
     }

@@ -11,6 +11,7 @@
 // valueChanged() reports choices of the user only (click, or arrow keys then Space);
 // setCurrentValue() is silent. Segments are buttons, so screen readers see each one.
 
+#include <QIcon>
 #include <QList>
 #include <QVariant>
 #include <QWidget>
@@ -27,6 +28,8 @@ public:
 
     int addOption(const QVariant& value, const QString& label);
     void setOptionLabel(int index, const QString& label);
+    // The option's icon, shown while it is not selected (the selected one shows a check mark).
+    void setOptionIcon(int index, const QIcon& icon);
     int count() const { return int(values_.size()); }
     QPushButton* segment(int index) const;
 
@@ -44,4 +47,5 @@ private:
     QHBoxLayout* layout_;
     QButtonGroup* group_;
     QList<QVariant> values_;
+    QList<QIcon> icons_;
 };

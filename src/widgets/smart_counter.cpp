@@ -5,7 +5,6 @@
 #include "scaled_font.h"
 
 #include <QLabel>
-#include <QTextBoundaryFinder>
 
 std::optional<SmartCounter> buildSmartCounter(int currentLength, std::optional<int> maxLength, bool) {
     if (!maxLength || currentLength < (*maxLength * 9) / 10) return std::nullopt;
@@ -35,19 +34,42 @@ void showSmartCounter(QLabel* label, const std::optional<SmartCounter>& counter)
 }
 
 int textLength(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
-    while (finder.toNextBoundary() >= 0) ++count;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A surrogate pair is one character.
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())) ++count;
+    }
     return count;
 }
 
 QString truncateToLength(const QString& text, int maxLength) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
-    qsizetype end = 0;
-    for (qsizetype at = finder.toNextBoundary(); at >= 0 && count < maxLength; at = finder.toNextBoundary()) {
-        end = at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()) continue;
+        if (count == maxLength) return text.left(i);
         ++count;
     }
-    return count < maxLength ? text : text.left(end);
+    return text;
+}
+
+LimitedInsertion limitInsertion(const QString& before, const QString& after, int maxLength) {
+    LimitedInsertion cut;
+    const qsizetype shorter = qMin(after.size(), before.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && after.at(prefix) == before.at(prefix)) ++prefix;
+    // Two characters that share their high surrogate still differ as a whole.
+    if (prefix > 0 && after.at(prefix - 1).isHighSurrogate()) --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && after.at(after.size() - 1 - suffix) == before.at(before.size() - 1 - suffix))
+        ++suffix;
+    if (suffix > 0 && after.at(after.size() - suffix).isLowSurrogate()) --suffix;
+    cut.at = prefix;
+    cut.inserted = after.size() - prefix - suffix;
+    const QString inserted = after.mid(prefix, cut.inserted);
+    const int over = textLength(after) - maxLength;
+    cut.kept = over > 0 ? truncateToLength(inserted, qMax(0, textLength(inserted) - over)).size() : cut.inserted;
+    cut.result = after.left(prefix) + inserted.left(cut.kept) + after.right(suffix);
+    // The text was already over the limit before the edit: its end goes too.
+    if (textLength(cut.result) > maxLength) cut.result = truncateToLength(cut.result, maxLength);
+    return cut;
 }

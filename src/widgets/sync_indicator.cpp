@@ -48,11 +48,12 @@ SyncIndicator::SyncIndicator(DayNotifier& day, SettingsNotifier& settings, QWidg
         bool updateRequired;
         bool unauthorized;
         std::optional<QString> error;
+        std::optional<QString> saveError;
         bool operator==(const Watched&) const = default;
     };
     watchSelection(&day, this,
                    [](const DayPageState& s) {
-                       return Watched{s.syncStatus, s.isUpdateRequired, s.isUnauthorized, s.errorMessage};
+                       return Watched{s.syncStatus, s.isUpdateRequired, s.isUnauthorized, s.errorMessage, s.saveError};
                    },
                    [this](const Watched&) { rebuild(); });
     watchSelection(&settings, this, [](const SettingsState& s) { return s.activeProfile().isLocal; },
@@ -66,7 +67,11 @@ void SyncIndicator::rebuild() {
     shownStatus_ = s.syncStatus;
     // An error explained earlier is over once a sync succeeds.
     if (errorBar_ && s.syncStatus == SyncStatus::synced) errorBar_->dismiss();
-    display_ = syncDisplay(settings_.state().activeProfile().isLocal, s.isUpdateRequired, s.syncStatus);
+    // So is one of an edit that could not be saved, once it is.
+    if (errorBar_ && errorBarForSave_ && !s.saveError) errorBar_->dismiss();
+    // A local notebook shows the state only while an edit could not be saved.
+    const bool isLocal = settings_.state().activeProfile().isLocal && !s.saveError;
+    display_ = syncDisplay(isLocal, s.isUpdateRequired, s.syncStatus);
     dot_->setVisible(display_.kind == SyncDisplay::Kind::dot);
     dot_->setColor(display_.color);
     dot_->setPulsing(display_.pulsing);
@@ -79,6 +84,14 @@ void SyncIndicator::onTap() {
     if (!day_) return;
     const DayPageState s = day_->state();
     const bool isLocal = settings_.state().activeProfile().isLocal;
+    if (s.saveError) {
+        // The sync writes the kept edits again first.
+        runDetached(day_->syncNow(), "syncNow");
+        MessageBar::hideCurrent(this);
+        errorBar_ = MessageBar::showMessage(this, AppStrings::of().pageSaveFailed(*s.saveError), {.sticky = true});
+        errorBarForSave_ = true;
+        return;
+    }
     if (!isLocal && s.isUpdateRequired) {
         MessageBar::showMessage(this, AppStrings::of().appUpdateRequired());
         return;
@@ -93,6 +106,7 @@ void SyncIndicator::onTap() {
         options.action = openSettings_;
     }
     errorBar_ = MessageBar::showMessage(this, syncErrorSnackMessage(s.errorMessage, s.isUnauthorized), options);
+    errorBarForSave_ = false;
 }
 
 QSize SyncIndicator::sizeHint() const {

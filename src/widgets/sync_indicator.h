@@ -4,7 +4,8 @@
 // sync runs) or a cloud-off mark on error, with the state as tooltip and accessible name.
 // A click starts a sync; after an error it also explains the error in a message bar that
 // stays until dismissed or until a sync succeeds (replacing any shown one), with a way to
-// the settings when the window offers one (setOpenSettings).
+// the settings when the window offers one (setOpenSettings). While an edit could not be
+// saved (a local notebook's page too), it shows the error and a click writes it again.
 //
 //     auto* light = new SyncIndicator(scope.day(), scope.settings(), this);
 
@@ -65,4 +66,5 @@ private:
     SyncStatus shownStatus_ = SyncStatus::synced;
     std::function<void()> openSettings_;
     QPointer<MessageBar> errorBar_;  // the error bar this indicator showed, while it is up
+    bool errorBarForSave_ = false;  // that bar explains an edit that could not be saved
 };

@@ -11,10 +11,12 @@
 #include "confirm_dialog.h"
 #include "icon_button.h"
 #include "journal_colors.h"
+#include "length_limit_validator.h"
 #include "message_bar.h"
 #include "segmented_choice.h"
 #include "selection_watcher.h"
 #include "settings_notifier.h"
+#include "smart_counter.h"
 #include "switch_button.h"
 #include "time_picker_dialog.h"
 
@@ -164,14 +166,14 @@ void TimelineEntryDialog::buildContent(QWidget* content) {
     // Title and note with their counters.
     layout->addWidget(fieldLabel(s.cardTitleLabel(), content));
     title_ = new QLineEdit(locked_ ? s.cardLockedText() : form_.title, content);
-    title_->setMaxLength(kTitleLimit);
+    LengthLimitValidator::install(title_, kTitleLimit);
     title_->setReadOnly(locked_);
     title_->setAccessibleName(s.cardTitleLabel());
     titleCounter_ = counterLabel(content);
     layout->addWidget(title_);
     layout->addWidget(titleCounter_);
     const auto countTitle = [this] {
-        titleCounter_->setText(QStringLiteral("%1/%2").arg(title_->text().size()).arg(kTitleLimit));
+        titleCounter_->setText(QStringLiteral("%1/%2").arg(textLength(title_->text())).arg(kTitleLimit));
     };
     connect(title_, &QLineEdit::textChanged, this, countTitle);
     countTitle();
@@ -189,14 +191,14 @@ void TimelineEntryDialog::buildContent(QWidget* content) {
     layout->addWidget(noteCounter_);
     const auto countNote = [this] {
         QString text = note_->toPlainText();
-        if (text.size() > kNoteLimit) {
+        if (textLength(text) > kNoteLimit) {
             // Typing or pasting past the limit keeps the first 600 characters.
             QSignalBlocker block(note_);
-            note_->setPlainText(text.left(kNoteLimit));
+            note_->setPlainText(truncateToLength(text, kNoteLimit));
             note_->moveCursor(QTextCursor::End);
             text = note_->toPlainText();
         }
-        noteCounter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kNoteLimit));
+        noteCounter_->setText(QStringLiteral("%1/%2").arg(textLength(text)).arg(kNoteLimit));
     };
     connect(note_, &QPlainTextEdit::textChanged, this, countNote);
     countNote();
@@ -207,8 +209,8 @@ void TimelineEntryDialog::buildContent(QWidget* content) {
     category_ = new SegmentedChoice(content);
     category_->addOption(QVariant::fromValue(int(CategoryType::private_)), s.cardPersonal());
     category_->addOption(QVariant::fromValue(int(CategoryType::business)), s.cardBusiness());
-    category_->segment(0)->setIcon(appIcon(AppIcon::person, scheme.onSurface, 18));
-    category_->segment(1)->setIcon(appIcon(AppIcon::work, scheme.onSurface, 18));
+    category_->setOptionIcon(0, appIcon(AppIcon::person, scheme.onSurface, 18));
+    category_->setOptionIcon(1, appIcon(AppIcon::work, scheme.onSurface, 18));
     category_->setCurrentValue(QVariant::fromValue(int(form_.category)));
     category_->setEnabled(!locked_);
     connect(category_, &SegmentedChoice::valueChanged, this,

@@ -42,6 +42,8 @@ public:
     // Controls (tests and the keyboard reach them; absent ones are null).
     QLineEdit* titleField() const { return title_; }
     QPlainTextEdit* noteField() const { return note_; }
+    QLabel* titleCounter() const { return titleCounter_; }
+    QLabel* noteCounter() const { return noteCounter_; }
     SwitchButton* timeSwitch() const { return timeSwitch_; }
     QPushButton* startButton() const { return start_; }
     QPushButton* endButton() const { return end_; }

@@ -1,6 +1,7 @@
 #include "todo_edit_dialog.h"
 
 #include "app_strings.h"
+#include "length_limit_validator.h"
 #include "scaled_font.h"
 #include "smart_counter.h"
 
@@ -26,7 +27,7 @@ TodoEditDialog::TodoEditDialog(QWidget* parent, const QString& text) : QDialog(p
 
     field_ = new QLineEdit(text, this);
     field_->setObjectName(QStringLiteral("todoEditField"));
-    field_->setMaxLength(kMaxLength);
+    LengthLimitValidator::install(field_, kMaxLength);
     field_->setPlaceholderText(t.enterTodo());
     field_->setAccessibleName(t.enterTodo());
     field_->setCursorPosition(int(field_->text().size()));

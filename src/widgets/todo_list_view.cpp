@@ -5,6 +5,7 @@
 #include "app_strings.h"
 #include "confirm_dialog.h"
 #include "day_notifier.h"
+#include "length_limit_validator.h"
 #include "run_detached.h"
 #include "scaled_font.h"
 #include "selection_watcher.h"
@@ -52,7 +53,7 @@ TodoListView::TodoListView(DayNotifier& day, SettingsNotifier& settings, QWidget
     fieldBox->setSpacing(2);
     addField_ = new QLineEdit(this);
     addField_->setObjectName(QStringLiteral("addTodoField"));
-    addField_->setMaxLength(kMaxLength);  // Qt applies it to committed text, after composition
+    LengthLimitValidator::install(addField_, kMaxLength);  // applied to committed text, after composition
     // The add mark also adds what was typed, when clicked or pressed through a screen reader.
     addAction_ = addField_->addAction(appIcon(AppIcon::add, s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
     connect(addAction_, &QAction::triggered, this, &TodoListView::submit);

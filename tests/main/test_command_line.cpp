@@ -1,5 +1,6 @@
 // The application's command line, run through the real executable as a script would.
 
+#include "command_line.h"
 #include "database_service.h"
 #include "notebook_profile.h"
 #include "poppler_tools.h"
@@ -137,6 +138,57 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFile::exists(out));
+    }
+
+    // An option that is neither the program's nor the toolkit's stops before any window, with
+    // the usage on standard error (no display is needed to say so).
+    void unknownOptionPrintsTheUsage() {
+        const Run r = run({QStringLiteral("--export-csv"), QStringLiteral("x")});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("Unknown option: --export-csv")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Usage:")), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void onlyTheToolkitsOptionsPass_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");  // -1: the window starts
+        QTest::newRow("platform, style, reverse")
+            << QStringList{"-platform", "offscreen", "-style", "Fusion", "-reverse"} << -1;
+        QTest::newRow("two dashes, = form, a value like an option")
+            << QStringList{"--style=Fusion", "--qwindowtitle", "--not-an-option", "-session", "abc_1"} << -1;
+        QTest::newRow("misspelt command") << QStringList{"--export-csv", "x"} << 2;
+        QTest::newRow("after toolkit options") << QStringList{"-platform", "offscreen", "--frobnicate"} << 2;
+        QTest::newRow("= form the toolkit does not read") << QStringList{"-platform=offscreen"} << 2;
+    }
+    void onlyTheToolkitsOptionsPass() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QCOMPARE(runCommandLine(QStringList{QStringLiteral("VARNEL")} + arguments).value_or(-1), exitCode);
+    }
+
+    // With the toolkit's options the real program opens its window and draws the day page.
+    void toolkitOptionsOpenTheWindow() {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral(".config")));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(VARNEL_EXECUTABLE),
+                      {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-style"),
+                       QStringLiteral("Fusion"), QStringLiteral("-reverse")});
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += process.readAll()).contains("Day page first painted")
+                                     || process.state() == QProcess::NotRunning,
+                                 60000);
+        QVERIFY2(output.contains("Day page first painted"), output.constData());
+        process.terminate();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
     }
 
     void missingOutputIsABadArgument() {

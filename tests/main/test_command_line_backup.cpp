@@ -118,6 +118,8 @@ private Q_SLOTS:
         QTest::newRow("array") << QByteArray(R"([{"date":"2024-08-01"}])");
         QTest::newRow("not json") << QByteArray("date,notes\n2024-08-01,x\n");
         QTest::newRow("days not a list") << QByteArray(R"({"days":{"date":"2024-08-01"}})");
+        QTest::newRow("no days") << QByteArray(R"({"foo":1})");
+        QTest::newRow("no readable day") << QByteArray(R"({"days":[{"date":"2024-08-01","todos":1},7]})");
         QTest::newRow("not utf-8") << QByteArray("{\"days\":[{\"date\":\"2024-08-01\",\"notes\":\"\xE9\"}]}");
     }
     void refusesWhatIsNotABackup() {

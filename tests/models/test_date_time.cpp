@@ -102,6 +102,16 @@ private Q_SLOTS:
         QVERIFY(!dayKeyToDate(QStringLiteral("2024-03-05")).isUtc());
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, dayKeyToDate(QStringLiteral("2024-03")));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, dayKeyToDate(QStringLiteral("2024-ab-05")));
+
+        // Stepping keys by calendar days, across month, leap-day and year ends.
+        QCOMPARE(addDaysToKey(QStringLiteral("2024-02-28"), 1), QStringLiteral("2024-02-29"));
+        QCOMPARE(addDaysToKey(QStringLiteral("2024-03-01"), -1), QStringLiteral("2024-02-29"));
+        QCOMPARE(addDaysToKey(QStringLiteral("2023-03-01"), -1), QStringLiteral("2023-02-28"));
+        QCOMPARE(addDaysToKey(QStringLiteral("2024-12-31"), 1), QStringLiteral("2025-01-01"));
+        QCOMPARE(addDaysToKey(QStringLiteral("0001-01-01"), -1), QStringLiteral("0000-12-31"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, addDaysToKey(QStringLiteral("2024-ab-05"), 1));
+        QCOMPARE(calendarDateOfKey(QStringLiteral("2024-02-29")), QDate(2024, 2, 29));
+        QVERIFY(!calendarDateOfKey(QStringLiteral("2024-02")).isValid());
     }
 
     void localFieldsAcrossDaylightSaving() {

@@ -19,9 +19,12 @@ private Q_SLOTS:
         QTest::newRow("array") << "[{\"date\":\"2024-05-01\"}]" << int(C::invalid);
         QTest::newRow("number") << "1" << int(C::invalid);
         QTest::newRow("truncated object") << "{\"days\": [" << int(C::invalid);
-        QTest::newRow("object") << "{\"days\": []}" << int(C::ok);
-        QTest::newRow("object without days") << "{}" << int(C::ok);
+        QTest::newRow("empty list") << "{\"days\": []}" << int(C::ok);
+        QTest::newRow("one readable day") << "{\"days\": [7, {\"todos\": 1}, {\"date\": \"2024-05-01\"}]}" << int(C::ok);
+        QTest::newRow("object without days") << "{\"foo\": 1}" << int(C::noDays);
+        QTest::newRow("days null") << "{\"days\": null}" << int(C::noDays);
         QTest::newRow("days not a list") << "{\"days\": {}}" << int(C::daysNotList);
+        QTest::newRow("no readable day") << "{\"days\": [7, {\"notes\": \"no date\"}]}" << int(C::noReadableDay);
     }
     void importTextChecks() {
         QFETCH(QString, text);

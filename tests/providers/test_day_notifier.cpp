@@ -5,6 +5,7 @@
 #include "scope_fixture.h"
 #include "settings_notifier.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTimer>
@@ -149,16 +150,19 @@ private Q_SLOTS:
         const auto page = cached(f.scope(), key);
         QCOMPARE(page->notes, QStringLiteral("今日は"));
         QCOMPARE(page->todos.size(), 1);
-        const int revision = day.editRevision();
-        QTest::qWait(DayNotifier::kNotesDebounceMs + 300);
-        QCOMPARE(day.editRevision(), revision);
+        QVERIFY(!day.isNotesWriteScheduled());
 
-        // Alone, notes are written after the pause.
+        // Alone, notes are written after the pause, not before it.
         day.updateNotes(QStringLiteral("later"));
-        QTest::qWait(DayNotifier::kNotesDebounceMs - 1000);
+        QElapsedTimer typed;
+        typed.start();
+        QVERIFY(day.isNotesWriteScheduled());
         QCOMPARE(cached(f.scope(), key)->notes, QStringLiteral("今日は"));
-        QTRY_COMPARE_WITH_TIMEOUT(cached(f.scope(), key)->notes, QStringLiteral("later"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(cached(f.scope(), key)->notes, QStringLiteral("later"),
+                                  DayNotifier::kNotesDebounceMs + 10000);
+        QVERIFY2(typed.elapsed() >= DayNotifier::kNotesDebounceMs - 50, qPrintable(QString::number(typed.elapsed())));
         QVERIFY(!day.notesDirty());
+        QVERIFY(!day.isNotesWriteScheduled());
     }
 
     void leavingTheForegroundWritesTypedNotes() {

@@ -32,7 +32,7 @@ QByteArray fileText(const QString& path) {
 
 std::unique_ptr<SettingsNotifier> loaded(const QString& file, std::shared_ptr<const CredentialStore> store) {
     auto notifier = std::make_unique<SettingsNotifier>(file, QLocale(QLocale::Japanese), std::move(store));
-    waitForTask(notifier->waitUntilLoaded());
+    waitForTask(notifier->waitUntilKeysRead());
     return notifier;
 }
 

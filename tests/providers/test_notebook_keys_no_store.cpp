@@ -53,7 +53,7 @@ private Q_SLOTS:
         gLog.clear();
         auto previous = qInstallMessageHandler(collect);
         SettingsNotifier settings(file, QLocale(QLocale::English), std::make_shared<CredentialStore>("varnel-test"));
-        waitForTask(settings.waitUntilLoaded());
+        waitForTask(settings.waitUntilKeysRead());
         NotebookProfile edited = settings.state().profiles.at(0);
         edited.apiKey = QStringLiteral("access-NEW");
         waitForTask(settings.updateProfile(edited));

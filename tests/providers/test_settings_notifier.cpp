@@ -245,6 +245,46 @@ private Q_SLOTS:
         QCOMPARE(settings.state().fontSizeScale, FontSizeScale::large);
     }
 
+    // Every load of a file gives the same state: a second reader in this process (which Qt
+    // answers from its cache, after the first has written its corrections back), and the next
+    // start, which reads the file afresh. Files with NUL bytes and invalid UTF-8 among their
+    // lines included.
+    void everyLoadOfAFileAgrees_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray notebooks = "notebook_profiles=\"[{\\\"id\\\":\\\"n\\\",\\\"label\\\":\\\"n\\\"}]\"\n";
+        const QByteArray nul(1, '\0');
+        QTest::newRow("NUL line") << "[General]\nfont_size_scale=large\n" + nul + "\n" + notebooks;
+        QTest::newRow("NUL in a value") << "[General]\nfont_size_scale=large" + nul + "x\n" + notebooks;
+        QTest::newRow("NUL in a key") << "[General]\nfont_size" + nul + "_scale=large\n" + notebooks;
+        QTest::newRow("invalid UTF-8 line") << "[General]\n\xff\xfe\xc3\nfont_size_scale=large\n" + notebooks;
+        QTest::newRow("invalid UTF-8 value") << "[General]\napp_language=\xff\xc3(\nfont_size_scale=large\n" + notebooks;
+        QTest::newRow("invalid UTF-8 key") << "[General]\n\xc3\x28=1\nfont_size_scale=medium\n" + notebooks;
+        QTest::newRow("no notebooks, NUL") << "[General]\nfont_size_scale=large\n" + nul + "\xff\n";
+        QTest::newRow("no notebooks, invalid UTF-8 key") << QByteArray("[General]\n\xff\x80=\xfe\nfont_size_scale=large\n");
+        QTest::newRow("unknown active, NUL section")
+            << "[Gen" + nul + "ral]\nactive_profile_id=x\n[General]\n" + notebooks;
+    }
+    void everyLoadOfAFileAgrees() {
+        QFETCH(QByteArray, bytes);
+        const QString path = freshPath();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const auto previous = qInstallMessageHandler(captureDebug);
+        SettingsState first;
+        {
+            SettingsNotifier settings(path, QLocale(QLocale::Japanese));
+            first = settings.state();
+        }
+        SettingsNotifier second(path, QLocale(QLocale::Japanese));
+        SettingsNotifier next(reread(path)->fileName(), QLocale(QLocale::Japanese));
+        qInstallMessageHandler(previous);
+        QVERIFY2(second.state() == first, qPrintable(describe(first) + QLatin1String("\n") + describe(second.state())));
+        QVERIFY2(next.state() == first, qPrintable(describe(first) + QLatin1String("\n") + describe(next.state())));
+    }
+
     // Every preference written by an operation is on disk before the state changes, and the
     // next start loads the same state.
     void operationsWriteBeforeAssigning() {

@@ -92,6 +92,11 @@ class TestSyncEngine : public QObject {
                                             day.state().cacheRevision > 0; }, 10000);
     }
 
+    // Nothing is scheduled or running any more: no sync can start or report later.
+    static bool quiet(DayNotifier& day) {
+        return QTest::qWaitFor([&] { return !day.isSyncScheduled() && day.pendingWork() == 0; }, 10000);
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(server.start(kApiKey)); }
     void init() { server.reset(); }
@@ -104,7 +109,7 @@ private Q_SLOTS:
         server.clearLog();
         for (int i = 0; i < 10; ++i) day.addTodo(QStringLiteral("todo %1").arg(i), CategoryType::private_);
         QTRY_COMPARE_WITH_TIMEOUT(day.state().syncStatus, SyncStatus::synced, 5000);
-        QTest::qWait(DayNotifier::kSyncDebounceMs + 200);
+        QVERIFY(quiet(day));  // no later upload can follow
         const auto puts = requests(server, "PUT", dayPath(key));
         QCOMPARE(puts.size(), 1);
         const auto sent = QJsonDocument::fromJson(puts[0].value("body").toString().toUtf8()).object();
@@ -199,7 +204,7 @@ private Q_SLOTS:
 
         waitForTask(day.addTodo(QStringLiteral("v1"), CategoryType::private_));
         auto first = day.syncNow();  // upload of v1 starts and waits on the server
-        QTest::qWait(300);
+        QTRY_VERIFY(!requests(server, "PUT", dayPath(key)).isEmpty());
         waitForTask(day.addTodo(QStringLiteral("v2"), CategoryType::private_));
         auto second = day.syncNow();  // overlapping triggers: refresh and resume
         auto third = day.syncOnResume();
@@ -417,7 +422,7 @@ private Q_SLOTS:
 
         // The user moves on while the first date is still loading.
         auto slow = day.changeDate(DateTime::local(2030, 4, 1));
-        QTest::qWait(100);
+        QTRY_VERIFY(!requests(server, "GET", dayPath("2030-04-01")).isEmpty());
         waitForTask(day.changeDate(DateTime::local(2030, 4, 2)));
         waitForTask(std::move(slow));
         QCOMPARE(day.state().currentDay.date, QStringLiteral("2030-04-02"));
@@ -426,13 +431,14 @@ private Q_SLOTS:
 
         // A notebook change while a fetch runs: its result is neither shown nor reported.
         server.addFault(R"({"method":"GET","path":"/api/days/2030-04-01","status":500,"delayMs":800})");
+        server.clearLog();
         auto failing = day.changeDate(DateTime::local(2030, 4, 1));
-        QTest::qWait(100);
+        QTRY_VERIFY(!requests(server, "GET", dayPath("2030-04-01")).isEmpty());
         waitForTask(day.switchNotebook(QStringLiteral("other")));
         waitForTask(std::move(failing));
         QTRY_COMPARE(f.scope().database().currentDbName(), QStringLiteral("journal_two"));
         QTRY_VERIFY(!day.state().isLoading);
-        QTest::qWait(900);
+        QVERIFY(quiet(day));
         QVERIFY(!day.state().errorMessage);
         QVERIFY(day.state().currentDay.notes.isEmpty());
     }
@@ -472,7 +478,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!day.state().isLoading);
         server.clearLog();
         waitForTask(day.addTodo(QStringLiteral("offline"), CategoryType::private_));
-        QTest::qWait(DayNotifier::kSyncDebounceMs + 300);
+        QVERIFY(day.isSyncScheduled());
+        QVERIFY(quiet(day));  // the delayed sync has run
         waitForTask(day.syncNow());
         waitForTask(day.changeDate(DateTime::local(2030, 6, 1)));
         QCOMPARE(day.state().syncStatus, SyncStatus::synced);

@@ -142,7 +142,7 @@ private Q_SLOTS:
         QFETCH(QString, accent);
         const JournalColors colors = JournalColors::current();
         const std::optional<QString> name = holiday.isEmpty() ? std::nullopt : std::optional<QString>(holiday);
-        const std::optional<QColor> got = dateAccentColor(dayKeyToDate(day), name, show, colors);
+        const std::optional<QColor> got = dateAccentColor(calendarDateOfKey(day), name, show, colors);
         const std::optional<QColor> want = accent == QLatin1String("red")    ? std::optional<QColor>(colors.accentRed)
                                            : accent == QLatin1String("blue") ? std::optional<QColor>(colors.accentBlue)
                                                                              : std::nullopt;

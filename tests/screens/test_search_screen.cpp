@@ -61,8 +61,8 @@ class TestSearchScreen : public QObject {
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
         waitIdle();
     }
+    // Every search starts as soon as it is asked for; this waits for it to end.
     void waitIdle() {
-        QTest::qWait(1);
         QTRY_VERIFY(!search().state().isLoading);
         QTRY_VERIFY(!screen_->progressBar()->isVisible());
     }
@@ -227,10 +227,16 @@ private Q_SLOTS:
     void aSlowFirstSearchIsOvertaken() {
         DatabaseService* database = &fixture_->scope().database();
         int calls = 0;
-        search().setQuery([database, &calls](DatabaseService&, QString needle, std::optional<CategoryType> category,
-                                             std::optional<QString> from, std::optional<QString> to, int limit,
-                                             std::optional<QByteArray> before) {
-            return slowSearch(database, ++calls == 1 ? 300 : 0, needle, category, from, to, limit, before);
+        QTimer release;  // the first search answers only when this fires
+        release.setSingleShot(true);
+        bool firstAnswered = false;
+        search().setQuery([database, &calls, &release, &firstAnswered](
+                              DatabaseService&, QString needle, std::optional<CategoryType> category,
+                              std::optional<QString> from, std::optional<QString> to, int limit,
+                              std::optional<QByteArray> before) {
+            if (++calls > 1) return slowSearch(database, 0, needle, category, from, to, limit, before);
+            return answeredSearch(&firstAnswered,
+                                  heldSearch(&release, database, needle, category, from, to, limit, before));
         });
         QTest::keyClicks(screen_->searchBox(), QStringLiteral("office"));
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
@@ -240,7 +246,8 @@ private Q_SLOTS:
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
         QTRY_COMPARE(screen_->results()->count(), 1);
         QCOMPARE(screen_->results()->dayKeyAt(0), QStringLiteral("2024-06-01"));
-        QTest::qWait(400);  // the first search has finished by now, and changed nothing
+        release.start(0);
+        QTRY_VERIFY(firstAnswered);  // the first search has handed over its results, which change nothing
         QCOMPARE(screen_->results()->dayKeyAt(0), QStringLiteral("2024-06-01"));
         QVERIFY(!screen_->progressBar()->isVisible());
     }

@@ -1,5 +1,6 @@
 // The settings screen's data tools and problem report through the real screen, store and
 // the loopback sync test server.
+#include "app_strings.h"
 #include "backup_text_dialogs.h"
 #include "bug_report_dialog.h"
 #include "confirm_dialog.h"
@@ -22,7 +23,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -93,23 +96,44 @@ private Q_SLOTS:
         QCOMPARE(saved.readAll(), shown);
     }
 
-    void importRefusesWhatIsNotABackup_data() {
+    // A text that is no backup keeps the dialog open, with the text as it was and the reason
+    // under it; nothing is imported and no success is reported.
+    void importKeepsWhatIsNotABackupWithTheReason_data() {
+        const AppStrings s = AppStrings::of();
         QTest::addColumn<QString>("text");
-        QTest::newRow("array") << "[{\"date\":\"2024-05-01\"}]";
-        QTest::newRow("not json") << "hello";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("array") << "[{\"date\":\"2024-05-01\"}]" << s.invalidJson();
+        QTest::newRow("not json") << "hello" << s.invalidJson();
+        QTest::newRow("no days") << "{\"foo\":1}" << s.notABackup();
+        QTest::newRow("days not a list") << "{\"days\":{}}" << s.notABackup();
+        QTest::newRow("no readable day") << "{\"days\":[1,{\"notes\":\"no date\"}]}" << s.noReadableDays();
     }
-    void importRefusesWhatIsNotABackup() {
+    void importKeepsWhatIsNotABackupWithTheReason() {
         QFETCH(QString, text);
+        QFETCH(QString, reason);
         ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
         fx.bootedDay();
         ScreenInWindow ui(fx);
         SettingsScreen* screen = ui.screen;
+        bool stayedOpen = false;
+        QString kept;
+        QString shown;
         whenModal<ImportDialog>([&](ImportDialog* d) {
             d->editor()->setPlainText(text);
+            QSignalSpy checked(d, &ImportDialog::checked);
             child<QPushButton>(d, "nextButton")->click();
+            checked.wait(10000);
+            stayedOpen = d->isVisible();
+            kept = d->editor()->toPlainText();
+            shown = d->errorLabel()->isVisible() ? d->errorLabel()->text() : QString();
+            child<QPushButton>(d, "cancelButton")->click();
         });
         waitForTask(screen->importData());
-        QCOMPARE(messageText(screen), QStringLiteral("JSONの形式が正しくありません"));
+        QVERIFY(stayedOpen);
+        QCOMPARE(kept, text);
+        QCOMPARE(shown, reason);
+        QCOMPARE(messageText(screen), QString());
+        QVERIFY(!waitForTask(fx.scope().database().hasPendingChanges()));
     }
 
     void importWritesValidDaysAndSkipsBrokenOnes() {
@@ -180,16 +204,94 @@ private Q_SLOTS:
             child<QPushButton>(d, "submitButton")->click();
             QVERIFY(!child<QPushButton>(d, "cancelButton")->isEnabled());
         });
-        screen->openBugReportDialog();
+        waitForTask(screen->openBugReportDialog());
         QVERIFY(blankStayedOpen);
         QCOMPARE(messageText(screen), message);
+    }
+
+    // The screen closed (Esc, Back) at each wait of its flows: every flow ends without touching
+    // it or its dialogs again, and the notebook is left whole. (A dialog or busy note owned
+    // twice, or a modal loop inside the flow, crashes here or under AddressSanitizer.)
+    void flowsSurviveTheirScreenClosing_data() {
+        QTest::addColumn<QString>("flow");
+        QTest::addColumn<QString>("at");
+        for (const char* at : {"options", "busy", "result"}) QTest::newRow(qPrintable(QStringLiteral("export/") + at)) << "export" << at;
+        for (const char* at : {"input", "confirm", "busy"}) QTest::newRow(qPrintable(QStringLiteral("import/") + at)) << "import" << at;
+        QTest::newRow("reset/confirm") << "reset" << "confirm";
+        for (const char* at : {"dialog", "sending"}) QTest::newRow(qPrintable(QStringLiteral("report/") + at)) << "report" << at;
+    }
+    void flowsSurviveTheirScreenClosing() {
+        QFETCH(QString, flow);
+        QFETCH(QString, at);
+        SyncTestServer server;
+        QVERIFY(server.start());
+        ScopeFixture fx({ScopeFixture::serverNotebook("a", "journal", server.baseUrl(), "access", "abcd")});
+        fx.bootedDay();
+        QWidget window;
+        window.resize(900, 800);
+        window.show();
+        QPointer<SettingsScreen> screen = SettingsScreen::open(fx.scope(), &window);
+        const auto closeScreen = [screen] {
+            if (screen) screen->close();
+        };
+        // The busy note is closed over the moment it shows, while the work runs.
+        struct CloseOnShow : QObject {
+            std::function<void()> act;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && o->objectName() == u"busyDialog" && act) std::exchange(act, {})();
+                return false;
+            }
+        } onBusy;
+        if (at == u"busy") {
+            onBusy.act = closeScreen;
+            qApp->installEventFilter(&onBusy);
+        }
+        std::optional<QCoro::Task<void>> running;
+        if (flow == u"export") {
+            whenModal<ExportOptionsDialog>([&](ExportOptionsDialog* d) {
+                if (at == u"options") return closeScreen();
+                d->accept();
+                if (at == u"result") whenModal<ExportResultDialog>([&](ExportResultDialog*) { closeScreen(); });
+            });
+            running.emplace(screen->exportData());
+        } else if (flow == u"import") {
+            whenModal<ImportDialog>([&](ImportDialog* d) {
+                if (at == u"input") return closeScreen();
+                d->setLoadedText(R"({"days":[{"date":"2024-05-01","notes":"new"}]})");
+                child<QPushButton>(d, "nextButton")->click();
+                whenModal<ConfirmDialog>([&](ConfirmDialog* c) {
+                    if (at == u"confirm") return closeScreen();
+                    c->confirmButton()->click();
+                });
+            });
+            running.emplace(screen->importData());
+        } else if (flow == u"reset") {
+            whenModal<ConfirmDialog>([&](ConfirmDialog*) { closeScreen(); });
+            running.emplace(screen->resetActiveNotebookData());
+        } else {
+            whenModal<BugReportDialog>([&](BugReportDialog* d) {
+                if (at == u"sending") {
+                    d->editor()->setPlainText("It broke");
+                    child<QPushButton>(d, "submitButton")->click();
+                }
+                closeScreen();
+            });
+            running.emplace(screen->openBugReportDialog());
+        }
+        waitForTask(std::move(*running));
+        qApp->removeEventFilter(&onBusy);
+        QTRY_VERIFY(!screen);
+        QVERIFY(!window.findChild<QDialog*>());
+        // The store still answers; an import that went on without its screen wrote its day.
+        const auto day = waitForTask(fx.scope().database().getDay("2024-05-01"));
+        if (flow == u"import" && at == u"busy") QVERIFY(day && day->notes == u"new");
     }
 
     void problemReportNeedsAServerNotebook() {
         ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a")});
         ScreenInWindow ui(fx);
         SettingsScreen* screen = ui.screen;
-        screen->openBugReportDialog();  // opens no dialog: returns at once
+        waitForTask(screen->openBugReportDialog());  // opens no dialog: ends at once
         QCOMPARE(messageText(screen), QStringLiteral("不具合報告はサーバー同期手帳からのみ送信できます"));
     }
 };

@@ -1,7 +1,10 @@
 // The settings screen through its real widgets and controllers: the notebook list and dialog,
 // the selectors and the calendar presets.
+#include "app_color_scheme.h"
+#include "app_icon.h"
 #include "confirm_dialog.h"
 #include "calendar_preset_dialog.h"
+#include "change_key_dialog.h"
 #include "day_notifier.h"
 #include "icon_button.h"
 #include "list_row.h"
@@ -20,7 +23,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -230,6 +235,83 @@ private Q_SLOTS:
                  QStringLiteral("access-2"));
     }
 
+    // Plain http:// to another machine sends the access key unprotected: the dialog says so
+    // under the URL field while such a URL is typed, and still saves it.
+    void plainHttpToAnotherHostIsWarnedAbout() {
+        NotebookProfileDialog d(std::nullopt, {}, nullptr);
+        d.show();
+        fillServer(&d, "Work", "journal", "abcd");
+        auto* url = child<QLineEdit>(&d, "serverUrl");
+        auto* warning = child<QLabel>(&d, "unprotectedUrlWarning");
+        const QList<QPair<QString, bool>> cases{
+            {"http://notes.example.org", true},     {"HTTP://192.168.1.20:8080", true},
+            {" http://10.0.0.5/ ", true},           {"http://[2001:db8::1]:8080", true},
+            {"https://notes.example.org", false},   {"http://127.0.0.1:8080", false},
+            {"http://127.3.4.5", false},            {"http://localhost:8080", false},
+            {"http://LocalHost", false},            {"http://[::1]:8080", false},
+            {"notes.example.org", false},           {"", false},
+        };
+        for (const auto& [text, warned] : cases) {
+            url->setText(text);
+            QVERIFY2(warning->isVisibleTo(&d) == warned, qPrintable(text));
+        }
+        QVERIFY(warning->text().contains(u"アクセスキー"));
+        url->setText("http://notes.example.org");
+        child<QPushButton>(&d, "saveButton")->click();
+        QVERIFY(d.result().has_value());
+        QCOMPARE(d.result()->serverUrl, QStringLiteral("http://notes.example.org"));
+    }
+
+    // A notebook encrypted with its access key says that the server can read it, in the list
+    // and in its dialog, which offers to move it to a key of its own.
+    void readableNotebookMovesToAKeyOfItsOwn() {
+        SyncTestServer server;
+        QVERIFY(server.start(QStringLiteral("access")));
+        ScopeFixture fx({ScopeFixture::serverNotebook("a", "journal", server.baseUrl(), "access"),
+                         ScopeFixture::serverNotebook("b", "other", server.baseUrl(), "access", "own-key")});
+        fx.bootedDay();
+        fx.scope().day().updateNotes(QStringLiteral("秘密のメモ"));
+        waitForTask(fx.scope().day().flushPendingNotes());
+        SettingsScreen screen(fx.scope());
+        screen.resize(900, 800);
+        screen.show();
+        const QString readable = QStringLiteral("サーバーがこの手帳を読めます");
+        QVERIFY(rows(screen)[0]->subtitle().contains(readable));
+        QVERIFY(!rows(screen)[1]->subtitle().contains(readable));
+
+        QString status;
+        int progress = -1;
+        whenModal<NotebookProfileDialog>([&](NotebookProfileDialog* d) {
+            QVERIFY(child<QLabel>(d, "serverCanRead")->isVisibleTo(d));
+            child<QPushButton>(d, "changeEncryptionKey")->click();
+        });
+        whenModal<ChangeKeyDialog>([&](ChangeKeyDialog* d) {
+            child<QLineEdit>(d, "newKey")->setText("new-key-1");
+            child<QLineEdit>(d, "repeatKey")->setText("new-key-2");
+            child<QPushButton>(d, "startRekey")->click();
+            QCOMPARE(child<QLabel>(d, "newKeyError")->text(), QStringLiteral("2つのキーが一致しません"));
+            child<QLineEdit>(d, "newKey")->setText("access");
+            child<QLineEdit>(d, "repeatKey")->setText("access");
+            child<QPushButton>(d, "startRekey")->click();
+            QCOMPARE(child<QLabel>(d, "newKeyError")->text(), QStringLiteral("アクセスキーとは別のキーにしてください"));
+            child<QLineEdit>(d, "newKey")->setText("new-key-1");
+            child<QLineEdit>(d, "repeatKey")->setText("new-key-1");
+            child<QPushButton>(d, "startRekey")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(d, "rekeyStatus")->text().startsWith(u"✓"), 10000);
+            status = child<QLabel>(d, "rekeyStatus")->text();
+            progress = child<QProgressBar>(d, "rekeyProgress")->value();
+            child<QPushButton>(d, "cancelButton")->click();
+        });
+        rows(screen)[0]->editButton()->click();
+        QCOMPARE(status, QStringLiteral("✓ すべての日を新しいキーで送りました\n新しいキーで送信中: 1 / 1 日"));
+        QCOMPARE(progress, 1);
+        QCOMPARE(fx.scope().settings().state().profiles[0].encryptionKey, QStringLiteral("new-key-1"));
+        QTRY_VERIFY(!rows(screen)[0]->subtitle().contains(readable));
+        const QJsonObject stored = server.storedPages("journal");
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.begin()->toObject().value("notes").toString().startsWith(QStringLiteral("enc:v1:")));
+    }
+
     void connectionTestReportsTheServersAnswer() {
         SyncTestServer server;
         QVERIFY(server.start(QStringLiteral("right")));
@@ -266,8 +348,15 @@ private Q_SLOTS:
         window.show();
         SettingsScreen& screen = *SettingsScreen::open(fx.scope(), &window);
         QPointer<SettingsScreen> alive(&screen);
+        // The default-category choices carry the person and briefcase icons; the chosen one
+        // shows the check mark instead.
+        const SegmentedChoice* category = child<SegmentedChoice>(&screen, "categoryChoice");
+        const auto image = [](const QIcon& icon) { return icon.pixmap(18).toImage(); };
+        const QColor ink = AppColorScheme::current().onSurface;
+        QCOMPARE(image(category->segment(1)->icon()), image(appIcon(AppIcon::work, ink, 18)));
         child<SegmentedChoice>(&screen, "fontSizeChoice")->segment(2)->click();
         child<SegmentedChoice>(&screen, "categoryChoice")->segment(1)->click();
+        QCOMPARE(image(category->segment(0)->icon()), image(appIcon(AppIcon::person, ink, 18)));
         child<SwitchButton>(&screen, "holidaysSwitch")->click();
         const SettingsState& st = fx.scope().settings().state();
         QTRY_COMPARE(st.fontSizeScale, FontSizeScale::large);

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <httplib.h>
 #include <string>
 #include <thread>
@@ -107,6 +109,37 @@ public:
             body.append(answer, lineEnd + 2, size);
             at = lineEnd + 2 + size + 2;
         }
+    }
+    // Whether the server has read every byte sent on this connection so far, so that what was
+    // sent is a request under way there. The kernel's table of TCP sockets shows the bytes
+    // still waiting in this end's send queue and in the server end's receive queue.
+    bool serverHasReadAll() const
+    {
+        sockaddr_in mine{}, theirs{};
+        socklen_t length = sizeof mine;
+        if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&mine), &length) != 0)
+            return false;
+        length = sizeof theirs;
+        if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&theirs), &length) != 0)
+            return false;
+        const unsigned myPort = ntohs(mine.sin_port), theirPort = ntohs(theirs.sin_port);
+        bool sent = false, read = false;
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);  // the heading
+        while (std::getline(table, line)) {
+            unsigned localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0;
+            unsigned long sendQueue = 0, receiveQueue = 0;
+            if (std::sscanf(line.c_str(), " %*d: %x:%x %x:%x %x %lx:%lx", &localAddress, &localPort, &remoteAddress,
+                            &remotePort, &state, &sendQueue, &receiveQueue)
+                != 7)
+                continue;
+            if (localPort == myPort && remotePort == theirPort)
+                sent = sendQueue == 0;
+            else if (localPort == theirPort && remotePort == myPort)
+                read = receiveQueue == 0;
+        }
+        return sent && read;
     }
     static int statusOf(const std::string& answer)
     {

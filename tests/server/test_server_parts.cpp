@@ -1,3 +1,6 @@
+#include "api_handler.h"
+#include "failure_limiter.h"
+#include "guarded_server.h"
 #include "key_hash.h"
 #include "server_config.h"
 #include "sqlite_storage.h"
@@ -12,45 +15,160 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
-// The server's pieces that need no network: key hashes, the checks of day keys and notebook
-// names, settings precedence and the schema version guard.
+namespace {
+
+// Storage whose notebook is removed right after its key is looked up, as an administrator's
+// "notebook remove" landing while a request is under way.
+class RemovedWhileServing : public SqliteStorage {
+public:
+    using SqliteStorage::SqliteStorage;
+    std::optional<std::string> keyHash(const std::string& notebook) override
+    {
+        std::optional<std::string> hash = SqliteStorage::keyHash(notebook);
+        if (hash && removeAfterLookup)
+            removeNotebook(notebook);
+        return hash;
+    }
+    bool removeAfterLookup = false;
+};
+
+// The API over a real socket in this process, on storage the test holds.
+class InProcessServer {
+public:
+    explicit InProcessServer(Storage& storage)
+        : api_(storage, {})
+    {
+        api_.install(http_);
+        port_ = http_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { http_.listen_after_bind(); });
+    }
+    ~InProcessServer()
+    {
+        http_.drain();
+        thread_.join();
+    }
+    int status(const char* method, const std::string& path, const std::string& notebook, const std::string& key,
+               const std::string& body = {})
+    {
+        httplib::Client client("127.0.0.1", port_);
+        const httplib::Headers headers{{"X-DB-Name", notebook}, {"X-API-Key", key}};
+        const auto r = std::string(method) == "GET" ? client.Get(path, headers)
+            : std::string(method) == "PUT"         ? client.Put(path, headers, body, "application/json")
+                                                   : client.Post(path, headers, body, "application/json");
+        return r ? r->status : 0;
+    }
+
+private:
+    GuardedServer http_{GuardedServer::Limits{}};
+    ApiHandler api_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace
+
+// The server's pieces, mostly without a network: key hashes, the checks of day keys and
+// notebook names, settings precedence, the schema version guard; and the API in this process
+// where a test must step between a request's key check and its write.
 class TestServerParts : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void keyHashesAreSaltedAndChecked()
+    void keyHashesAreKeyedAndOlderOnesStillMatch()
     {
         const std::string key = key_hash::newKey();
         QCOMPARE(key.size(), size_t(43));
         QVERIFY(key.find_first_of("+/=") == std::string::npos);
         QVERIFY(key != key_hash::newKey());
 
-        const std::string a = key_hash::hash(key, 10'000), b = key_hash::hash(key, 10'000);
+        const std::string secret = key_hash::newSecret(), otherSecret = key_hash::newSecret();
+        const std::string stored = key_hash::hash(key, secret);
+        QVERIFY(QString::fromStdString(stored).startsWith("hmac-sha256$"));
+        QVERIFY(key_hash::isCurrent(stored));
+        QVERIFY(key_hash::matches(key, stored, secret));
+        QVERIFY(!key_hash::matches(key, stored, otherSecret));  // keyed by the server's secret
+        QVERIFY(key_hash::hash(key, otherSecret) != stored);
+        QVERIFY(!key_hash::matches(key + "x", stored, secret));
+        QVERIFY(!key_hash::matches("", stored, secret));
+        QVERIFY(!stored.empty() && stored.find(key) == std::string::npos);
+
+        // The form of older servers: salted PBKDF2, still accepted.
+        const std::string a = key_hash::pbkdf2Hash(key, 10'000), b = key_hash::pbkdf2Hash(key, 10'000);
         QVERIFY(a != b);  // salted
         QVERIFY(QString::fromStdString(a).startsWith("pbkdf2-sha256$10000$"));
-        QVERIFY(key_hash::matches(key, a));
-        QVERIFY(key_hash::matches(key, b));
-        QVERIFY(!key_hash::matches(key + "x", a));
-        QVERIFY(!key_hash::matches("", a));
+        QVERIFY(!key_hash::isCurrent(a));
+        QVERIFY(key_hash::matches(key, a, secret));
+        QVERIFY(key_hash::matches(key, b, otherSecret));
+        QVERIFY(!key_hash::matches(key + "x", a, secret));
         // Damaged or foreign stored forms never match.
-        std::string flipped = a;
-        // (a character well inside the hash: the last ones also carry padding bits)
-        flipped[flipped.size() - 10] = flipped[flipped.size() - 10] == 'A' ? 'B' : 'A';
-        QVERIFY(!key_hash::matches(key, flipped));
-        QVERIFY(!key_hash::matches(key, "pbkdf2-sha256$0$AAAA$AAAA"));
-        QVERIFY(!key_hash::matches(key, key));
-        QVERIFY(!key_hash::matches(key, ""));
+        for (std::string damaged : {stored, a}) {
+            // (a character well inside the hash: the last ones also carry padding bits)
+            damaged[damaged.size() - 10] = damaged[damaged.size() - 10] == 'A' ? 'B' : 'A';
+            QVERIFY(!key_hash::matches(key, damaged, secret));
+        }
+        QVERIFY(!key_hash::matches(key, "pbkdf2-sha256$0$AAAA$AAAA", secret));
+        QVERIFY(!key_hash::matches(key, "hmac-sha256$", secret));
+        QVERIFY(!key_hash::matches(key, key, secret));
+        QVERIFY(!key_hash::matches(key, "", secret));
+    }
 
-        // The cache accepts the key again without the slow hash, and misses once the stored
-        // hash changes (a rotated key).
-        KeyCheckCache cache;
-        QVERIFY(cache.accepted("nb", key, a));
-        QVERIFY(!cache.accepted("nb", "other", a));
-        QVERIFY(cache.accepted("nb", key, a));
-        const std::string rotated = key_hash::hash("new", 10'000);
-        QVERIFY(!cache.accepted("nb", key, rotated));
-        QVERIFY(cache.accepted("nb", "new", rotated));
+    void failedKeyChecksAreLimitedPerAddress()
+    {
+        FailureLimiter limiter(3);  // three in a row, then one every 20 s
+        const auto start = FailureLimiter::Clock::now();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(limiter.retryAfter("10.0.0.1", start), 0);
+            limiter.failed("10.0.0.1", start);
+        }
+        QCOMPARE(limiter.retryAfter("10.0.0.1", start), 20);
+        QCOMPARE(limiter.retryAfter("10.0.0.2", start), 0);  // other addresses are not held up
+        QCOMPARE(limiter.retryAfter("10.0.0.1", start + std::chrono::seconds(15)), 5);
+        QCOMPARE(limiter.retryAfter("10.0.0.1", start + std::chrono::seconds(20)), 0);
+        limiter.failed("10.0.0.1", start + std::chrono::seconds(20));
+        QCOMPARE(limiter.retryAfter("10.0.0.1", start + std::chrono::seconds(21)), 19);
+        FailureLimiter off(0);
+        for (int i = 0; i < 100; ++i)
+            off.failed("10.0.0.1", start);
+        QCOMPARE(off.retryAfter("10.0.0.1", start), 0);
+    }
+
+    void keysOfOlderServersAreReplacedAtTheirNextSuccessfulCheck()
+    {
+        QTemporaryDir dir;
+        SqliteStorage storage(dir.filePath("p.db").toStdString(), 2);
+        const std::string key = key_hash::newKey();
+        const std::string old = key_hash::pbkdf2Hash(key, 10'000);
+        QVERIFY(storage.addNotebook("nb", old, 1));
+        InProcessServer server(storage);
+        QCOMPARE(server.status("GET", "/api/export", "nb", "wrong"), 401);
+        QCOMPARE(storage.keyHash("nb"), std::optional<std::string>(old));
+        QCOMPARE(server.status("GET", "/api/export", "nb", key), 200);
+        const std::string current = storage.keyHash("nb").value();
+        QVERIFY(key_hash::isCurrent(current));
+        QVERIFY(key_hash::matches(key, current, storage.serverSecret()));
+        QCOMPARE(server.status("GET", "/api/export", "nb", key), 200);
+        // A key rotated between the check and the replacement stays rotated.
+        QVERIFY(!storage.replaceKeyHash("nb", old, key_hash::hash("stale", storage.serverSecret())));
+        QCOMPARE(storage.keyHash("nb"), std::optional<std::string>(current));
+    }
+
+    void writesToANotebookRemovedMeanwhileAreRefusedAsUnknown()
+    {
+        QTemporaryDir dir;
+        RemovedWhileServing storage(dir.filePath("p.db").toStdString(), 2);
+        const std::string key = key_hash::newKey();
+        InProcessServer server(storage);
+        const std::string page = R"({"date":"2024-05-03","todos":[],"timelineEntries":[]})";
+        for (const auto& [method, path, body] :
+             {std::tuple{"PUT", "/api/days/2024-05-03", page}, std::tuple{"POST", "/api/bug-report", std::string(R"({"message":"m"})")}}) {
+            QVERIFY(storage.addNotebook("nb", key_hash::hash(key, storage.serverSecret()), 1));
+            storage.removeAfterLookup = true;
+            QCOMPARE(server.status(method, path, "nb", key, body), 401);
+            storage.removeAfterLookup = false;
+            QVERIFY(storage.notebooks().empty());
+        }
     }
 
     void dayKeysAndNotebookNames_data()

@@ -291,15 +291,16 @@ private Q_SLOTS:
         RawConnection first(server.port()), second(server.port());
         first.send("GET /api/health HTTP/1.1\r\n");  // both stay unfinished and hold their worker
         second.send("GET /api/health HTTP/1.1\r\n");
-        QTest::qWait(200);
+        // Connections are counted as they are accepted, in the order they were made, so the
+        // third finds both places taken however far the first two have got.
         RawConnection third(server.port());
         third.send("GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n");
         QCOMPARE(RawConnection::statusOf(third.readAll(5000)), 503);
         // A finished connection frees its worker.
         first.send("Host: x\r\nConnection: close\r\n\r\n");
         QCOMPARE(RawConnection::statusOf(first.readAll(5000)), 200);
-        QTest::qWait(100);
-        QCOMPARE(call(server.port(), "GET", "/api/health", "", "").status, 200);
+        // Its place is free once its worker has closed it (meanwhile others are still turned away).
+        QTRY_COMPARE_WITH_TIMEOUT(call(server.port(), "GET", "/api/health", "", "").status, 200, 10000);
     }
 
     void keysAreHashedRotatedAndRemoved()
@@ -357,6 +358,7 @@ private Q_SLOTS:
         std::atomic<bool> stop{false};
         std::mutex mutex;
         std::map<std::string, std::string> answered;  // day key → body
+        std::atomic<int> answers{0};
         std::vector<std::thread> writers;
         for (int w = 0; w < kWriters; ++w)
             writers.emplace_back([&, w] {
@@ -371,10 +373,12 @@ private Q_SLOTS:
                     if (r->status == 200) {
                         std::lock_guard lock(mutex);
                         answered[day + "/" + std::to_string(w)] = body;
+                        ++answers;
                     }
                 }
             });
-        QTest::qWait(700);
+        // The kill comes after some answered writes, while the writers go on writing.
+        QTRY_VERIFY_WITH_TIMEOUT(answers >= 10 * kWriters, 20000);
         server.kill();
         stop = true;
         for (auto& t : writers)
@@ -453,9 +457,10 @@ private Q_SLOTS:
         RawConnection c(server.port());
         c.send("PUT /api/days/2024-01-02 HTTP/1.1\r\nHost: x\r\nX-DB-Name: journal_one\r\nX-API-Key: " + key
                + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10));
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(c.serverHasReadAll(), 10000);  // the request is under way
         ::kill(pid_t(server.pid()), SIGTERM);
-        QTest::qWait(200);
+        // It stops accepting at once, and keeps running for the request under way.
+        QTRY_VERIFY_WITH_TIMEOUT(!RawConnection(server.port()).connected(), 10000);
         QVERIFY(server.isRunning());
         c.send(body.substr(10));
         const std::string answer = c.readAll(5000);

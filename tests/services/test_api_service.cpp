@@ -4,12 +4,58 @@
 
 #include <QDate>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+// Answers every request with a body chosen by its path, without announcing its length (the
+// end of the body is the end of the connection).
+class UnannouncedServer : public QTcpServer {
+public:
+    std::function<QByteArray(const QByteArray& path)> bodyFor;
+
+    UnannouncedServer() {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->peek(socket->bytesAvailable());
+                    if (!head.contains("\r\n\r\n")) return;
+                    const QByteArray path = head.split(' ').value(1);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+                    socket->write(bodyFor(path));
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+};
+
+QByteArray pageJson(const QString& key, int notesLength) {
+    DayPage page = DayPage::empty(key);
+    page.notes = QString(notesLength, u'x');
+    return page.toJsonText();
+}
+
+QString failureText(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+}  // namespace
 
 // The server client against the loopback test server: URLs, headers, status rules, error
 // texts, time limits and the holiday lookup.
@@ -178,6 +224,84 @@ private Q_SLOTS:
         clock.start();
         QCOMPARE(waitForTask(client().testConnection()), TestConnectionResult{});
         QVERIFY2(clock.elapsed() >= 4800, "gave up before the limit");
+    }
+
+    // An answer is read up to a limit far above real use (16 MB for a day, 512 MB for the whole
+    // notebook), whether the server announces its length or just sends; beyond it the request
+    // fails with a message that says so.
+    void answersAboveTheLimitAreRefused() {
+        const QString day = QStringLiteral("2025-01-01");
+        // A stored page of just over 16 MB, announced by its length.
+        server.loadPages("notebook_a", "[" + pageJson(day, int(ApiService::kMaxAnswerBytes)) + "]");
+        const QString bigDay = failureText(failure(client().getDay(day)));
+        QVERIFY2(bigDay.contains(QStringLiteral("larger than 16 MB")), qPrintable(bigDay));
+
+        // The export has its own limit.
+        server.reset();
+        QByteArray pages = "[";
+        for (int i = 1; i <= 10; ++i) pages += (i > 1 ? "," : "") + pageJson(QStringLiteral("2025-01-%1").arg(i, 2, 10, QChar(u'0')), 1000);
+        server.loadPages("notebook_a", pages + "]");
+        auto api = client();
+        api.setAnswerLimits(ApiService::kMaxAnswerBytes, 4096);
+        QVERIFY(failureText(failure(api.exportAll())).contains(QStringLiteral("larger than")));
+        api.setAnswerLimits(ApiService::kMaxAnswerBytes, 64 * 1024);
+        QCOMPARE(waitForTask(api.exportAll()).data.days.size(), 10);
+
+        // Without a length the answer is counted as it arrives.
+        UnannouncedServer raw;
+        raw.bodyFor = [&](const QByteArray& path) {
+            return path == "/api/export" ? "{\"days\":[" + pageJson(day, 3000) + "]}" : pageJson(day, 3000);
+        };
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        auto unannounced = client(QStringLiteral("k"), QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort()));
+        unannounced.setAnswerLimits(2000, 2000);
+        QVERIFY_THROWS_EXCEPTION(NetworkException, waitForTask(unannounced.getDay(day)));
+        QVERIFY(failureText(failure(unannounced.exportAll())).contains(QStringLiteral("larger than")));
+        unannounced.setAnswerLimits(8000, 8000);
+        QCOMPARE(waitForTask(unannounced.getDay(day)).notes.size(), 3000);
+        QCOMPARE(waitForTask(unannounced.exportAll()).data.days.value(0).notes.size(), 3000);
+    }
+
+    // The export is read one day at a time; it reads exactly what the whole-text reader does.
+    void streamedExportReadsLikeTheWholeReader_data() {
+        QTest::addColumn<QByteArray>("json");
+        const QByteArray a = R"({"date":"2025-01-01","notes":"a"})";
+        const QByteArray b = R"({"date":"2025-01-02","todos":[{"id":"t","text":"b"}]})";
+        QTest::newRow("plain") << QByteArray(R"({"schemaVersion":1,"days":[)" + a + "," + b + "]}");
+        QTest::newRow("unreadable elements") << QByteArray(R"({"days":[1,"x",[1,2],{"date":5},)" + a + R"(,null,{"date":"bad"}]})");
+        QTest::newRow("nested members around") << QByteArray(R"({"meta":{"days":[)" + b + R"(]},"days":[)" + a + R"(],"x":[[1]]})");
+        QTest::newRow("days repeated") << QByteArray(R"({"days":[)" + a + R"(],"days":[)" + b + "]}");
+        QTest::newRow("days null") << QByteArray(R"({"days":null})");
+        QTest::newRow("no days") << QByteArray(R"({"schemaVersion":3})");
+        QTest::newRow("empty days") << QByteArray(R"({"days":[]})");
+        QTest::newRow("days not a list") << QByteArray(R"({"days":{"a":1}})");
+        QTest::newRow("top level list") << QByteArray("[" + a + "]");
+        QTest::newRow("schemaVersion wrong type") << QByteArray(R"({"schemaVersion":"1","days":[]})");
+        QTest::newRow("truncated") << QByteArray(R"({"days":[)" + a);
+    }
+    void streamedExportReadsLikeTheWholeReader() {
+        QFETCH(QByteArray, json);
+        std::optional<DayExportData> whole;
+        qsizetype wholeCount = -1;
+        try {
+            whole = DayExportData::fromJsonText(json);
+            // Pages without a well-formed day key are never cached, so neither reader keeps them.
+            whole->days.removeIf([](const DayPage& page) { return !isDayKey(page.date); });
+            const auto parsed = nlohmann::ordered_json::parse(json.constBegin(), json.constEnd());
+            if (parsed.contains("days") && parsed["days"].is_array()) wholeCount = qsizetype(parsed["days"].size());
+        } catch (const std::exception&) {
+        }
+        std::istringstream in(json.toStdString());
+        std::optional<ServerExport> streamed;
+        try {
+            streamed = readServerExport(in);
+        } catch (const std::exception&) {
+        }
+        QCOMPARE(streamed.has_value(), whole.has_value());
+        if (!whole) return;
+        QCOMPARE(streamed->data.schemaVersion, whole->schemaVersion);
+        QCOMPARE(streamed->data.days, whole->days);
+        QCOMPARE(streamed->elementCount, wholeCount);
     }
 
     void holidays() {

@@ -528,9 +528,11 @@ void TestDatabaseQueries::importWritesCacheAndQueue() {
     QCOMPARE(queued[0].entityId, key);
     QCOMPARE(queued[0].payloadJson.toUtf8(), replacement.toJsonText());
 
-    await(svc_->importAll(QByteArrayLiteral("{\"schemaVersion\": 1}")));  // no days: nothing
+    await(svc_->importAll(QByteArrayLiteral("{\"days\": []}")));  // a backup of no days: nothing to do
+    // What is no backup, or holds no day that can be read, fails and writes nothing.
     for (const QByteArray& bad : {QByteArrayLiteral("{\"days\": {}}"), QByteArrayLiteral("[]"),
-                                  QByteArrayLiteral("{\"days\": [")}) {
+                                  QByteArrayLiteral("{\"days\": ["), QByteArrayLiteral("{\"schemaVersion\": 1}"),
+                                  QByteArrayLiteral("{\"days\": [42, {\"date\": \"2024-07-10\", \"todos\": 1}]}")}) {
         bool threw = false;
         try {
             await(svc_->importAll(bad));

@@ -1,8 +1,13 @@
 #include "file_export_service.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 class TestFileExportService : public QObject {
     Q_OBJECT
@@ -34,6 +39,31 @@ private Q_SLOTS:
         FileExportService::writeTextFile(path, "old content that is longer");
         FileExportService::writeTextFile(path, QStringLiteral("{\"days\":[\"日本語\"]}").toUtf8());
         QCOMPARE(FileExportService::readTextFile(path), std::optional<QString>(QStringLiteral("{\"days\":[\"日本語\"]}")));
+    }
+
+    // A backup holds every page in plain text: only its owner may read it, whether the file is
+    // new or replaces one that others could read, and whatever the process's umask allows.
+    void backupIsOwnerOnly() {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        const mode_t oldMask = ::umask(022);
+        const auto restore = qScopeGuard([&] { ::umask(oldMask); });
+        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        const QString fresh = dir.filePath("fresh.json");
+        FileExportService::writeTextFile(fresh, "{\"days\":[]}");
+        QCOMPARE(QFile::permissions(fresh), ownerOnly);
+
+        const QString old = dir.filePath("old.json");
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{}");
+        f.close();
+        QVERIFY(QFile::setPermissions(old, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+        FileExportService::writeTextFile(old, "{\"days\":[]}");
+        QCOMPARE(QFile::permissions(old), ownerOnly);
+#else
+        QSKIP("file modes are POSIX only");
+#endif
     }
 
     void readRefusesWhatIsNotUtf8() {

@@ -31,3 +31,11 @@ inline QCoro::Task<SearchBatch> heldSearch(QTimer* release, DatabaseService* dat
     auto query = database->searchHits(needle, category, from, to, limit, before);
     co_return co_await std::move(query);
 }
+
+// Runs `search` and sets `*answered` once it has its results, just before they go back to the
+// caller (who takes them before control returns to the event loop).
+inline QCoro::Task<SearchBatch> answeredSearch(bool* answered, QCoro::Task<SearchBatch> search) {
+    SearchBatch batch = co_await std::move(search);
+    *answered = true;
+    co_return batch;
+}

@@ -16,6 +16,7 @@
 #include "timeline_view.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -109,6 +110,23 @@ private Q_SLOTS:
         QVERIFY(!e.start);
         QVERIFY(!QUuid::fromString(e.id).isNull());
         r.settle();
+    }
+
+    // Title and note count characters, not UTF-16 units: 70 and 600 emoji or rare kanji fit.
+    void limitsCountCharacters() {
+        Rig r;
+        r.clickCell(0, 10);
+        QPointer<TimelineEntryDialog> d = r.dialog();
+        QVERIFY(d);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("😀").repeated(71));
+        QCoreApplication::sendEvent(d->titleField(), &commit);
+        QCOMPARE(d->titleField()->text(), QStringLiteral("😀").repeated(70));
+        QCOMPARE(d->titleCounter()->text(), QStringLiteral("70/70"));
+        d->noteField()->setPlainText(QStringLiteral("𠮷").repeated(601));
+        QCOMPARE(d->noteField()->toPlainText(), QStringLiteral("𠮷").repeated(600));
+        QCOMPARE(d->noteCounter()->text(), QStringLiteral("600/600"));
+        d->reject();
     }
 
     void timesPlaceANewCard() {

@@ -127,6 +127,24 @@ private Q_SLOTS:
         commit.setCommitString(QStringLiteral("日本語"));
         QCoreApplication::sendEvent(field, &commit);
         QCOMPARE(field->text(), QString(148, u'x') + QStringLiteral("日本"));
+
+        // A character outside the Basic Multilingual Plane (two UTF-16 units) is one character,
+        // for the limit as for the counter.
+        const QString kanji = QStringLiteral("𠮷");
+        field->clear();
+        commitText(field, kanji.repeated(149));
+        QCOMPARE(w.view->counter()->text(), QStringLiteral("残り1文字"));
+        commitText(field, QStringLiteral("😀"));
+        QCOMPARE(field->text(), kanji.repeated(149) + QStringLiteral("😀"));
+        QCOMPARE(w.view->counter()->text(), QStringLiteral("上限（150文字）です"));
+        commitText(field, QStringLiteral("x"));
+        QCOMPARE(field->text(), kanji.repeated(149) + QStringLiteral("😀"));
+        // Pasted text is cut to what fits; the text after the cursor stays.
+        field->setText(QStringLiteral("ab"));
+        field->setCursorPosition(1);
+        field->insert(kanji.repeated(200));
+        QCOMPARE(field->text(), QStringLiteral("a") + kanji.repeated(148) + QStringLiteral("b"));
+        QCOMPARE(field->cursorPosition(), 1 + 2 * 148);
     }
 
     void tickKeepsThePlaceAndAnimatesTheLine() {
@@ -254,7 +272,10 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = openDialog<TodoEditDialog>()));
         QCOMPARE(dialog->field()->text(), QStringLiteral("old"));
         QCOMPARE(dialog->field()->cursorPosition(), 3);
-        QCOMPARE(dialog->field()->maxLength(), 150);
+        // 150 characters, not UTF-16 units.
+        dialog->field()->clear();
+        commitText(dialog->field(), QStringLiteral("😀").repeated(160));
+        QCOMPARE(dialog->field()->text(), QStringLiteral("😀").repeated(150));
         dialog->field()->setText(typed);
         if (save) QTest::keyClick(dialog->field(), Qt::Key_Return);
         else QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);

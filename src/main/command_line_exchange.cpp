@@ -1,0 +1,255 @@
+#include "command_line_exchange.h"
+
+#include "app_locale.h"
+#include "app_runner.h"
+#include "app_strings.h"
+#include "calendar_import.h"
+#include "database_service.h"
+#include "day_range.h"
+#include "exchange_strings.h"
+#include "export_file.h"
+#include "ics_export.h"
+#include "markdown_export.h"
+#include "pdf_export_service.h"
+#include "print_texts_of.h"
+#include "provider_scope.h"
+#include "range_sheets.h"
+#include "settings_notifier.h"
+#include "task_wait.h"
+
+#include <algorithm>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+void printErr(const QString& text) {
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// The system language; the plain C locale of scripts reads English.
+QLocale systemLocale() {
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C) return QLocale(QLocale::English);
+    return toLocale(AppLanguage::system, system);
+}
+AppStrings appStrings() { return AppStrings::of(systemLocale()); }
+ExchangeStrings strings() { return ExchangeStrings::of(systemLocale()); }
+
+// Fonts are needed for PDFs; the offscreen platform serves without a display.
+std::unique_ptr<QGuiApplication> makeApplication() {
+    if (QCoreApplication::instance()) return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char program[] = "VARNEL";
+    static char* argv[] = {program, nullptr};
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
+    QCoreApplication::setApplicationName(QStringLiteral("varnel"));
+    return app;
+}
+
+struct Parsed {
+    QString path;
+    std::optional<QString> notebook;
+    std::optional<QString> from;
+    std::optional<QString> to;
+};
+
+// "PATH [--notebook ID] [--from DAY] [--to DAY]"; nullopt (with a message) when wrong.
+std::optional<Parsed> parse(const QStringList& args, const QString& usage) {
+    const AppStrings s = appStrings();
+    Parsed p;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == u"--notebook" || a == u"--from" || a == u"--to") {
+            if (i + 1 >= args.size()) {
+                printErr(s.cliMissingValue(a));
+                return std::nullopt;
+            }
+            const QString value = args[++i];
+            if (a == u"--notebook") p.notebook = value;
+            else if (!isDayKey(value)) {
+                printErr(s.cliBadDay(value));
+                return std::nullopt;
+            } else if (a == u"--from") p.from = value;
+            else p.to = value;
+        } else if ((a.startsWith(u'-') && a.size() > 1) || !p.path.isEmpty()) {
+            printErr(s.cliUnknownOption(a));
+            return std::nullopt;
+        } else {
+            p.path = a;
+        }
+    }
+    if (p.path.isEmpty()) {
+        printErr(usage);
+        return std::nullopt;
+    }
+    if (p.from && p.to && *p.to < *p.from) {
+        printErr(strings().badRange(*p.from + QStringLiteral("..") + *p.to));
+        return std::nullopt;
+    }
+    return p;
+}
+
+// The notebook asked for (the active one by default); nullopt with a message when unknown.
+std::optional<NotebookProfile> notebookOf(const SettingsState& state, const std::optional<QString>& id) {
+    if (!id) return state.activeProfile();
+    for (const auto& p : state.profiles) {
+        if (p.id == *id) return p;
+    }
+    if (state.profiles.isEmpty() && state.activeProfile().id == *id) return state.activeProfile();
+    printErr(appStrings().cliUnknownNotebook(*id));
+    return std::nullopt;
+}
+
+AppStrings notebookStrings(const SettingsState& settings) { return AppStrings::of(toLocale(settings.appLanguage, QLocale::system())); }
+
+MarkdownExport::Texts markdownTexts(const AppStrings& s) {
+    return {.formatDate = [s](QDate d) { return s.formatDate(d); },
+            .timelineHeading = s.printTimeline(),
+            .todoHeading = s.printTodo(),
+            .notesHeading = s.printNotes(),
+            .allDay = ExchangeStrings{s.isJapanese}.allDay()};
+}
+
+}  // namespace
+
+int runExportIcsCommand(const QStringList& args) {
+    const auto parsed = parse(args, strings().exportIcsUsage());
+    if (!parsed) return kBadArguments;
+    const auto app = makeApplication();
+    ProviderScope scope;
+    const SettingsState& settings = scope.settings().state();
+    const auto notebook = notebookOf(settings, parsed->notebook);
+    if (!notebook) return kBadArguments;
+    const AppStrings texts = notebookStrings(settings);
+    try {
+        DatabaseService& database = scope.database();
+        database.init(notebook->dbName);
+        const QList<DayPage> days = waitForTask(DayRange::storedDays(database, parsed->from, parsed->to, false));
+        const IcsExport::Result result =
+            IcsExport::build(days, {.personal = texts.searchCategoryPrivate(), .business = texts.searchCategoryBusiness()});
+        writeExportFile(parsed->path, result.text);
+        printErr(strings().icsExported(result.events, result.todos, result.journals, result.skippedUntimed));
+    } catch (const std::exception& e) {
+        printErr(appStrings().exportFailed(QString::fromUtf8(e.what())));
+        return kFailed;
+    }
+    return 0;
+}
+
+int runExportMdCommand(const QStringList& args) {
+    const auto parsed = parse(args, strings().exportMdUsage());
+    if (!parsed) return kBadArguments;
+    const auto app = makeApplication();
+    ProviderScope scope;
+    const SettingsState& settings = scope.settings().state();
+    const auto notebook = notebookOf(settings, parsed->notebook);
+    if (!notebook) return kBadArguments;
+    const MarkdownExport::Texts texts = markdownTexts(notebookStrings(settings));
+    // A path ending in a slash, or a folder that exists, gets one file per day.
+    const bool perDay = parsed->path.endsWith(u'/') || parsed->path.endsWith(u'\\') || QFileInfo(parsed->path).isDir();
+    try {
+        DatabaseService& database = scope.database();
+        database.init(notebook->dbName);
+        QList<DayPage> days = waitForTask(DayRange::storedDays(database, parsed->from, parsed->to, settings.showJapaneseHolidays));
+        days.removeIf([](const DayPage& d) { return !MarkdownExport::hasContent(d); });
+        if (perDay) {
+            if (!QDir().mkpath(parsed->path)) throw std::runtime_error("The folder could not be made");
+            const QDir folder(parsed->path);
+            for (const DayPage& day : days) {
+                writeExportFile(folder.filePath(day.date + QStringLiteral(".md")),
+                                MarkdownExport::day(day, notebook->activeSections, texts).toUtf8());
+            }
+        } else {
+            writeExportFile(parsed->path, MarkdownExport::days(days, notebook->activeSections, texts).toUtf8());
+        }
+        printErr(strings().mdExported(int(days.size())));
+    } catch (const std::exception& e) {
+        printErr(appStrings().exportFailed(QString::fromUtf8(e.what())));
+        return kFailed;
+    }
+    return 0;
+}
+
+int runImportIcsCommand(const QStringList& args) {
+    const auto parsed = parse(args, strings().importIcsUsage());
+    if (!parsed) return kBadArguments;
+    QFile file(parsed->path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        printErr(appStrings().importFailed(parsed->path + QStringLiteral(": ") + file.errorString()));
+        return kBadArguments;
+    }
+    const QByteArray bytes = file.readAll();
+    const auto app = makeApplication();
+    ProviderScope scope;
+    const SettingsState& settings = scope.settings().state();
+    const auto notebook = notebookOf(settings, parsed->notebook);
+    if (!notebook) return kBadArguments;
+    DatabaseService& database = scope.database();
+    database.init(notebook->dbName);
+    IcsImport::Plan plan;
+    try {
+        plan = waitForTask(CalendarImport::preview(database, bytes, parsed->from, parsed->to, settings.defaultCategory));
+    } catch (const std::exception& e) {
+        // Not a calendar: nothing is written.
+        printErr(strings().notACalendar(QString::fromUtf8(e.what())));
+        return kBadArguments;
+    }
+    try {
+        const int added = waitForTask(CalendarImport::apply(database, plan, settings.defaultCategory));
+        int skipped = 0;
+        for (const auto& s : plan.skipped) skipped += s.count;
+        printErr(strings().icsImported(added, int(plan.cardsByDay.size()), skipped));
+    } catch (const std::exception& e) {
+        printErr(appStrings().importFailed(QString::fromUtf8(e.what())));
+        return kFailed;
+    }
+    return 0;
+}
+
+int runRangePdf(const RangePdfRequest& request) {
+    const auto app = makeApplication();
+    registerAppFonts();
+    ProviderScope scope;
+    const SettingsState& settings = scope.settings().state();
+    const auto notebook = notebookOf(settings, request.notebookId);
+    if (!notebook) return kBadArguments;
+    const AppStrings texts = notebookStrings(settings);
+    QList<DayPage> days;
+    try {
+        DatabaseService& database = scope.database();
+        database.init(notebook->dbName);
+        days = waitForTask(DayRange::everyDay(database, request.from, request.to, settings.showJapaneseHolidays,
+                                              settings.defaultCategory));
+    } catch (const std::exception& e) {
+        printErr(texts.cliReadFailed(QString::fromUtf8(e.what())));
+        return kFailed;
+    }
+    if (request.skipEmpty && std::none_of(days.begin(), days.end(), RangeSheets::hasContent)) {
+        printErr(strings().nothingToPrint());
+        return kBadArguments;
+    }
+    try {
+        const SheetFonts fonts(QString::fromLatin1(PdfExportService::kFontFamily));
+        const QSizeF size = PdfExportService::pageSizeInPoints(
+            request.paper, request.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        const QString title = QStringLiteral("VARNEL_") + request.from + QStringLiteral("..") + request.to + u'_' + notebook->label;
+        const QByteArray pdf = RangeSheets::pdf(fonts, days, {.mode = request.mode, .alternate = request.alternate, .skipEmpty = request.skipEmpty},
+                                                size, *notebook, printTextsOf(texts), title);
+        writeExportFile(request.out, pdf);
+    } catch (const std::exception& e) {
+        printErr(texts.cliWriteFailed(request.out, QString::fromUtf8(e.what())));
+        return kFailed;
+    }
+    return 0;
+}

@@ -1,0 +1,153 @@
+// Moving between days where the local clock changes: a day is 23, 25 or 24.5 hours long on
+// such days, and a zone may skip a whole day. Each case runs in its zone (TZ) on the real day
+// screen, controller and store.
+#include "bottom_sheet.h"
+#include "date_bar.h"
+#include "database_service.h"
+#include "date_cell.h"
+#include "icon_button.h"
+#include "day_notifier.h"
+#include "day_screen.h"
+#include "scope_fixture.h"
+#include "search_screen.h"
+#include "task_wait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// Runs the rest of a test in a time zone; the former zone is back afterwards.
+class ZoneScope {
+public:
+    explicit ZoneScope(const QByteArray& zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (had_) qputenv("TZ", old_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+struct Screen {
+    explicit Screen(ScopeFixture& f) : day(f.bootedDay()), screen(std::make_unique<DayScreen>(f.scope())) {
+        screen->resize(1280, 720);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    }
+    void show(const QString& key) {
+        waitForTask(day.changeDay(key));
+        QCOMPARE(shown(), key);
+    }
+    QString shown() const { return day.state().currentDay.date; }
+    QString title() const { return screen->dateBar()->titleLabel()->text(); }
+
+    DayNotifier& day;
+    std::unique_ptr<DayScreen> screen;
+};
+
+}  // namespace
+
+class TestClockChangeDays : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void previousAndNextAreCalendarDays_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("title");
+        // 25 and 23 hours: the clocks go back an hour, or forward.
+        QTest::newRow("Berlin, next from the 25-hour day")
+            << QByteArray("Europe/Berlin") << "2024-10-27" << 1 << false << "2024-10-28" << "2024年10月28日 (月)";
+        QTest::newRow("Berlin, previous into the 23-hour day")
+            << QByteArray("Europe/Berlin") << "2024-04-01" << -1 << true << "2024-03-31" << "2024年3月31日 (日)";
+        // Santiago changes its clocks at midnight: one midnight does not exist, one comes twice.
+        QTest::newRow("Santiago, next onto the day that begins twice")
+            << QByteArray("America/Santiago") << "2024-04-06" << 1 << true << "2024-04-07" << "2024年4月7日 (日)";
+        QTest::newRow("Santiago, previous onto the day without a midnight")
+            << QByteArray("America/Santiago") << "2024-09-09" << -1 << false << "2024-09-08" << "2024年9月8日 (日)";
+        // Lord Howe shifts by half an hour.
+        QTest::newRow("Lord Howe, next from the 24.5-hour day")
+            << QByteArray("Australia/Lord_Howe") << "2024-04-07" << 1 << true << "2024-04-08" << "2024年4月8日 (月)";
+        QTest::newRow("Lord Howe, previous into the 23.5-hour day")
+            << QByteArray("Australia/Lord_Howe") << "2024-10-07" << -1 << false << "2024-10-06" << "2024年10月6日 (日)";
+        // Apia skipped 30 December 2011 entirely; its page is still there.
+        QTest::newRow("Apia, next onto the skipped day")
+            << QByteArray("Pacific/Apia") << "2011-12-29" << 1 << false << "2011-12-30" << "2011年12月30日 (金)";
+        QTest::newRow("Apia, next from the skipped day")
+            << QByteArray("Pacific/Apia") << "2011-12-30" << 1 << true << "2011-12-31" << "2011年12月31日 (土)";
+        QTest::newRow("Apia, previous onto the skipped day")
+            << QByteArray("Pacific/Apia") << "2011-12-31" << -1 << true << "2011-12-30" << "2011年12月30日 (金)";
+    }
+    void previousAndNextAreCalendarDays() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, from);
+        QFETCH(int, step);
+        QFETCH(bool, byKeys);
+        QFETCH(QString, expected);
+        QFETCH(QString, title);
+        ZoneScope inZone(zone);
+        ScopeFixture f;
+        Screen s(f);
+        s.show(from);
+        if (byKeys) {
+            QTest::keyClick(s.screen.get(), step > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::AltModifier);
+        } else {
+            DateBar* bar = s.screen->dateBar();
+            QTest::mouseClick(step > 0 ? bar->nextButton() : bar->previousButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(s.shown(), expected);
+        QCOMPARE(s.title(), title);
+    }
+
+    // The skipped day keeps its key wherever a day is chosen: the month sheet, a search
+    // result, and a change of notebook while it is shown.
+    void aSkippedDayKeepsItsKey() {
+        ZoneScope inZone("Pacific/Apia");
+        ScopeFixture f({ScopeFixture::localNotebook(QStringLiteral("a"), QStringLiteral("db_a")),
+                        ScopeFixture::localNotebook(QStringLiteral("b"), QStringLiteral("db_b"))});
+        Screen s(f);
+        const QString skipped = QStringLiteral("2011-12-30");
+
+        s.show(QStringLiteral("2011-12-29"));
+        QTest::keyClick(s.screen.get(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(BottomSheet::openSheet(s.screen.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        auto* cell = qobject_cast<DateCell*>(QApplication::focusWidget());
+        QVERIFY(cell);
+        QCOMPARE(cell->look().cell.dayKey(), skipped);
+        QTest::keyClick(cell, Qt::Key_Return);
+        QTRY_COMPARE(s.shown(), skipped);
+
+        s.show(QStringLiteral("2024-01-01"));
+        SearchScreen search(f.scope());
+        search.jumpToDay(skipped);
+        QTRY_COMPARE(s.shown(), skipped);
+
+        {
+            DatabaseService other(f.documentsDir());
+            other.switchDatabase(QStringLiteral("db_b"));
+            DayPage page = DayPage::empty(skipped);
+            page.notes = QStringLiteral("notebook b");
+            waitForTask(other.saveDayCache(page));
+        }
+        waitForTask(s.day.switchNotebook(QStringLiteral("b")));
+        QTRY_COMPARE(s.day.state().currentDay.notes, QStringLiteral("notebook b"));
+        QCOMPARE(s.shown(), skipped);
+    }
+};
+
+QTEST_MAIN(TestClockChangeDays)
+#include "test_clock_change_days.moc"
