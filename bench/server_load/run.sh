@@ -3,9 +3,13 @@
 # under 200 concurrent clients on 1,000 notebooks for SECONDS (default 60); then SQLite with
 # BIG_NOTEBOOKS notebooks (default 2,000) of ten years of pages each (about 900 bytes a page,
 # so about 8 GB of disk for 2,000), where every export streams 3,650 pages. After each run the peak
-# resident memory of every server process is printed.
+# resident memory of every server process is printed. Two SQLite runs add FLOOD connections
+# (default 200) that send wrong keys all the while, each from an address of its own
+# (127.0.0.2 on; the real clients come from 127.0.0.1): one with the server's failed-key limit
+# as it is by default, one without it (every wrong key is then checked, as behind a proxy).
+# The server then takes up to 512 connections, so that real clients and flood both fit.
 #   bench/server_load/run.sh BUILD_DIR [SECONDS] [CLIENTS]
-#   BIG_NOTEBOOKS=0 skips the ten-year run.
+#   BIG_NOTEBOOKS=0 skips the ten-year run, FLOOD=0 the wrong-key runs.
 # Everything runs on 127.0.0.1 in a temporary folder that is removed afterwards.
 set -euo pipefail
 
@@ -17,6 +21,7 @@ load="$build/bin/varnel-server-load"
 work=$(mktemp -d)
 pids=()
 pg_bin=""
+server_options=()  # more options for the servers of the next run
 
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -35,7 +40,8 @@ names() { for i in $(seq -w 0 $(($1 - 1))); do echo "nb$i"; done; }
 # Starts one server on DATABASE; sets started_port and adds its process to pids.
 start_server() {
   local out="$work/out.$RANDOM"
-  "$server" --db "$1" --port 0 --access-log off --max-connections-per-address 0 > "$out" 2> "$work/server.err" &
+  "$server" --db "$1" --port 0 --access-log off --max-connections-per-address 0 "${server_options[@]}" \
+    > "$out" 2> "$work/server.err" &
   pids+=($!)
   for _ in $(seq 100); do
     if grep -q LISTENING "$out" 2>/dev/null; then started_port=$(awk '/LISTENING/ {print $2}' "$out"); return; fi
@@ -54,23 +60,35 @@ stop_servers() {
   pids=()
 }
 
-run_config() {  # KEYS DATABASE PROCESSES TITLE
+run_config() {  # KEYS DATABASE PROCESSES TITLE [LOAD OPTIONS...]
   local targets=()
   for _ in $(seq "$3"); do start_server "$2"; targets+=(--target "127.0.0.1:$started_port"); done
   echo "== $4, $3 server process(es), $clients clients, ${seconds}s"
-  "$load" --keys "$1" "${targets[@]}" --clients "$clients" --seconds "$seconds" || echo "FAILED"
+  "$load" --keys "$1" "${targets[@]}" --clients "$clients" --seconds "$seconds" "${@:5}" || echo "FAILED"
   stop_servers
 }
 
 # SQLite
-"$server" --db "$work/pages.db" --key-hash-iterations 10000 notebook add $(names 1000) > "$work/keys.sqlite" 2>/dev/null
+"$server" --db "$work/pages.db" notebook add $(names 1000) > "$work/keys.sqlite" 2>/dev/null
 run_config "$work/keys.sqlite" "$work/pages.db" 1 "sqlite, 1000 notebooks"
 run_config "$work/keys.sqlite" "$work/pages.db" 2 "sqlite, 1000 notebooks"
+
+# SQLite while connections send wrong keys
+flood=${FLOOD:-200}
+if [ "$flood" -gt 0 ]; then
+  server_options=(--max-connections 512)
+  run_config "$work/keys.sqlite" "$work/pages.db" 1 "sqlite, 1000 notebooks, $flood wrong-key connections, failed-key limit 30/min" \
+    --wrong-key-flood "$flood"
+  server_options=(--max-connections 512 --key-failures-per-minute 0)
+  run_config "$work/keys.sqlite" "$work/pages.db" 1 "sqlite, 1000 notebooks, $flood wrong-key connections, no failed-key limit" \
+    --wrong-key-flood "$flood"
+  server_options=()
+fi
 
 # SQLite with notebooks of ten years each: the pages are written straight into the file.
 big=${BIG_NOTEBOOKS:-2000}
 if [ "$big" -gt 0 ]; then
-  "$server" --db "$work/big.db" --key-hash-iterations 10000 notebook add $(names "$big") > "$work/keys.big" 2>/dev/null
+  "$server" --db "$work/big.db" notebook add $(names "$big") > "$work/keys.big" 2>/dev/null
   started=$(date +%s)
   python3 - "$work/big.db" <<'PY'
 import sqlite3, sys
@@ -109,6 +127,6 @@ as_pg "$pg_bin/pg_ctl" -D "$work/pg" -l "$work/pg/log" -w \
   -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$work/pg -c max_connections=100" start >/dev/null
 as_pg "$pg_bin/createdb" -h 127.0.0.1 -p "$port" -U postgres varnel
 uri="postgresql://postgres@127.0.0.1:$port/varnel"
-"$server" --db "$uri" --key-hash-iterations 10000 notebook add $(names 1000) > "$work/keys.postgresql" 2>/dev/null
+"$server" --db "$uri" notebook add $(names 1000) > "$work/keys.postgresql" 2>/dev/null
 run_config "$work/keys.postgresql" "$uri" 1 "postgresql, 1000 notebooks"
 run_config "$work/keys.postgresql" "$uri" 2 "postgresql, 1000 notebooks"
