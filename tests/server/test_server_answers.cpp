@@ -1,4 +1,4 @@
-#include "pg_cluster.h"
+#include "engine_databases.h"
 #include "server_test_helpers.h"
 #include "varnel_server_process.h"
 
@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -98,41 +97,17 @@ std::string exportRequest(const std::string& notebook, const std::string& key)
 class TestServerAnswers : public QObject {
     Q_OBJECT
 
-    QTemporaryDir temp;
-    std::unique_ptr<PgCluster> pg;
-    int databases = 0;
-
-    QString freshDatabase(const QString& engine)
-    {
-        ++databases;
-        if (engine == QStringLiteral("sqlite"))
-            return temp.filePath(QStringLiteral("pages%1.db").arg(databases));
-        return pg ? pg->createDatabase(QStringLiteral("answers%1").arg(databases)) : QString();
-    }
-
-    void engineColumn()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        QTest::newRow("postgresql") << QStringLiteral("postgresql");
-    }
+    EngineDatabases databases;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(temp.isValid());
-        if (PgCluster::available()) {
-            pg = std::make_unique<PgCluster>();
-            QVERIFY2(pg->start(), qPrintable(pg->error()));
-        }
-    }
+    void initTestCase() { QVERIFY2(databases.start(), qPrintable(databases.error())); }
 
     // A 28 MB export to a client reading 2 MB/s takes about 14 s, longer than any fixed limit
     // on writing an answer; a client that stops reading is let go after the idle time-out.
     void slowClientsGetWholeExportsAndStalledOnesAreLetGo()
     {
-        const QString log = temp.filePath(QStringLiteral("answers.log"));
-        VarnelServerProcess server(freshDatabase(QStringLiteral("sqlite")));
+        const QString log = databases.filePath(QStringLiteral("answers.log"));
+        VarnelServerProcess server(databases.fresh(QStringLiteral("sqlite")));
         const std::string key = server.addNotebook(QStringLiteral("journal_one")).toStdString();
         const std::string other = server.addNotebook(QStringLiteral("journal_two")).toStdString();
         constexpr int kDays = 15;
@@ -184,7 +159,7 @@ private Q_SLOTS:
     // not one JSON object becomes null, which clients skip.
     void exportsAreValidJsonWhateverIsStored()
     {
-        const QString file = freshDatabase(QStringLiteral("sqlite"));
+        const QString file = databases.fresh(QStringLiteral("sqlite"));
         VarnelServerProcess server(file);
         const std::string key = server.addNotebook(QStringLiteral("journal_one")).toStdString();
         QVERIFY(server.start());
@@ -226,18 +201,17 @@ private Q_SLOTS:
 
     // An export is read from the database and sent a batch at a time: a 30 MB notebook
     // raises the server's resident memory by a small part of that.
-    void exportMemoryStaysBounded_data() { engineColumn(); }
+    void exportMemoryStaysBounded_data() { EngineDatabases::addEngineColumn(); }
     void exportMemoryStaysBounded()
     {
         QFETCH(QString, engine);
-        if (engine == QStringLiteral("postgresql") && !pg)
-            QSKIP("PostgreSQL is not installed (initdb and pg_ctl not found)");
+        SKIP_WITHOUT_ENGINE(databases, engine);
         // The pages are written into a SQLite file and, for PostgreSQL, copied over from it.
-        VarnelServerProcess source(freshDatabase(QStringLiteral("sqlite")));
+        VarnelServerProcess source(databases.fresh(QStringLiteral("sqlite")));
         const std::string key = source.addNotebook(QStringLiteral("journal_one")).toStdString();
         constexpr int kDays = 16;
         writeLargePages(source.database(), "journal_one", kDays);
-        const QString target = engine == QStringLiteral("sqlite") ? source.database() : freshDatabase(engine);
+        const QString target = engine == QStringLiteral("sqlite") ? source.database() : databases.fresh(engine);
         if (target != source.database())
             QCOMPARE(source.admin({QStringLiteral("copy"), QStringLiteral("--to"), target}).exitCode, 0);
         VarnelServerProcess server(target);
@@ -261,13 +235,12 @@ private Q_SLOTS:
 
     // A notebook holds at most so many days and bytes; writes that do not add to it (an
     // overwrite, a smaller page, a removal) are always taken, and other notebooks are apart.
-    void notebookQuotasHold_data() { engineColumn(); }
+    void notebookQuotasHold_data() { EngineDatabases::addEngineColumn(); }
     void notebookQuotasHold()
     {
         QFETCH(QString, engine);
-        if (engine == QStringLiteral("postgresql") && !pg)
-            QSKIP("PostgreSQL is not installed (initdb and pg_ctl not found)");
-        VarnelServerProcess server(freshDatabase(engine));
+        SKIP_WITHOUT_ENGINE(databases, engine);
+        VarnelServerProcess server(databases.fresh(engine));
         const std::string key = server.addNotebook(QStringLiteral("journal_one")).toStdString();
         const std::string other = server.addNotebook(QStringLiteral("journal_two")).toStdString();
         QVERIFY(server.start({QStringLiteral("--max-pages-per-notebook"), QStringLiteral("3"),

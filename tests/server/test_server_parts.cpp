@@ -1,8 +1,8 @@
 #include "api_handler.h"
+#include "engine_databases.h"
 #include "failure_limiter.h"
 #include "guarded_server.h"
 #include "key_hash.h"
-#include "pg_cluster.h"
 #include "pg_storage.h"
 #include "server_config.h"
 #include "sqlite_storage.h"
@@ -97,10 +97,11 @@ const std::string kPgV1 =
 class TestServerParts : public QObject {
     Q_OBJECT
 
-    QTemporaryDir temp;
-    std::unique_ptr<PgCluster> pg;  // started by the first test that needs it
+    EngineDatabases databases;
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY2(databases.start(), qPrintable(databases.error())); }
+
     void keyHashesAreKeyedAndOlderOnesStillMatch()
     {
         const std::string key = key_hash::newKey();
@@ -298,12 +299,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         QFETCH(int, version);
         const bool sqlite = engine == QStringLiteral("sqlite");
-        if (!sqlite && !PgCluster::available())
-            QSKIP("PostgreSQL is not installed (initdb and pg_ctl not found)");
-        if (!sqlite && !pg) {
-            pg = std::make_unique<PgCluster>();
-            QVERIFY2(pg->start(), qPrintable(pg->error()));
-        }
+        SKIP_WITHOUT_ENGINE(databases, engine);
         const std::string key = key_hash::newKey(), secret = key_hash::newSecret();
         const std::string stored = version == 1 ? key_hash::pbkdf2Hash(key, 10'000) : key_hash::hash(key, secret);
         std::string sql = sqlite ? kSqliteV1 : kPgV1;
@@ -319,7 +315,7 @@ private Q_SLOTS:
 
         std::unique_ptr<Storage> s;
         if (sqlite) {
-            const std::string file = temp.filePath(QStringLiteral("v%1.db").arg(version)).toStdString();
+            const std::string file = databases.fresh(engine).toStdString();
             sqlite3* db = nullptr;
             QCOMPARE(sqlite3_open(file.c_str(), &db), SQLITE_OK);
             const int written = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
@@ -327,8 +323,8 @@ private Q_SLOTS:
             QCOMPARE(written, SQLITE_OK);
             s = std::make_unique<SqliteStorage>(file, 1);
         } else {
-            const std::string uri = pg->createDatabase(QStringLiteral("upgrade%1").arg(version)).toStdString();
-            QVERIFY2(!uri.empty(), qPrintable(pg->error()));
+            const std::string uri = databases.fresh(engine).toStdString();
+            QVERIFY(!uri.empty());
             PGconn* conn = PQconnectdb(uri.c_str());
             PGresult* r = PQexec(conn, sql.c_str());
             const bool written = PQresultStatus(r) == PGRES_COMMAND_OK;
