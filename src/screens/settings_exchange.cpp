@@ -11,6 +11,7 @@
 #include "export_options_dialog.h"
 #include "extra_icons.h"
 #include "file_export_service.h"
+#include "json_file_dialogs.h"
 #include "ics_export.h"
 #include "list_row.h"
 #include "markdown_export.h"
@@ -29,11 +30,6 @@
 
 namespace {
 
-QString documentsFolder() {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QDir::homePath() : docs;
-}
-
 QString proposedName(const QString& label, const char* suffix) {
     return QStringLiteral("varnel_") + FileExportService::sanitizeFileName(label) + u'_' +
            QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1String(suffix);
@@ -42,7 +38,7 @@ QString proposedName(const QString& label, const char* suffix) {
 // The system's file dialog; the chosen path, or none when cancelled.
 std::optional<QString> askPath(QWidget* parent, const QString& name, const QString& title, const QString& filter,
                                QFileDialog::AcceptMode accept, QFileDialog::FileMode mode, const QString& proposed = {}) {
-    QFileDialog dialog(parent, title, documentsFolder(), filter);
+    QFileDialog dialog(parent, title, JsonFileDialogs::startFolder(), filter);
     dialog.setObjectName(name);
     dialog.setAcceptMode(accept);
     dialog.setFileMode(mode);

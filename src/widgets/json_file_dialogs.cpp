@@ -4,6 +4,7 @@
 #include "file_export_service.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QStandardPaths>
 
@@ -13,15 +14,16 @@ namespace {
 
 const QString kFilter = QStringLiteral("JSON (*.json)");
 
-QString documentsFolder() {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QDir::homePath() : docs;
-}
-
 }  // namespace
 
+QString startFolder() {
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!docs.isEmpty() && QFileInfo(docs).isDir()) return docs;
+    return QFileInfo(QDir::homePath()).isDir() ? QDir::homePath() : QString();
+}
+
 ExportFileResult exportJsonFile(QWidget* parent, const QByteArray& json, const QString& label) {
-    QFileDialog dialog(parent, AppStrings::of().saveJsonDialogTitle(), documentsFolder(), kFilter);
+    QFileDialog dialog(parent, AppStrings::of().saveJsonDialogTitle(), startFolder(), kFilter);
     dialog.setObjectName(QStringLiteral("saveJsonDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -34,7 +36,7 @@ ExportFileResult exportJsonFile(QWidget* parent, const QByteArray& json, const Q
 
 std::optional<QString> pickJsonFile(QWidget* parent, bool* notUtf8) {
     if (notUtf8) *notUtf8 = false;
-    QFileDialog dialog(parent, QString(), documentsFolder(), kFilter);
+    QFileDialog dialog(parent, QString(), startFolder(), kFilter);
     dialog.setObjectName(QStringLiteral("openJsonDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

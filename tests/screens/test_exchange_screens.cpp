@@ -34,20 +34,24 @@ namespace {
 
 QString fixture(const char* name) { return QStringLiteral(VARNEL_SOURCE_DIR "/tests/services/calendars/") + QLatin1String(name); }
 
+QStringList offeredAtOpen;  // what the last file dialog held before a file was picked
+
 void chooseFile(const QString& path) {
-    whenModal<QFileDialog>([path](QFileDialog* f) {
-        f->selectFile(path);
-        QMetaObject::invokeMethod(f, "accept");
-    });
+    chooseInFileDialog(path, [](QFileDialog* f) { offeredAtOpen = QStringList{f->directory().absolutePath()} + f->selectedFiles(); });
 }
 
 }  // namespace
 
 class TestExchangeScreens : public QObject {
     Q_OBJECT
+    QTemporaryDir home;
 
 private Q_SLOTS:
     void initTestCase() {
+        // A home without a documents folder: the file dialogs open in the home, with no
+        // made-up name in their field.
+        QVERIFY(home.isValid());
+        qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("TZ", "Asia/Tokyo");
         tzset();
         QLocale::setDefault(QLocale(QLocale::English));
@@ -104,6 +108,8 @@ private Q_SLOTS:
         window.show();
         chooseFile(csv.fileName());
         waitForTask(importCalendar(&window, &fx.scope()));
+        QCOMPARE(offeredAtOpen.value(0), QDir(home.path()).absolutePath());
+        QVERIFY2(offeredAtOpen.filter(QStringLiteral("Documents")).isEmpty(), qPrintable(offeredAtOpen.join(u'|')));
         QVERIFY2(messageText(&window).startsWith(QStringLiteral("Not a calendar file: ")), qPrintable(messageText(&window)));
     }
 

@@ -77,11 +77,7 @@ private Q_SLOTS:
         });
         whenModal<ExportResultDialog>([&](ExportResultDialog* d) {
             shown = d->json();
-            whenModal<QFileDialog>([&](QFileDialog* f) {
-                proposed = f->selectedFiles().value(0);
-                f->selectFile(out.filePath("backup.json"));
-                QMetaObject::invokeMethod(f, "accept");
-            });
+            chooseInFileDialog(out.filePath("backup.json"), [&](QFileDialog* f) { proposed = f->selectedFiles().value(0); });
             child<QPushButton>(d, "saveFileButton")->click();
             QCOMPARE(messageText(d), QStringLiteral("ファイルを保存しました"));
             child<QPushButton>(d, "closeButton")->click();

@@ -1,6 +1,7 @@
 #include "server_test_helpers.h"
 #include "varnel_server_process.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +14,19 @@ namespace {
 std::string get(const std::string& path, const std::string& notebook, const std::string& key)
 {
     return "GET " + path + " HTTP/1.1\r\nHost: x\r\nX-DB-Name: " + notebook + "\r\nX-API-Key: " + key + "\r\n\r\n";
+}
+
+// Asks on new connections until the answer has `wanted` status or 10 s have passed; the last
+// status seen. (Each try is a request of its own, so the check must not ask once more.)
+int statusOnceSettled(const char* from, quint16 port, const std::string& request, int wanted)
+{
+    QDeadlineTimer deadline(10000);
+    int status = RawConnection::statusOf(ask(from, port, request));
+    while (status != wanted && !deadline.hasExpired()) {
+        QTest::qWait(50);
+        status = RawConnection::statusOf(ask(from, port, request));
+    }
+    return status;
 }
 
 }  // namespace
@@ -72,11 +86,11 @@ private Q_SLOTS:
         // and other addresses are served all along.
         const std::string health = "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n";
         QCOMPARE(RawConnection::statusOf(ask("127.0.0.2", port, health)), 200);
-        QTRY_COMPARE_WITH_TIMEOUT(RawConnection::statusOf(ask("127.0.0.1", port, health)), 429, 10000);
+        QCOMPARE(statusOnceSettled("127.0.0.1", port, health, 429), 429);
         QCOMPARE(RawConnection::statusOf(ask("127.0.0.2", port, health)), 200);
         first.send("Host: x\r\nConnection: close\r\n\r\n");
         QCOMPARE(RawConnection::statusOf(first.answer()), 200);
-        QTRY_COMPARE_WITH_TIMEOUT(RawConnection::statusOf(ask("127.0.0.1", port, health)), 200, 10000);
+        QCOMPARE(statusOnceSettled("127.0.0.1", port, health, 200), 200);
     }
 
     void idleKeptAliveConnectionsMakeRoomWhenAllAreTaken()
@@ -94,8 +108,7 @@ private Q_SLOTS:
             QCOMPARE(RawConnection::statusOf(idle.back()->answer()), 200);
         }
         // Idle ones make room: another client is served long before the idle time-out.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            RawConnection::statusOf(ask("127.0.0.2", port, "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n")), 200, 10000);
+        QCOMPARE(statusOnceSettled("127.0.0.2", port, "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n", 200), 200);
     }
 
     void aSilentTlsConnectionDoesNotHoldUpTheBusyAnswer()

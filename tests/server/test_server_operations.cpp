@@ -276,6 +276,12 @@ private Q_SLOTS:
         VarnelServerProcess server(freshDatabase());
         QVERIFY(server.start({QStringLiteral("--access-log"), accessLog}));
         QCOMPARE(call(server.port(), "GET", "/api/holidays?year=2024", "", "").status, 200);
+        // The line is written after the answer has gone out; rotate once it is there.
+        const auto logged = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("/api/holidays");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged(accessLog), 10000);
         QVERIFY(QFile::rename(accessLog, accessLog + ".1"));  // as log rotation does
         ::kill(pid_t(server.pid()), SIGHUP);
         // Requests go on being answered, and soon are written to a new file of that name.
@@ -283,9 +289,8 @@ private Q_SLOTS:
                                      && QFile(accessLog).size() > 0,
                                  10000);
         QVERIFY(server.isRunning());
-        QFile rotated(accessLog + ".1");
-        QVERIFY(rotated.open(QIODevice::ReadOnly));
-        QVERIFY(rotated.readAll().contains("/api/holidays"));
+        QVERIFY(logged(accessLog + ".1"));
+        QVERIFY(!logged(accessLog));
         QCOMPARE(server.stop(), 0);
     }
 

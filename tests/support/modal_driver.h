@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -25,6 +27,25 @@ void whenModal(std::function<void(T*)> act, int timeoutMs = 10000) {
         else qWarning("whenModal: no dialog of the expected type opened");
     });
     timer->start();
+}
+
+// Types `path` into the next file dialog's name field, as a person would, and accepts once the
+// dialog would hand back that path (it reads its folder on a thread of its own, and a name
+// set while the field has focus is not taken). `atOpen` sees the dialog as it opened.
+inline void chooseInFileDialog(const QString& path, std::function<void(QFileDialog*)> atOpen = {}) {
+    whenModal<QFileDialog>([path, atOpen](QFileDialog* f) {
+        if (atOpen) atOpen(f);
+        auto* name = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) qFatal("the file dialog has no name field");
+        auto* poll = new QTimer(f);
+        QObject::connect(poll, &QTimer::timeout, f, [f, name, poll, path] {
+            if (name->text() != path) name->setText(path);
+            if (f->selectedFiles().value(0) != path) return;
+            poll->stop();
+            QMetaObject::invokeMethod(f, "accept");
+        });
+        poll->start(10);
+    });
 }
 
 // The child of a widget by object name (fails loudly when missing).

@@ -20,6 +20,9 @@ class TestTimelineCanvas : public QObject {
             QObject::connect(&day, &DayNotifier::stateChanged, &canvas,
                              [this] { canvas.setPage(day.state().currentDay); });
             canvas.resize(400, 1344);  // columns of 100 units
+            // A clock on another day keeps the now line out of the pictures; tests of the
+            // line set their own.
+            canvas.setClock([] { return DateTime::local(2000, 1, 1, 12, 0); });
             canvas.setPage(day.state().currentDay);
             canvas.show();
             QVERIFY(QTest::qWaitForWindowExposed(&canvas));
