@@ -78,7 +78,8 @@ AccessLog::~AccessLog()
         std::fclose(out_);
 }
 
-void AccessLog::request(const httplib::Request& req, const httplib::Response& res, double milliseconds)
+void AccessLog::request(const httplib::Request& req, const httplib::Response& res, double milliseconds,
+                        size_t bytesSent, bool complete)
 {
     if (!out_)
         return;
@@ -86,14 +87,15 @@ void AccessLog::request(const httplib::Request& req, const httplib::Response& re
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.1fms", milliseconds);
     write(utcNow() + " " + printable(req.remote_addr) + " " + printable(req.method) + " " + printable(req.path) + " "
-          + std::to_string(res.status) + " " + std::to_string(res.body.size()) + " " + duration + " "
-          + (sync_protocol::isNotebookName(notebook) ? notebook : std::string("-")));
+          + std::to_string(res.status) + " " + std::to_string(bytesSent) + " " + duration + " "
+          + (sync_protocol::isNotebookName(notebook) ? notebook : std::string("-"))
+          + (complete ? " complete" : " incomplete"));
 }
 
 void AccessLog::refusal(int status, const std::string& remote)
 {
     if (out_)
-        write(utcNow() + " " + printable(remote) + " - - " + std::to_string(status) + " 0 - -");
+        write(utcNow() + " " + printable(remote) + " - - " + std::to_string(status) + " 0 - - -");
 }
 
 void AccessLog::write(const std::string& line)

@@ -10,8 +10,9 @@ struct Response;
 }
 
 // One line per answered request: time (UTC), client address, method, path, status, body bytes
-// sent, duration and notebook name. Never a key, a header value other than the notebook name,
-// a query or a body.
+// actually sent, duration, notebook name, and "complete" or "incomplete" (the client did not
+// get the whole answer). Never a key, a header value other than the notebook name, a query or
+// a body.
 class AccessLog {
 public:
     // "-": standard error; "off": nothing; otherwise appended to that file, which is made
@@ -23,7 +24,8 @@ public:
     // failure the old file stays in use and the reason is given.
     std::string reopen();
 
-    void request(const httplib::Request& req, const httplib::Response& res, double milliseconds);
+    void request(const httplib::Request& req, const httplib::Response& res, double milliseconds, size_t bytesSent,
+                 bool complete);
     void refusal(int status, const std::string& remote);
 
 private:

@@ -63,6 +63,7 @@ std::string codeFor(int status)
 ApiHandler::ApiHandler(Storage& storage, Limits limits)
     : storage_(storage)
     , limits_(limits)
+    , exports_(storage, limits.exportsPerNotebook)
     , secret_(storage.serverSecret())
     , decoyHash_(key_hash::hash(key_hash::newKey(), secret_))
     , keyFailures_(limits.keyFailuresPerMinute)
@@ -200,8 +201,16 @@ void ApiHandler::handleDay(const httplib::Request& req, httplib::Response& res, 
     if (method == "PUT") {
         if (const auto problem = page_check::problem(req.body, key))
             return fail(res, 400, "INVALID_PAGE", *problem);
-        storage_.putPage(notebook, key, req.body);
-        return reply(res, 200, req.body);
+        switch (storage_.putPage(notebook, key, req.body, limits_.notebookQuota)) {
+        case Storage::PutResult::stored: return reply(res, 200, req.body);
+        case Storage::PutResult::tooManyPages:
+            return fail(res, 507, "NOTEBOOK_FULL", "The notebook has reached its limit of "
+                        + std::to_string(limits_.notebookQuota.pages) + " days with a page");
+        case Storage::PutResult::tooManyBytes:
+            return fail(res, 507, "NOTEBOOK_FULL", "The page would take the notebook over its limit of "
+                        + std::to_string(limits_.notebookQuota.bytes) + " bytes");
+        }
+        return;
     }
     storage_.removePage(notebook, key);
     res.status = 204;
@@ -209,9 +218,10 @@ void ApiHandler::handleDay(const httplib::Request& req, httplib::Response& res, 
 
 void ApiHandler::handleExport(httplib::Response& res, const std::string& notebook)
 {
-    reply(res, 200, sync_protocol::exportAnswer([&](const std::function<void(std::string_view)>& add) {
-        storage_.forEachPage(notebook, [&](std::string_view, std::string_view page) { add(page); });
-    }));
+    if (!exports_.start(notebook, res)) {
+        res.set_header("Retry-After", "10");
+        fail(res, 429, "TOO_MANY_EXPORTS", "This notebook's full download is already under way; try again shortly");
+    }
 }
 
 void ApiHandler::handleReport(const httplib::Request& req, httplib::Response& res, const std::string& notebook)

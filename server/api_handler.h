@@ -2,6 +2,7 @@
 
 #include "burst_log.h"
 #include "failure_limiter.h"
+#include "notebook_exports.h"
 #include "storage.h"
 
 #include <httplib.h>
@@ -17,7 +18,9 @@ class ApiHandler {
 public:
     struct Limits {
         size_t reportBytes = 64 * 1024;
-        int keyFailuresPerMinute = 30;  // per client address; 0: no limit
+        Storage::Quota notebookQuota{20'000, 1LL << 30};  // days with a page, bytes of pages
+        size_t exportsPerNotebook = 2;                   // exports of one notebook under way at once
+        int keyFailuresPerMinute = 30;                    // per client address; 0: no limit
     };
 
     ApiHandler(Storage& storage, Limits limits);
@@ -40,6 +43,7 @@ private:
 
     Storage& storage_;
     const Limits limits_;
+    NotebookExports exports_;
     const std::string secret_;     // of the stored key hashes
     const std::string decoyHash_;  // checked for unknown notebooks, so they take as long as wrong keys
     FailureLimiter keyFailures_;

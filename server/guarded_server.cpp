@@ -37,6 +37,8 @@ thread_local std::chrono::steady_clock::time_point t_requestStart;
 thread_local bool t_refuseConnections = false;
 // The stream of the request being handled on this thread.
 thread_local const LimitedStream* t_stream = nullptr;
+// Whether the streamed answer being written on this thread was finished by its writer.
+thread_local bool t_streamFinished = false;
 
 // A fixed set of workers, one connection each. A connection that arrives while all are busy
 // goes to one extra thread that answers it 503 and closes it, so that it neither waits
@@ -128,6 +130,21 @@ GuardedServer::GuardedServer(Limits limits)
     set_post_routing_handler([this](const httplib::Request&, httplib::Response& res) {
         if (draining_)
             res.set_header("Connection", "close");
+        // A streamed answer is complete only once its writer says so: the HTTP library
+        // counts one that stopped early (the server shutting down) as a success.
+        t_streamFinished = false;
+        if (res.content_provider_)
+            res.content_provider_ = [inner = std::move(res.content_provider_)](size_t offset, size_t length,
+                                                                              httplib::DataSink& sink) {
+                httplib::DataSink watched;
+                watched.write = sink.write;
+                watched.is_writable = sink.is_writable;
+                watched.done = [&sink] {
+                    sink.done();
+                    t_streamFinished = true;
+                };
+                return inner(offset, length, watched);
+            };
     });
 }
 
@@ -205,6 +222,20 @@ bool GuardedServer::requestRefused()
     return t_stream && t_stream->refusedStatus() != 0;
 }
 
+size_t GuardedServer::answerBytesSent()
+{
+    return t_stream ? t_stream->answerBytesSent() : 0;
+}
+
+bool GuardedServer::answerComplete(const httplib::Request& req, const httplib::Response& res)
+{
+    if (!t_stream || t_stream->failed())
+        return false;
+    if (!res.content_provider_ || req.method == "HEAD")
+        return true;
+    return t_streamFinished || (res.content_length_ > 0 && res.content_provider_success_);
+}
+
 bool GuardedServer::nearlyFull() const
 {
     // A sixteenth of the connections stays free for newcomers (none with fewer than 16).
@@ -216,7 +247,7 @@ void GuardedServer::refuseConnection(socket_t sock, int status, const std::strin
     const char* why = status == 429 ? "Too many connections from this address" : "";
     const int retryAfter = status == 429 ? 1 : 0;
     if (!tls_) {
-        LimitedStream stream(sock, nullptr, {limits_.headerBytes, limits_.bodyBytes, kRefusalHandshakeTime});
+        LimitedStream stream(sock, nullptr, {limits_.headerBytes, limits_.bodyBytes, kRefusalHandshakeTime, kRefusalHandshakeTime});
         stream.refuse(status, why, retryAfter);
         if (refusalLogger_)
             refusalLogger_(status, remote);
@@ -236,7 +267,7 @@ void GuardedServer::refuseConnection(socket_t sock, int status, const std::strin
         SSL* ssl = SSL_new(tls_);
         if (ssl) {
             SSL_set_fd(ssl, sock);
-            LimitedStream stream(sock, ssl, {limits_.headerBytes, limits_.bodyBytes, kRefusalHandshakeTime});
+            LimitedStream stream(sock, ssl, {limits_.headerBytes, limits_.bodyBytes, kRefusalHandshakeTime, kRefusalHandshakeTime});
             if (stream.handshake()) {
                 // The request is let in (and never read), so that closing does not reset the
                 // connection before the client has read the answer.
@@ -289,7 +320,7 @@ void GuardedServer::serve(socket_t sock, const std::string& remote)
         if (ssl)
             SSL_set_fd(ssl, sock);
     }
-    LimitedStream stream(sock, ssl, {limits_.headerBytes, limits_.bodyBytes, limits_.requestTimeout});
+    LimitedStream stream(sock, ssl, {limits_.headerBytes, limits_.bodyBytes, limits_.requestTimeout, limits_.idleTimeout});
     if ((!tls_ || ssl) && stream.handshake()) {
         t_stream = &stream;
         bool keptAlive = false;

@@ -19,6 +19,8 @@ typedef struct ssl_ctx_st SSL_CTX;
 //   is read),
 // - the whole request read within `requestTimeout` from its first byte (else 408), so that
 //   a client trickling bytes holds a worker for no longer than that,
+// - an answer is written for as long as the client keeps taking bytes, and given up when it
+//   takes none for `idleTimeout`,
 // - at most `maxConnections` connections served at once; more are answered 503 at once,
 // - at most `maxConnectionsPerAddress` of them from one client address; more are answered 429,
 // - when (nearly) every connection is taken, kept-alive connections waiting for their next
@@ -62,6 +64,10 @@ public:
     // Whether the request on the calling thread was refused by a limit (its answer is
     // already sent, and logged through the refusal logger).
     static bool requestRefused();
+    // For the logger: the bytes of the answer's body (after its headers) actually sent on the
+    // calling thread's connection, and whether the whole answer `res` to `req` went out.
+    static size_t answerBytesSent();
+    static bool answerComplete(const httplib::Request& req, const httplib::Response& res);
 
 private:
     bool process_and_close_socket(socket_t sock) override;

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace {
 
-constexpr auto kWriteTimeout = std::chrono::seconds(10);
 constexpr size_t kReadSize = 16 * 1024;
 
 const char* reason(int status)
@@ -153,6 +153,8 @@ void LimitedStream::startRequest()
     headLeft_ = 0;
     bodyLeft_ = 0;
     chunked_.reset();
+    sent_ = 0;
+    answerStart_ = 0;
 }
 
 bool LimitedStream::readHead()
@@ -198,7 +200,7 @@ void LimitedStream::refuse(int status, const std::string& why, int retryAfter)
         + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(body.size())
         + (retryAfter > 0 ? "\r\nRetry-After: " + std::to_string(retryAfter) : std::string())
         + "\r\nConnection: close\r\n\r\n" + body;
-    rawWrite(answer.data(), answer.size(), Clock::now() + std::chrono::seconds(2));
+    rawWrite(answer.data(), answer.size(), std::chrono::seconds(2));
 }
 
 void LimitedStream::lingeringClose(std::chrono::milliseconds linger)
@@ -282,14 +284,16 @@ ssize_t LimitedStream::read(char* ptr, size_t size)
     return ssize_t(n);
 }
 
-ssize_t LimitedStream::rawWrite(const char* ptr, size_t size, Clock::time_point until)
+ssize_t LimitedStream::rawWrite(const char* ptr, size_t size, std::chrono::milliseconds stall)
 {
     size_t done = 0;
+    auto until = Clock::now() + stall;
     while (done < size) {
         const ssize_t n = ssl_ ? SSL_write(ssl_, ptr + done, int(std::min<size_t>(size - done, 1 << 20)))
                                : ::send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
         if (n > 0) {
             done += size_t(n);
+            until = Clock::now() + stall;
             continue;
         }
         short events = POLLOUT;
@@ -314,10 +318,19 @@ ssize_t LimitedStream::write(const char* ptr, size_t size)
 {
     if (failed_)
         return -1;
-    // Each write may wait for the client to take bytes, but not forever.
-    const ssize_t n = rawWrite(ptr, size, Clock::now() + kWriteTimeout);
-    if (n < 0)
+    // A large answer may take long to a slow client; only a client that stops taking bytes
+    // is given up.
+    const ssize_t n = rawWrite(ptr, size, limits_.writeStall);
+    if (n < 0) {
         failed_ = true;
+        return n;
+    }
+    sent_ += size_t(n);
+    // The HTTP library writes a status line with the headers in one piece ("100 Continue"
+    // is an interim answer, not the one that counts).
+    const std::string_view start(ptr, std::min<size_t>(size, 12));
+    if (answerStart_ == 0 && start.substr(0, 9) == "HTTP/1.1 " && start != "HTTP/1.1 100")
+        answerStart_ = sent_;
     return n;
 }
 
@@ -328,7 +341,7 @@ bool LimitedStream::is_readable() const
 
 bool LimitedStream::is_writable() const
 {
-    return !failed_ && waitFor(POLLOUT, Clock::now() + kWriteTimeout) == Wait::ready;
+    return !failed_ && waitFor(POLLOUT, Clock::now() + limits_.writeStall) == Wait::ready;
 }
 
 std::string LimitedStream::remoteAddress(int fd)

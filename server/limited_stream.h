@@ -25,6 +25,7 @@ public:
         size_t headerBytes;
         size_t bodyBytes;
         std::chrono::milliseconds requestTimeout;
+        std::chrono::milliseconds writeStall;  // an answer is given up when the client takes no byte for this long
     };
 
     LimitedStream(int fd, SSL* ssl, Limits limits);
@@ -47,6 +48,8 @@ public:
     // fail. `why` replaces the standard message; `retryAfter` seconds are sent when not 0.
     void refuse(int status, const std::string& why = {}, int retryAfter = 0);
     int refusedStatus() const { return refusedStatus_; }
+    // Bytes of the current request's answer sent after its status line and headers.
+    size_t answerBytesSent() const { return sent_ - answerStart_; }
     // Ends the connection so that what the client still sends cannot reset it before it has
     // read the answer: closes the sending side, then discards what comes for up to `linger`.
     void lingeringClose(std::chrono::milliseconds linger);
@@ -68,7 +71,9 @@ private:
     // Appends what the connection has to `in_`; false at its end or when time is up.
     bool fill();
     size_t buffered() const { return in_.size() - inPos_; }
-    ssize_t rawWrite(const char* ptr, size_t size, Clock::time_point until);
+    // Sends everything, waiting for the client as long as it keeps taking bytes: fails when
+    // it takes none for `stall`.
+    ssize_t rawWrite(const char* ptr, size_t size, std::chrono::milliseconds stall);
 
     const int fd_;
     SSL* const ssl_;
@@ -82,4 +87,6 @@ private:
     std::optional<request_head::ChunkedBody> chunked_;
     bool failed_ = false;
     int refusedStatus_ = 0;
+    size_t sent_ = 0;         // bytes written for the current request
+    size_t answerStart_ = 0;  // where its answer's body began
 };

@@ -35,7 +35,8 @@ constexpr const char* kHelp =
     "DATABASE is a SQLite file (default pages.db) or a postgresql:// URI.\n"
     "Settings: listen, port, database, database_connections, tls_certificate, tls_key,\n"
     "  max_body_bytes, max_header_bytes, max_connections, max_connections_per_address,\n"
-    "  key_failures_per_minute, request_timeout_seconds, idle_timeout_seconds, access_log;\n"
+    "  key_failures_per_minute, request_timeout_seconds, idle_timeout_seconds,\n"
+    "  max_pages_per_notebook, max_bytes_per_notebook, max_exports_per_notebook, access_log;\n"
     "  also read from VARNEL_SERVER_<SETTING>. SIGHUP opens the access log file again.\n"
     "Commands:\n"
     "  notebook add NAME...         create notebooks and print their new access keys once\n"
@@ -139,6 +140,8 @@ int main(int argc, char** argv)
     limits.maxConnectionsPerAddress = size_t(config.maxConnectionsPerAddress);
     GuardedServer http(limits);
     ApiHandler::Limits apiLimits;
+    apiLimits.notebookQuota = {config.maxPagesPerNotebook, config.maxBytesPerNotebook};
+    apiLimits.exportsPerNotebook = size_t(config.maxExportsPerNotebook);
     apiLimits.keyFailuresPerMinute = config.keyFailuresPerMinute;
     std::unique_ptr<ApiHandler> api;
     try {
@@ -161,7 +164,8 @@ int main(int argc, char** argv)
         if (GuardedServer::requestRefused())
             return;
         const auto elapsed = std::chrono::steady_clock::now() - GuardedServer::requestStart();
-        log->request(req, res, std::chrono::duration<double, std::milli>(elapsed).count());
+        log->request(req, res, std::chrono::duration<double, std::milli>(elapsed).count(),
+                     GuardedServer::answerBytesSent(), GuardedServer::answerComplete(req, res));
     });
     http.setRefusalLogger([&log](int status, const std::string& remote) { log->refusal(status, remote); });
 

@@ -33,6 +33,58 @@ const char* const kSchemaV1[] = {
 // Version 2: the secret of the key hashes.
 constexpr const char* kSchemaV2 = "CREATE TABLE server_settings(name text PRIMARY KEY, value text NOT NULL)";
 
+// Version 3: each notebook keeps the number and bytes of its pages (kept by a trigger), and
+// page writes and removals lock their notebook's row first, so that a notebook's quota holds
+// however many servers write to it at once.
+const char* const kSchemaV3[] = {
+    "ALTER TABLE notebooks ADD COLUMN page_count bigint NOT NULL DEFAULT 0",
+    "ALTER TABLE notebooks ADD COLUMN page_bytes bigint NOT NULL DEFAULT 0",
+    "UPDATE notebooks n SET page_count = (SELECT count(*) FROM pages p WHERE p.notebook = n.name),"
+    " page_bytes = (SELECT coalesce(sum(octet_length(p.body)), 0) FROM pages p WHERE p.notebook = n.name)",
+    R"(CREATE FUNCTION count_pages() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    UPDATE notebooks SET page_count = page_count + 1, page_bytes = page_bytes + octet_length(NEW.body)
+      WHERE name = NEW.notebook;
+  ELSIF TG_OP = 'UPDATE' THEN
+    UPDATE notebooks SET page_bytes = page_bytes - octet_length(OLD.body) + octet_length(NEW.body)
+      WHERE name = NEW.notebook;
+  ELSE
+    UPDATE notebooks SET page_count = page_count - 1, page_bytes = page_bytes - octet_length(OLD.body)
+      WHERE name = OLD.notebook;
+  END IF;
+  RETURN NULL;
+END $$)",
+    "CREATE TRIGGER pages_counted AFTER INSERT OR UPDATE OR DELETE ON pages FOR EACH ROW EXECUTE FUNCTION count_pages()",
+    // 0: stored; 1: too many pages; 2: too many bytes. A write that leaves the notebook over a
+    // limit is refused only when it takes it further over.
+    R"(CREATE FUNCTION put_page(nb text, key text, page text, at bigint, max_pages bigint, max_bytes bigint)
+RETURNS integer LANGUAGE plpgsql AS $$
+DECLARE
+  pages_before bigint; bytes_before bigint; old_size bigint; pages_after bigint; bytes_after bigint;
+BEGIN
+  SELECT page_count, page_bytes INTO pages_before, bytes_before FROM notebooks WHERE name = nb FOR UPDATE;
+  IF FOUND THEN
+    SELECT octet_length(body) INTO old_size FROM pages WHERE notebook = nb AND day_key = key;
+    pages_after := pages_before + CASE WHEN old_size IS NULL THEN 1 ELSE 0 END;
+    bytes_after := bytes_before - coalesce(old_size, 0) + octet_length(page);
+    IF pages_after > max_pages AND pages_after > pages_before THEN RETURN 1; END IF;
+    IF bytes_after > max_bytes AND bytes_after > bytes_before THEN RETURN 2; END IF;
+  END IF;
+  INSERT INTO pages(notebook, day_key, body, updated_at) VALUES (nb, key, page, at)
+    ON CONFLICT (notebook, day_key) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at;
+  RETURN 0;
+END $$)",
+    R"(CREATE FUNCTION remove_page(nb text, key text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM 1 FROM notebooks WHERE name = nb FOR UPDATE;
+  DELETE FROM pages WHERE notebook = nb AND day_key = key;
+END $$)",
+};
+
+// Page keys fetched at a time when looking for the next pages of an export.
+constexpr int kKeysPerBatch = 1000;
+
 struct Result {
     PGresult* r = nullptr;
     explicit Result(PGresult* result) : r(result) {}
@@ -188,6 +240,9 @@ PgStorage::PgStorage(const std::string& conninfo, int connections)
             c->exec(kSchemaV2);
             c->run("INSERT INTO server_settings(name, value) VALUES ('key_secret', $1)", {key_hash::newSecret()});
         }
+        if (version < 3)
+            for (const char* sql : kSchemaV3)
+                c->exec(sql);
         c->exec("DELETE FROM schema_version");
         c->run("INSERT INTO schema_version(version) VALUES ($1::integer)", {std::to_string(kSchemaVersion)});
         c->exec("COMMIT");
@@ -305,12 +360,18 @@ std::optional<std::string> PgStorage::page(const std::string& notebook, const st
     return r.text(0, 0);
 }
 
-void PgStorage::putPage(const std::string& notebook, const std::string& key, const std::string& body)
+Storage::PutResult PgStorage::putPage(const std::string& notebook, const std::string& key, const std::string& body,
+                                      Quota quota)
 {
     auto c = lease();
-    c->run("INSERT INTO pages(notebook, day_key, body, updated_at) VALUES ($1, $2, $3, $4::bigint)"
-           " ON CONFLICT (notebook, day_key) DO UPDATE SET body = excluded.body, updated_at = excluded.updated_at",
-           {notebook, key, body, std::to_string(nowSeconds())});
+    Result r = c->run("SELECT put_page($1, $2, $3, $4::bigint, $5::bigint, $6::bigint)",
+                      {notebook, key, body, std::to_string(nowSeconds()), std::to_string(quota.pages),
+                       std::to_string(quota.bytes)});
+    switch (r.integer(0, 0)) {
+    case 1: return PutResult::tooManyPages;
+    case 2: return PutResult::tooManyBytes;
+    default: return PutResult::stored;
+    }
 }
 
 void PgStorage::putPages(const std::string& notebook, const std::vector<std::pair<std::string, std::string>>& pages)
@@ -328,7 +389,7 @@ void PgStorage::putPages(const std::string& notebook, const std::vector<std::pai
 void PgStorage::removePage(const std::string& notebook, const std::string& key)
 {
     auto c = lease();
-    c->run("DELETE FROM pages WHERE notebook = $1 AND day_key = $2", {notebook, key});
+    c->run("SELECT remove_page($1, $2)", {notebook, key});
 }
 
 void PgStorage::forEachPage(const std::string& notebook, const PageVisitor& visit)
@@ -338,6 +399,37 @@ void PgStorage::forEachPage(const std::string& notebook, const PageVisitor& visi
     for (int i = 0; i < r.rows(); ++i)
         visit(std::string_view(PQgetvalue(r.r, i, 0), size_t(PQgetlength(r.r, i, 0))),
               std::string_view(PQgetvalue(r.r, i, 1), size_t(PQgetlength(r.r, i, 1))));
+}
+
+std::optional<std::string> PgStorage::pagesAfter(const std::string& notebook, const std::string& after,
+                                                 size_t bytes, const PageVisitor& visit)
+{
+    auto c = lease();
+    // First the keys and sizes, then the bodies of as many pages as make up `bytes`: a
+    // result set is held whole in memory, so it must not hold every page.
+    Result sizes = c->run("SELECT day_key, octet_length(body) FROM pages WHERE notebook = $1"
+                          " AND day_key COLLATE \"C\" > $2 ORDER BY day_key COLLATE \"C\" LIMIT $3::integer",
+                          {notebook, after, std::to_string(kKeysPerBatch)});
+    std::string keys = "{";
+    size_t taken = 0, total = 0;
+    while (taken < size_t(sizes.rows()) && total < bytes) {
+        keys += (taken ? "," : "") + sizes.text(int(taken), 0);  // day keys are digits and "-"
+        total += size_t(sizes.integer(int(taken), 1));
+        ++taken;
+    }
+    if (taken == 0)
+        return std::nullopt;
+    keys += "}";
+    Result r = c->run("SELECT day_key, body FROM pages WHERE notebook = $1 AND day_key = ANY($2::text[])"
+                      " ORDER BY day_key COLLATE \"C\"",
+                      {notebook, keys});
+    for (int i = 0; i < r.rows(); ++i)
+        visit(std::string_view(PQgetvalue(r.r, i, 0), size_t(PQgetlength(r.r, i, 0))),
+              std::string_view(PQgetvalue(r.r, i, 1), size_t(PQgetlength(r.r, i, 1))));
+    const std::string last = sizes.text(int(taken) - 1, 0);
+    if (taken == size_t(sizes.rows()) && sizes.rows() < kKeysPerBatch)
+        return std::nullopt;
+    return last;
 }
 
 void PgStorage::addReport(const std::string& notebook, int64_t receivedAt, const std::string& body)

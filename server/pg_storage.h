@@ -11,7 +11,7 @@
 // opening, under an advisory lock so that servers starting together do it once.
 class PgStorage : public Storage {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     PgStorage(const std::string& conninfo, int connections);
     ~PgStorage() override;
@@ -28,10 +28,13 @@ public:
     bool removeNotebook(const std::string& name) override;
     std::vector<Notebook> notebooks() override;
     std::optional<std::string> page(const std::string& notebook, const std::string& key) override;
-    void putPage(const std::string& notebook, const std::string& key, const std::string& body) override;
+    PutResult putPage(const std::string& notebook, const std::string& key, const std::string& body,
+                      Quota quota = {}) override;
     void putPages(const std::string& notebook, const std::vector<std::pair<std::string, std::string>>& pages) override;
     void removePage(const std::string& notebook, const std::string& key) override;
     void forEachPage(const std::string& notebook, const PageVisitor& visit) override;
+    std::optional<std::string> pagesAfter(const std::string& notebook, const std::string& after, size_t bytes,
+                                          const PageVisitor& visit) override;
     void addReport(const std::string& notebook, int64_t receivedAt, const std::string& body) override;
     std::vector<Report> reports(const std::string& notebook, int limit) override;
 

@@ -34,8 +34,9 @@ std::string trimmed(const std::string& text)
 std::vector<std::string> ServerConfig::names()
 {
     return {"listen", "port", "database", "database_connections", "tls_certificate", "tls_key", "max_body_bytes",
-            "max_header_bytes", "max_connections", "max_connections_per_address",
-            "key_failures_per_minute", "request_timeout_seconds", "idle_timeout_seconds", "key_hash_iterations", "access_log"};
+            "max_header_bytes", "max_connections", "max_connections_per_address", "key_failures_per_minute",
+            "request_timeout_seconds", "idle_timeout_seconds", "max_pages_per_notebook", "max_bytes_per_notebook",
+            "max_exports_per_notebook", "key_hash_iterations", "access_log"};
 }
 
 void ServerConfig::set(const std::string& name, const std::string& value)
@@ -66,6 +67,12 @@ void ServerConfig::set(const std::string& name, const std::string& value)
         requestTimeoutSeconds = int(number(name, value, 1, 3600));
     else if (name == "idle_timeout_seconds")
         idleTimeoutSeconds = int(number(name, value, 1, 3600));
+    else if (name == "max_pages_per_notebook")
+        maxPagesPerNotebook = number(name, value, 1, 1LL << 40);
+    else if (name == "max_bytes_per_notebook")
+        maxBytesPerNotebook = number(name, value, 1024, 1LL << 50);
+    else if (name == "max_exports_per_notebook")
+        maxExportsPerNotebook = int(number(name, value, 1, 1000));
     else if (name == "key_hash_iterations")
         keyHashIterations = int(number(name, value, 10'000, 10'000'000));
     else if (name == "access_log")

@@ -21,6 +21,9 @@ struct ServerConfig {
     int keyFailuresPerMinute = 30;      // failed key checks per client address; 0: no limit
     int requestTimeoutSeconds = 30;
     int idleTimeoutSeconds = 15;
+    long long maxPagesPerNotebook = 20'000;
+    long long maxBytesPerNotebook = 1LL << 30;
+    int maxExportsPerNotebook = 2;  // full downloads of one notebook under way at once
     int keyHashIterations = 210'000;  // no longer used (keys are stored as HMAC); still read
     std::string accessLog = "-";  // "-": standard error; "off": none; otherwise a file
 

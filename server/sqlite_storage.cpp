@@ -40,6 +40,36 @@ const char* const kSchemaV1[] = {
 // Version 2: the secret of the key hashes.
 constexpr const char* kSchemaV2 = "CREATE TABLE server_settings(name TEXT PRIMARY KEY, value TEXT NOT NULL)";
 
+// Version 3: each notebook keeps the number and bytes of its pages, kept by triggers so that
+// every writer (several processes may share the file) counts alike.
+const char* const kSchemaV3[] = {
+    "ALTER TABLE notebooks ADD COLUMN page_count INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE notebooks ADD COLUMN page_bytes INTEGER NOT NULL DEFAULT 0",
+    "UPDATE notebooks SET page_count = (SELECT count(*) FROM pages WHERE notebook = name),"
+    " page_bytes = (SELECT coalesce(sum(length(CAST(body AS BLOB))), 0) FROM pages WHERE notebook = name)",
+    "CREATE TRIGGER pages_added AFTER INSERT ON pages BEGIN UPDATE notebooks SET page_count = page_count + 1,"
+    " page_bytes = page_bytes + length(CAST(NEW.body AS BLOB)) WHERE name = NEW.notebook; END",
+    "CREATE TRIGGER pages_changed AFTER UPDATE OF body ON pages BEGIN UPDATE notebooks SET page_bytes = page_bytes"
+    " - length(CAST(OLD.body AS BLOB)) + length(CAST(NEW.body AS BLOB)) WHERE name = NEW.notebook; END",
+    "CREATE TRIGGER pages_removed AFTER DELETE ON pages BEGIN UPDATE notebooks SET page_count = page_count - 1,"
+    " page_bytes = page_bytes - length(CAST(OLD.body AS BLOB)) WHERE name = OLD.notebook; END",
+};
+
+struct Usage {
+    int64_t pages = 0;
+    int64_t bytes = 0;
+};
+
+// A write is refused when it leaves the notebook over a limit and further over it than before.
+Storage::PutResult judge(const Usage& before, const Usage& after, const Storage::Quota& quota)
+{
+    if (after.pages > quota.pages && after.pages > before.pages)
+        return Storage::PutResult::tooManyPages;
+    if (after.bytes > quota.bytes && after.bytes > before.bytes)
+        return Storage::PutResult::tooManyBytes;
+    return Storage::PutResult::stored;
+}
+
 // SQLite needs to write the file and to make files beside it (the write-ahead log): says
 // which of them fails, and why, naming the setting.
 void checkWritable(const std::string& file)
@@ -198,7 +228,8 @@ struct SqliteStorage::PendingWrite {
     const std::string& notebook;
     const std::string& key;
     const std::string& body;
-    std::promise<void> done;
+    Quota quota;
+    std::promise<PutResult> done;
 };
 
 SqliteStorage::SqliteStorage(const std::string& file, int connections)
@@ -227,6 +258,9 @@ SqliteStorage::SqliteStorage(const std::string& file, int connections)
             first->exec(kSchemaV2);
             first->run("INSERT INTO server_settings(name, value) VALUES ('key_secret', ?)", key_hash::newSecret());
         }
+        if (version < 3)
+            for (const char* sql : kSchemaV3)
+                first->exec(sql);
         first->exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
         first->exec("COMMIT");
     } catch (...) {
@@ -271,19 +305,33 @@ void SqliteStorage::writeLoop()
         // Each write has its own savepoint, so that one refused write (its notebook was just
         // removed) fails alone; the commit makes the others durable together.
         std::vector<std::exception_ptr> failures(batch.size());
+        std::vector<PutResult> results(batch.size(), PutResult::stored);
         try {
             std::lock_guard write(writeMutex_);
             auto c = lease();
             const int64_t now = nowSeconds();
+            const auto usage = [&](const std::string& notebook) {
+                sqlite3_stmt* s = c->statement("SELECT page_count, page_bytes FROM notebooks WHERE name = ?", notebook);
+                Usage u;
+                if (c->step(s)) {
+                    u = {sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1)};
+                    sqlite3_reset(s);
+                }
+                return u;
+            };
             c->exec("BEGIN IMMEDIATE");
             try {
                 for (size_t i = 0; i < batch.size(); ++i) {
                     c->exec("SAVEPOINT one_write");
                     try {
+                        const Usage before = usage(batch[i]->notebook);
                         c->run("INSERT INTO pages(notebook, day_key, body, updated_at) VALUES (?, ?, ?, ?)"
                                " ON CONFLICT(notebook, day_key) DO UPDATE SET body = excluded.body,"
                                " updated_at = excluded.updated_at",
                                batch[i]->notebook, batch[i]->key, batch[i]->body, now);
+                        results[i] = judge(before, usage(batch[i]->notebook), batch[i]->quota);
+                        if (results[i] != PutResult::stored)
+                            c->exec("ROLLBACK TO one_write");
                     } catch (...) {
                         // Without a transaction left (a full disk) every write of the batch fails.
                         if (!c->inTransaction())
@@ -306,7 +354,7 @@ void SqliteStorage::writeLoop()
             if (failures[i])
                 batch[i]->done.set_exception(failures[i]);
             else
-                batch[i]->done.set_value();
+                batch[i]->done.set_value(results[i]);
         }
     }
 }
@@ -421,16 +469,17 @@ std::optional<std::string> SqliteStorage::page(const std::string& notebook, cons
     return body;
 }
 
-void SqliteStorage::putPage(const std::string& notebook, const std::string& key, const std::string& body)
+Storage::PutResult SqliteStorage::putPage(const std::string& notebook, const std::string& key,
+                                          const std::string& body, Quota quota)
 {
-    PendingWrite write{notebook, key, body, {}};
-    std::future<void> done = write.done.get_future();
+    PendingWrite write{notebook, key, body, quota, {}};
+    std::future<PutResult> done = write.done.get_future();
     {
         std::lock_guard lock(queueMutex_);
         queue_.push_back(&write);
     }
     queueReady_.notify_one();
-    done.get();
+    return done.get();
 }
 
 void SqliteStorage::putPages(const std::string& notebook,
@@ -469,6 +518,27 @@ void SqliteStorage::forEachPage(const std::string& notebook, const PageVisitor& 
         const auto* body = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
         visit(std::string_view(key, keySize), std::string_view(body, size_t(sqlite3_column_bytes(s, 1))));
     }
+}
+
+std::optional<std::string> SqliteStorage::pagesAfter(const std::string& notebook, const std::string& after,
+                                                     size_t bytes, const PageVisitor& visit)
+{
+    auto c = lease();
+    sqlite3_stmt* s = c->statement(
+        "SELECT day_key, body FROM pages WHERE notebook = ? AND day_key > ? ORDER BY day_key", notebook, after);
+    size_t visited = 0;
+    while (c->step(s)) {
+        const std::string key = Connection::text(s, 0);
+        const auto* body = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        const size_t size = size_t(sqlite3_column_bytes(s, 1));
+        visit(key, std::string_view(body, size));
+        visited += size;
+        if (visited >= bytes) {
+            sqlite3_reset(s);
+            return key;
+        }
+    }
+    return std::nullopt;
 }
 
 void SqliteStorage::addReport(const std::string& notebook, int64_t receivedAt, const std::string& body)

@@ -2,12 +2,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// How much one notebook may hold: days with a page, and bytes of page text.
+struct NotebookQuota {
+    int64_t pages = std::numeric_limits<int64_t>::max();
+    int64_t bytes = std::numeric_limits<int64_t>::max();
+};
 
 // What the server keeps: notebooks with the hash of their access key, the pages of each
 // notebook exactly as the client sent them, problem reports, and the secret of the key hashes.
@@ -30,6 +37,8 @@ public:
         std::string body;  // the JSON object as sent
     };
     using PageVisitor = std::function<void(std::string_view key, std::string_view body)>;
+    using Quota = NotebookQuota;
+    enum class PutResult { stored, tooManyPages, tooManyBytes };
 
     virtual ~Storage() = default;
 
@@ -58,13 +67,22 @@ public:
     virtual std::vector<Notebook> notebooks() = 0;
 
     virtual std::optional<std::string> page(const std::string& notebook, const std::string& key) = 0;
-    virtual void putPage(const std::string& notebook, const std::string& key, const std::string& body) = 0;
+    // Stores the page unless that would take the notebook over its quota (a write that does
+    // not add to what is over, such as a smaller page, is always taken).
+    virtual PutResult putPage(const std::string& notebook, const std::string& key, const std::string& body,
+                              Quota quota = {}) = 0;
     // Stores every (key, body) pair in one transaction.
     virtual void putPages(const std::string& notebook,
                           const std::vector<std::pair<std::string, std::string>>& pages) = 0;
     virtual void removePage(const std::string& notebook, const std::string& key) = 0;
     // Every page of the notebook in key (= date) order.
     virtual void forEachPage(const std::string& notebook, const PageVisitor& visit) = 0;
+    // The pages whose key comes after `after` (every page when it is empty), in key order,
+    // until at least `bytes` of page text were visited. Gives the last key visited when pages
+    // may be left, nothing when the notebook's pages ran out. The database is not held
+    // between calls.
+    virtual std::optional<std::string> pagesAfter(const std::string& notebook, const std::string& after,
+                                                  size_t bytes, const PageVisitor& visit) = 0;
 
     virtual void addReport(const std::string& notebook, int64_t receivedAt, const std::string& body) = 0;
     // The newest `limit` reports, oldest first; all notebooks when `notebook` is empty.

@@ -1,14 +1,21 @@
 // varnel-server-load: a bounded load on one or more varnel-server processes on this machine.
 //
 //   varnel-server-load --keys FILE --target 127.0.0.1:PORT [--target ...] [--clients 200]
-//                      [--seconds 60] [--max-requests N]
+//                      [--seconds 60] [--max-requests N] [--wrong-key-flood N]
 //
 // FILE holds "NAME KEY" lines (as `varnel-server notebook add` prints for several names).
 // Each client is one thread with one kept-alive connection to one target (clients are spread
 // over the targets as a load balancer would); it mixes day reads of any notebook, day writes
 // to the notebooks it owns, and full exports. Afterwards the last answered write of every
 // (notebook, day) is read back through each target. Prints requests per second, latency
-// percentiles and error counts; exits 1 when any request failed or any write is missing.
+// percentiles and error counts, and how many requests took longer than the application's
+// time-out for them (10 s for a day, 20 s for an export, each from the start of the request
+// to the whole answer); exits 1 when any request failed or any write is missing.
+//
+// With --wrong-key-flood N, N more connections send wrong keys to the first target all the
+// while (wrong_key_flood.h), from 127.0.0.2 on; the real clients come from 127.0.0.1.
+
+#include "wrong_key_flood.h"
 
 #include <httplib.h>
 
@@ -19,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -40,10 +48,13 @@ struct Options {
     int clients = 200;
     int seconds = 60;
     long long maxRequests = 50'000'000;
+    int wrongKeyConnections = 0;
 };
 
 enum Op { get, put, exportAll, opCount };
 const char* const kOpNames[] = {"GET day", "PUT day", "GET export"};
+// The application gives up on a request after this long (from its start to the whole answer).
+const uint32_t kTimeoutMicros[] = {10'000'000, 10'000'000, 20'000'000};
 
 struct ClientResult {
     std::vector<uint32_t> micros[opCount];
@@ -55,7 +66,7 @@ struct ClientResult {
 {
     std::cerr << "varnel-server-load: " << problem << "\n"
               << "usage: varnel-server-load --keys FILE --target 127.0.0.1:PORT [--target ...] [--clients N]"
-                 " [--seconds N] [--max-requests N]\n";
+                 " [--seconds N] [--max-requests N] [--wrong-key-flood N]\n";
     std::exit(2);
 }
 
@@ -85,6 +96,8 @@ Options parse(int argc, char** argv)
             o.clients = std::clamp(std::atoi(value.c_str()), 1, 1000);
         } else if (arg == "--seconds") {
             o.seconds = std::clamp(std::atoi(value.c_str()), 1, 600);
+        } else if (arg == "--wrong-key-flood") {
+            o.wrongKeyConnections = std::clamp(std::atoi(value.c_str()), 0, 60'000);
         } else if (arg == "--max-requests") {
             o.maxRequests = std::max(1LL, std::atoll(value.c_str()));
         } else {
@@ -132,19 +145,16 @@ int main(int argc, char** argv)
     std::vector<ClientResult> results(size_t(o.clients));
     std::vector<std::thread> threads;
 
-    // Each server checks a notebook's key with the slow hash once and then remembers it: that
-    // first check is made here, before the clock starts.
-    for (const Target& target : o.targets) {
-        std::atomic<size_t> next{0};
-        for (int w = 0; w < 8; ++w)
-            threads.emplace_back([&] {
-                httplib::Client client(target.host, target.port);
-                for (size_t n = next++; n < o.notebooks.size(); n = next++)
-                    client.Get("/api/health", {{"X-DB-Name", o.notebooks[n].first}, {"X-API-Key", o.notebooks[n].second}});
-            });
-        for (auto& t : threads)
-            t.join();
-        threads.clear();
+    // The flood is under way (every one of its connections answered once) before the clock starts.
+    std::unique_ptr<WrongKeyFlood> flood;
+    if (o.wrongKeyConnections > 0) {
+        std::vector<std::string> names;
+        for (const auto& notebook : o.notebooks)
+            names.push_back(notebook.first);
+        flood = std::make_unique<WrongKeyFlood>(o.targets[0].port, names, o.wrongKeyConnections);
+        flood->start();
+        if (!flood->waitUntilAnswered(30))
+            std::fprintf(stderr, "not every wrong-key connection was answered within 30 s\n");
     }
 
     const auto started = Clock::now();
@@ -194,6 +204,8 @@ int main(int argc, char** argv)
     for (auto& t : threads)
         t.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    if (flood)
+        flood->stop();
 
     // Every last answered write must read back, through every target.
     long long checked = 0, missing = 0;
@@ -211,8 +223,9 @@ int main(int argc, char** argv)
     }
 
     std::vector<uint32_t> all;
-    long long errors = 0, total = 0;
-    std::printf("%-11s %10s %10s %10s %10s %8s\n", "request", "count", "per s", "p50 ms", "p99 ms", "errors");
+    long long errors = 0, total = 0, late = 0;
+    std::printf("%-11s %10s %10s %10s %10s %10s %8s %8s\n", "request", "count", "per s", "p50 ms", "p99 ms", "max ms",
+                "late", "errors");
     for (int op = 0; op < opCount; ++op) {
         std::vector<uint32_t> micros;
         long long opErrors = 0;
@@ -221,19 +234,32 @@ int main(int argc, char** argv)
             opErrors += r.errors[op];
         }
         std::sort(micros.begin(), micros.end());
-        std::printf("%-11s %10zu %10.0f %10.2f %10.2f %8lld\n", kOpNames[op], micros.size(),
+        // Requests the application would have given up on.
+        const long long opLate = micros.end() - std::upper_bound(micros.begin(), micros.end(), kTimeoutMicros[op]);
+        std::printf("%-11s %10zu %10.0f %10.2f %10.2f %10.2f %8lld %8lld\n", kOpNames[op], micros.size(),
                     double(micros.size()) / elapsed, percentile(micros, 0.50) / 1000.0,
-                    percentile(micros, 0.99) / 1000.0, opErrors);
+                    percentile(micros, 0.99) / 1000.0, micros.empty() ? 0.0 : micros.back() / 1000.0, opLate,
+                    opErrors);
         all.insert(all.end(), micros.begin(), micros.end());
         errors += opErrors;
+        late += opLate;
         total += (long long)micros.size();
     }
     std::sort(all.begin(), all.end());
-    std::printf("%-11s %10lld %10.0f %10.2f %10.2f %8lld\n", "all", total, double(total) / elapsed,
-                percentile(all, 0.50) / 1000.0, percentile(all, 0.99) / 1000.0, errors);
+    std::printf("%-11s %10lld %10.0f %10.2f %10.2f %10.2f %8lld %8lld\n", "all", total, double(total) / elapsed,
+                percentile(all, 0.50) / 1000.0, percentile(all, 0.99) / 1000.0,
+                all.empty() ? 0.0 : all.back() / 1000.0, late, errors);
+    if (flood) {
+        const WrongKeyFlood::Counts f = flood->counts();
+        std::printf("wrong-key flood: %d connections from 127.0.0.2 to %s: %lld answers (%.0f/s; 401: %lld, 429: %lld, "
+                    "other: %lld), %lld connections opened, %lld failed\n",
+                    o.wrongKeyConnections, flood->lastAddress().c_str(), f.unauthorized + f.limited + f.other,
+                    double(f.unauthorized + f.limited + f.other) / elapsed, f.unauthorized, f.limited, f.other,
+                    f.connections, f.failures);
+    }
     std::printf("RESULT clients=%d notebooks=%zu targets=%zu seconds=%.1f requests=%lld rps=%.0f p50_ms=%.2f "
-                "p99_ms=%.2f errors=%lld writes_checked=%lld writes_missing=%lld\n",
+                "p99_ms=%.2f late=%lld errors=%lld writes_checked=%lld writes_missing=%lld\n",
                 o.clients, o.notebooks.size(), o.targets.size(), elapsed, total, double(total) / elapsed,
-                percentile(all, 0.50) / 1000.0, percentile(all, 0.99) / 1000.0, errors, checked, missing);
+                percentile(all, 0.50) / 1000.0, percentile(all, 0.99) / 1000.0, late, errors, checked, missing);
     return errors == 0 && missing == 0 ? 0 : 1;
 }

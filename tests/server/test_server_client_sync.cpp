@@ -2,7 +2,7 @@
 #include "api_service.h"
 #include "database_service.h"
 #include "day_notifier.h"
-#include "pg_cluster.h"
+#include "engine_databases.h"
 #include "provider_scope.h"
 #include "scope_fixture.h"
 #include "server_test_helpers.h"
@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -41,36 +40,18 @@ void queueDay(ProviderScope& scope, const DayPage& page)
 class TestServerClientSync : public QObject {
     Q_OBJECT
 
-    QTemporaryDir temp;
-    std::unique_ptr<PgCluster> pg;
-    int databases = 0;
+    EngineDatabases databases;
     QNetworkAccessManager network;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (PgCluster::available()) {
-            pg = std::make_unique<PgCluster>();
-            QVERIFY2(pg->start(), qPrintable(pg->error()));
-        } else {
-            qWarning("PostgreSQL is not installed: the PostgreSQL engine tests are skipped");
-        }
-    }
+    void initTestCase() { QVERIFY2(databases.start(), qPrintable(databases.error())); }
 
-    void clientSyncsThroughTheServer_data()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        QTest::newRow("postgresql") << QStringLiteral("postgresql");
-    }
+    void clientSyncsThroughTheServer_data() { EngineDatabases::addEngineColumn(); }
     void clientSyncsThroughTheServer()
     {
         QFETCH(QString, engine);
-        if (engine == QStringLiteral("postgresql") && !pg)
-            QSKIP("PostgreSQL is not installed (initdb and pg_ctl not found): PostgreSQL engine not tested");
-        ++databases;
-        const QString db = engine == QStringLiteral("sqlite") ? temp.filePath(QStringLiteral("p%1.db").arg(databases))
-                                                              : pg->createDatabase(QStringLiteral("sync%1").arg(databases));
+        SKIP_WITHOUT_ENGINE(databases, engine);
+        const QString db = databases.fresh(engine);
         QVERIFY(!db.isEmpty());
         VarnelServerProcess server(db);
         const QString key = server.addNotebook(QStringLiteral("journal_one"));

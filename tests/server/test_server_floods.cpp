@@ -2,7 +2,6 @@
 #include "varnel_server_process.h"
 
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,67 +11,9 @@
 
 namespace {
 
-// A connection from a chosen loopback address (all of 127.0.0.0/8 reaches the server), so
-// that a test can be several clients.
-class ClientConnection {
-public:
-    ClientConnection(const char* from, quint16 port)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        inet_pton(AF_INET, from, &source.sin_addr);
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(port);
-        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0
-            && ::connect(fd_, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
-    }
-    ~ClientConnection() { ::close(fd_); }
-    bool connected() const { return connected_; }
-    void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Reads one answer with a Content-Length body; empty when the connection ended first.
-    std::string answer(int ms = 10000)
-    {
-        std::string in;
-        const QDeadlineTimer deadline(ms);
-        for (;;) {
-            const size_t headEnd = in.find("\r\n\r\n");
-            if (headEnd != std::string::npos) {
-                const size_t at = in.find("Content-Length: ");
-                const size_t length = at < headEnd ? std::stoul(in.substr(at + 16)) : 0;
-                if (in.size() >= headEnd + 4 + length)
-                    return in;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            if (deadline.hasExpired() || ::poll(&p, 1, int(deadline.remainingTime())) <= 0)
-                return {};
-            char buffer[4096];
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return {};
-            in.append(buffer, size_t(n));
-        }
-    }
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
 std::string get(const std::string& path, const std::string& notebook, const std::string& key)
 {
     return "GET " + path + " HTTP/1.1\r\nHost: x\r\nX-DB-Name: " + notebook + "\r\nX-API-Key: " + key + "\r\n\r\n";
-}
-
-// One request on a new connection from `from`; the whole answer.
-std::string ask(const char* from, quint16 port, const std::string& request)
-{
-    ClientConnection c(from, port);
-    if (!c.connected())
-        return {};
-    c.send(request);
-    return c.answer();
 }
 
 // Asks on new connections until the answer has `wanted` status or 10 s have passed; the last
@@ -138,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(server.start({QStringLiteral("--max-connections-per-address"), QStringLiteral("2")}));
         const quint16 port = server.port();
         // Two unfinished requests from one address hold their connections.
-        ClientConnection first("127.0.0.1", port), second("127.0.0.1", port);
+        RawConnection first(port, "127.0.0.1"), second(port, "127.0.0.1");
         first.send("GET /api/health HTTP/1.1\r\n");
         second.send("GET /api/health HTTP/1.1\r\n");
         // The third from that address is turned away; the first to finish makes room again,
@@ -160,9 +101,9 @@ private Q_SLOTS:
                               QStringLiteral("--idle-timeout-seconds"), QStringLiteral("300")}));
         const quint16 port = server.port();
         // One client takes every connection with a request each and keeps them alive.
-        std::vector<std::unique_ptr<ClientConnection>> idle;
+        std::vector<std::unique_ptr<RawConnection>> idle;
         for (int i = 0; i < 4; ++i) {
-            idle.push_back(std::make_unique<ClientConnection>("127.0.0.1", port));
+            idle.push_back(std::make_unique<RawConnection>(port, "127.0.0.1"));
             idle.back()->send("GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n");
             QCOMPARE(RawConnection::statusOf(idle.back()->answer()), 200);
         }
@@ -173,18 +114,14 @@ private Q_SLOTS:
     void aSilentTlsConnectionDoesNotHoldUpTheBusyAnswer()
     {
         const QString cert = temp.filePath(QStringLiteral("cert.pem")), privateKey = temp.filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "1",
-                       "-subj", "/CN=127.0.0.1", "-keyout", privateKey, "-out", cert});
-        QVERIFY(openssl.waitForFinished(20000) && openssl.exitCode() == 0);
+        QVERIFY(makeCertificate(cert, privateKey));
         VarnelServerProcess server(freshDatabase());
         QVERIFY(server.start({QStringLiteral("--tls-certificate"), cert, QStringLiteral("--tls-key"), privateKey,
                               QStringLiteral("--max-connections"), QStringLiteral("1"),
                               QStringLiteral("--max-connections-per-address"), QStringLiteral("0")}));
         // The only worker waits for a handshake that never comes; so does the next connection,
         // which is only to be turned away.
-        ClientConnection holding("127.0.0.1", server.port()), silent("127.0.0.1", server.port());
+        RawConnection holding(server.port(), "127.0.0.1"), silent(server.port(), "127.0.0.1");
         QVERIFY(holding.connected() && silent.connected());
         // A real client is told "busy" within its time-out, not after the silent one's.
         httplib::SSLClient client("127.0.0.1", server.port());

@@ -120,8 +120,7 @@ private Q_SLOTS:
         QVERIFY(temp.isValid());
         cert = temp.filePath(QStringLiteral("cert.pem"));
         privateKey = temp.filePath(QStringLiteral("key.pem"));
-        QVERIFY(openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "1",
-                         "-subj", "/CN=127.0.0.1", "-keyout", privateKey, "-out", cert}));
+        QVERIFY(makeCertificate(cert, privateKey));
     }
 
     void aSecondServerOnAPortInUseStops()

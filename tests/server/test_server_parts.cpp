@@ -1,7 +1,9 @@
 #include "api_handler.h"
+#include "engine_databases.h"
 #include "failure_limiter.h"
 #include "guarded_server.h"
 #include "key_hash.h"
+#include "pg_storage.h"
 #include "server_config.h"
 #include "sqlite_storage.h"
 #include "sync_protocol.h"
@@ -9,11 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <tuple>
 
@@ -67,6 +71,24 @@ private:
     std::thread thread_;
 };
 
+// The first schema of each engine, as servers of that version made it.
+const std::string kSqliteV1 =
+    "CREATE TABLE notebooks(name TEXT PRIMARY KEY, key_hash TEXT NOT NULL, created_at INTEGER NOT NULL);"
+    "CREATE TABLE pages(notebook TEXT NOT NULL REFERENCES notebooks(name) ON DELETE CASCADE,"
+    " day_key TEXT NOT NULL, body TEXT NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(notebook, day_key))"
+    " WITHOUT ROWID;"
+    "CREATE TABLE reports(id INTEGER PRIMARY KEY AUTOINCREMENT, notebook TEXT NOT NULL"
+    " REFERENCES notebooks(name) ON DELETE CASCADE, received_at INTEGER NOT NULL, body TEXT NOT NULL);"
+    "CREATE INDEX reports_by_notebook ON reports(notebook, id);";
+const std::string kPgV1 =
+    "CREATE TABLE schema_version(version integer NOT NULL);"
+    "CREATE TABLE notebooks(name text PRIMARY KEY, key_hash text NOT NULL, created_at bigint NOT NULL);"
+    "CREATE TABLE pages(notebook text NOT NULL REFERENCES notebooks(name) ON DELETE CASCADE,"
+    " day_key text NOT NULL, body text NOT NULL, updated_at bigint NOT NULL, PRIMARY KEY(notebook, day_key));"
+    "CREATE TABLE reports(id bigserial PRIMARY KEY, notebook text NOT NULL REFERENCES notebooks(name)"
+    " ON DELETE CASCADE, received_at bigint NOT NULL, body text NOT NULL);"
+    "CREATE INDEX reports_by_notebook ON reports(notebook, id);";
+
 }  // namespace
 
 // The server's pieces, mostly without a network: key hashes, the checks of day keys and
@@ -75,7 +97,11 @@ private:
 class TestServerParts : public QObject {
     Q_OBJECT
 
+    EngineDatabases databases;
+
 private Q_SLOTS:
+    void initTestCase() { QVERIFY2(databases.start(), qPrintable(databases.error())); }
+
     void keyHashesAreKeyedAndOlderOnesStillMatch()
     {
         const std::string key = key_hash::newKey();
@@ -253,6 +279,73 @@ private Q_SLOTS:
         s.forEachPage("nb", [&](std::string_view, std::string_view) { ++pages; });
         QCOMPARE(pages, 20);
         QCOMPARE(s.notebooks()[0].pageCount, 20);
+    }
+
+    // Databases of older servers are upgraded step by step: the first schema gets a key
+    // secret (version 2) and then its notebooks' page counts (version 3); one of version 2
+    // keeps its secret, so the keys hashed under it still match. The counts include the pages
+    // already there, and the triggers keep counting afterwards.
+    void olderDatabasesAreUpgradedInOrder_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("version");
+        QTest::newRow("sqlite, version 1") << QStringLiteral("sqlite") << 1;
+        QTest::newRow("sqlite, version 2") << QStringLiteral("sqlite") << 2;
+        QTest::newRow("postgresql, version 1") << QStringLiteral("postgresql") << 1;
+        QTest::newRow("postgresql, version 2") << QStringLiteral("postgresql") << 2;
+    }
+    void olderDatabasesAreUpgradedInOrder()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, version);
+        const bool sqlite = engine == QStringLiteral("sqlite");
+        SKIP_WITHOUT_ENGINE(databases, engine);
+        const std::string key = key_hash::newKey(), secret = key_hash::newSecret();
+        const std::string stored = version == 1 ? key_hash::pbkdf2Hash(key, 10'000) : key_hash::hash(key, secret);
+        std::string sql = sqlite ? kSqliteV1 : kPgV1;
+        sql += "INSERT INTO notebooks VALUES ('nb', '" + stored + "', 1);"
+               "INSERT INTO pages VALUES ('nb', '2024-01-01', '{\"n\":\"\xC3\xA9\xC3\xA9\"}', 1),"
+               " ('nb', '2024-01-02', '{}', 1);";
+        if (version == 2)
+            sql += std::string(sqlite ? "CREATE TABLE server_settings(name TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                                      : "CREATE TABLE server_settings(name text PRIMARY KEY, value text NOT NULL);")
+                + "INSERT INTO server_settings VALUES ('key_secret', '" + secret + "');";
+        sql += sqlite ? "PRAGMA user_version=" + std::to_string(version) + ";"
+                      : "INSERT INTO schema_version VALUES (" + std::to_string(version) + ");";
+
+        std::unique_ptr<Storage> s;
+        if (sqlite) {
+            const std::string file = databases.fresh(engine).toStdString();
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            const int written = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            QCOMPARE(written, SQLITE_OK);
+            s = std::make_unique<SqliteStorage>(file, 1);
+        } else {
+            const std::string uri = databases.fresh(engine).toStdString();
+            QVERIFY(!uri.empty());
+            PGconn* conn = PQconnectdb(uri.c_str());
+            PGresult* r = PQexec(conn, sql.c_str());
+            const bool written = PQresultStatus(r) == PGRES_COMMAND_OK;
+            const std::string why = PQerrorMessage(conn);
+            PQclear(r);
+            PQfinish(conn);
+            QVERIFY2(written, why.c_str());
+            s = std::make_unique<PgStorage>(uri, 1);
+        }
+        QCOMPARE(s->schemaVersion(), 3);
+        if (version == 2)
+            QCOMPARE(s->serverSecret(), secret);
+        QVERIFY(!s->serverSecret().empty());
+        QVERIFY(key_hash::matches(key, *s->keyHash("nb"), s->serverSecret()));
+        // The two pages hold 12 + 2 bytes (each "é" is two bytes).
+        QCOMPARE(s->putPage("nb", "2024-01-03", "{}", {2, 1000}), Storage::PutResult::tooManyPages);
+        QCOMPARE(s->putPage("nb", "2024-01-02", "{\"a\":1}", {2, 18}), Storage::PutResult::tooManyBytes);
+        QCOMPARE(s->putPage("nb", "2024-01-02", "{\"a\":1}", {2, 19}), Storage::PutResult::stored);
+        s->removePage("nb", "2024-01-01");
+        QCOMPARE(s->putPage("nb", "2024-01-03", "{}", {2, 1000}), Storage::PutResult::stored);
+        QCOMPARE(s->putPage("nb", "2024-01-04", "{}", {2, 1000}), Storage::PutResult::tooManyPages);
     }
 
     void aNewerSchemaIsNotOpened()

@@ -15,78 +15,6 @@ std::string pageFor(const std::string& key, const std::string& notes)
     return R"({"date":")" + key + R"(","notes":")" + notes + R"(","todos":[],"timelineEntries":[]})";
 }
 
-// What a connection received until the server closed it (or the deadline passed).
-struct Received {
-    std::string bytes;
-    bool closedByServer = false;
-
-    // The answers one after the other, each a head and a Content-Length body.
-    std::vector<std::string> answers() const
-    {
-        std::vector<std::string> out;
-        for (size_t at = 0; bytes.compare(at, 9, "HTTP/1.1 ") == 0;) {
-            const size_t headEnd = bytes.find("\r\n\r\n", at);
-            const size_t length = bytes.find("Content-Length: ", at);
-            if (headEnd == std::string::npos || length > headEnd)
-                break;
-            const size_t end = headEnd + 4 + std::stoul(bytes.substr(length + 16));
-            out.push_back(bytes.substr(at, end - at));
-            at = end;
-        }
-        return out;
-    }
-};
-
-Received receive(int fd, int ms)
-{
-    Received r;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        pollfd p{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
-            return r;
-        char buffer[4096];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            r.closedByServer = true;
-            return r;
-        }
-        r.bytes.append(buffer, size_t(n));
-    }
-}
-
-// A raw connection that can see whether the server closed it.
-class Connection {
-public:
-    explicit Connection(quint16 port)
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Connection() { ::close(fd_); }
-    bool connected() const { return connected_; }
-    // Sends what it can: a server that closes early may take only part.
-    void send(const std::string& bytes)
-    {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            done += size_t(n);
-        }
-    }
-    Received receive(int ms) { return ::receive(fd_, ms); }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
 std::string chunked(const std::string& body, size_t piece)
 {
     std::string out;
@@ -190,15 +118,15 @@ private Q_SLOTS:
             bytes.replace(at, 8, std::to_string(hidden.size()));
         if (const size_t at = bytes.find("{nul}"); at != std::string::npos)
             bytes.replace(at, 5, std::string(1, '\0'));
-        Connection c(server->port());
+        RawConnection c(server->port());
         QVERIFY(c.connected());
         c.send(bytes + hidden);
-        const Received r = c.receive(10000);
-        QVERIFY2(r.closedByServer, r.bytes.c_str());
-        QCOMPARE(r.answers().size(), size_t(1));
-        QCOMPARE(r.answers().front().size(), r.bytes.size());  // and nothing else
-        QCOMPARE(RawConnection::statusOf(r.bytes), status);
-        QVERIFY(r.bytes.find("Connection: close") != std::string::npos);
+        const std::string received = c.readAll(10000);
+        QVERIFY2(c.closedByServer(), received.c_str());
+        QCOMPARE(RawConnection::answers(received).size(), size_t(1));
+        QCOMPARE(RawConnection::answers(received).front().size(), received.size());  // and nothing else
+        QCOMPARE(RawConnection::statusOf(received), status);
+        QVERIFY(received.find("Connection: close") != std::string::npos);
         QCOMPARE(storedNotes(), std::string());  // the hidden request never ran
         QVERIFY(server->isRunning());
     }
@@ -207,14 +135,14 @@ private Q_SLOTS:
     {
         // Pipelined: a chunked PUT in small chunks, then a GET; both answered on one connection.
         const std::string body = pageFor("2024-02-02", "pipelined");
-        Connection c(server->port());
+        RawConnection c(server->port());
         c.send("PUT /api/days/2024-02-02 HTTP/1.1\r\nHost: x\r\nX-DB-Name: journal_one\r\nX-API-Key: " + key
                + "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(body, 7)
                + "GET /api/days/2024-02-02 HTTP/1.1\r\nHost: x\r\nX-DB-Name: journal_one\r\nX-API-Key: " + key
                + "\r\nConnection: close\r\n\r\n");
-        const Received r = c.receive(10000);
-        QVERIFY(r.closedByServer);
-        const auto answers = r.answers();
+        const std::string bytes = c.readAll(10000);
+        QVERIFY(c.closedByServer());
+        const auto answers = RawConnection::answers(bytes);
         QCOMPARE(answers.size(), size_t(2));
         QCOMPARE(RawConnection::statusOf(answers[0]), 200);
         QCOMPARE(RawConnection::statusOf(answers[1]), 200);
@@ -237,12 +165,12 @@ private Q_SLOTS:
         const std::string shell = pageFor("2024-03-03", "");
         const std::string body = pageFor("2024-03-03", std::string(size_t(dataBytes) - shell.size(), 'n'));
         QCOMPARE(int(body.size()), dataBytes);
-        Connection c(server->port());
+        RawConnection c(server->port());
         c.send("PUT /api/days/2024-03-03 HTTP/1.1\r\nHost: x\r\nX-DB-Name: journal_one\r\nX-API-Key: " + key
                + "\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(body, 16));
-        const Received r = c.receive(10000);
-        QCOMPARE(r.answers().size(), size_t(1));
-        QCOMPARE(RawConnection::statusOf(r.bytes), status);
+        const std::string bytes = c.readAll(10000);
+        QCOMPARE(RawConnection::answers(bytes).size(), size_t(1));
+        QCOMPARE(RawConnection::statusOf(bytes), status);
     }
 };
 

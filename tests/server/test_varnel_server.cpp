@@ -1,5 +1,5 @@
+#include "engine_databases.h"
 #include "holiday_law.h"
-#include "pg_cluster.h"
 #include "server_test_helpers.h"
 #include "varnel_server_process.h"
 
@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -39,48 +38,17 @@ QJsonObject object(const std::string& body)
 class TestVarnelServer : public QObject {
     Q_OBJECT
 
-    QTemporaryDir temp;
-    std::unique_ptr<PgCluster> pg;
-    int databases = 0;
-
-    void engineColumn()
-    {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        QTest::newRow("postgresql") << QStringLiteral("postgresql");
-    }
-
-    // A new empty database of the engine; the test is skipped only where PostgreSQL is not
-    // installed.
-    QString freshDatabase(const QString& engine)
-    {
-        ++databases;
-        if (engine == QStringLiteral("sqlite"))
-            return temp.filePath(QStringLiteral("pages%1.db").arg(databases));
-        if (!pg)
-            return {};
-        return pg->createDatabase(QStringLiteral("pages%1").arg(databases));
-    }
+    EngineDatabases databases;
 
 #define FRESH_DATABASE(var, engine)                                                                                   \
-    if ((engine) == QStringLiteral("postgresql") && !pg)                                                              \
-        QSKIP("PostgreSQL is not installed (initdb and pg_ctl not found): PostgreSQL engine not tested");             \
-    const QString var = freshDatabase(engine);                                                                        \
+    SKIP_WITHOUT_ENGINE(databases, engine);                                                                           \
+    const QString var = databases.fresh(engine);                                                                      \
     QVERIFY(!var.isEmpty())
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(temp.isValid());
-        if (PgCluster::available()) {
-            pg = std::make_unique<PgCluster>();
-            QVERIFY2(pg->start(), qPrintable(pg->error()));
-        } else {
-            qWarning("PostgreSQL is not installed: the PostgreSQL engine tests are skipped");
-        }
-    }
+    void initTestCase() { QVERIFY2(databases.start(), qPrintable(databases.error())); }
 
-    void endpointsAnswerAsTheClientExpects_data() { engineColumn(); }
+    void endpointsAnswerAsTheClientExpects_data() { EngineDatabases::addEngineColumn(); }
     void endpointsAnswerAsTheClientExpects()
     {
         QFETCH(QString, engine);
@@ -173,6 +141,10 @@ private Q_SLOTS:
                                           << QByteArray(R"({"date":"2024-01-02","todos":"none"})") << 400;
         QTest::newRow("invalid UTF-8") << "PUT" << day << star << star
                                        << QByteArray("{\"date\":\"2024-01-02\",\"notes\":\"\xff\xfe\"}") << 400;
+        QTest::newRow("byte-order mark") << "PUT" << day << star << star
+                                         << ("\xEF\xBB\xBF" + QByteArray(pageFor("2024-01-02", "x").c_str())) << 400;
+        QTest::newRow("NUL after the page") << "PUT" << day << star << star
+                                            << (QByteArray(pageFor("2024-01-02", "x").c_str()) + '\0' + "]}") << 400;
         QTest::newRow("impossible date") << "PUT" << QStringLiteral("/api/days/2024-02-30") << star << star
                                          << QByteArray(pageFor("2024-02-30", "x").c_str()) << 400;
         QTest::newRow("path-like day key") << "GET" << QStringLiteral("/api/days/..%2F..%2Fetc%2Fpasswd") << star
@@ -205,7 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
-        VarnelServerProcess server(freshDatabase(QStringLiteral("sqlite")));
+        VarnelServerProcess server(databases.fresh(QStringLiteral("sqlite")));
         const std::string rightKey = server.addNotebook(QStringLiteral("journal_one")).toStdString();
         QVERIFY(server.start());
         const std::string original = pageFor("2024-01-02", "original");
@@ -224,7 +196,7 @@ private Q_SLOTS:
 
     void hugeAndTrickledRequestsAreCutOff()
     {
-        VarnelServerProcess server(freshDatabase(QStringLiteral("sqlite")));
+        VarnelServerProcess server(databases.fresh(QStringLiteral("sqlite")));
         const std::string key = server.addNotebook(QStringLiteral("journal_one")).toStdString();
         QVERIFY(server.start({QStringLiteral("--request-timeout-seconds"), QStringLiteral("1")}));
         const std::string head = "PUT /api/days/2024-01-02 HTTP/1.1\r\nHost: x\r\nX-DB-Name: journal_one\r\nX-API-Key: "
@@ -282,7 +254,7 @@ private Q_SLOTS:
 
     void connectionsBeyondTheLimitAreTurnedAway()
     {
-        VarnelServerProcess server(freshDatabase(QStringLiteral("sqlite")));
+        VarnelServerProcess server(databases.fresh(QStringLiteral("sqlite")));
         QVERIFY(server.start({QStringLiteral("--max-connections"), QStringLiteral("2")}));
         RawConnection first(server.port()), second(server.port());
         first.send("GET /api/health HTTP/1.1\r\n");  // both stay unfinished and hold their worker
@@ -301,7 +273,7 @@ private Q_SLOTS:
 
     void keysAreHashedRotatedAndRemoved()
     {
-        const QString file = freshDatabase(QStringLiteral("sqlite"));
+        const QString file = databases.fresh(QStringLiteral("sqlite"));
         VarnelServerProcess server(file);
         const QString key = server.addNotebook(QStringLiteral("journal_one"));
         QCOMPARE(key.size(), 43);  // 32 random bytes
@@ -338,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(!bytes.contains(QByteArray::fromStdString(newKey)));
     }
 
-    void answeredWritesSurviveAKill_data() { engineColumn(); }
+    void answeredWritesSurviveAKill_data() { EngineDatabases::addEngineColumn(); }
     void answeredWritesSurviveAKill()
     {
         QFETCH(QString, engine);
@@ -426,7 +398,7 @@ private Q_SLOTS:
     void copiesSqliteIntoPostgres()
     {
         FRESH_DATABASE(target, QStringLiteral("postgresql"));
-        VarnelServerProcess source(freshDatabase(QStringLiteral("sqlite")));
+        VarnelServerProcess source(databases.fresh(QStringLiteral("sqlite")));
         const std::string key = source.addNotebook(QStringLiteral("journal_one")).toStdString();
         QVERIFY(source.start());
         QCOMPARE(call(source.port(), "PUT", "/api/days/2024-05-03", "journal_one", key, kPage).status, 200);
@@ -446,7 +418,7 @@ private Q_SLOTS:
 
     void sigtermFinishesRequestsUnderWayThenExits()
     {
-        VarnelServerProcess server(freshDatabase(QStringLiteral("sqlite")));
+        VarnelServerProcess server(databases.fresh(QStringLiteral("sqlite")));
         const std::string key = server.addNotebook(QStringLiteral("journal_one")).toStdString();
         QVERIFY(server.start());
         const std::string body = pageFor("2024-01-02", "sent during shutdown");
@@ -469,13 +441,9 @@ private Q_SLOTS:
 
     void servesHttpsWithTheGivenCertificate()
     {
-        const QString cert = temp.filePath(QStringLiteral("cert.pem")), privateKey = temp.filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "1",
-                       "-subj", "/CN=127.0.0.1", "-keyout", privateKey, "-out", cert});
-        QVERIFY(openssl.waitForFinished(20000) && openssl.exitCode() == 0);
-        VarnelServerProcess server(freshDatabase(QStringLiteral("sqlite")));
+        const QString cert = databases.filePath(QStringLiteral("cert.pem")), privateKey = databases.filePath(QStringLiteral("key.pem"));
+        QVERIFY(makeCertificate(cert, privateKey));
+        VarnelServerProcess server(databases.fresh(QStringLiteral("sqlite")));
         const std::string key = server.addNotebook(QStringLiteral("journal_one")).toStdString();
         QVERIFY(server.start({QStringLiteral("--tls-certificate"), cert, QStringLiteral("--tls-key"), privateKey}));
 
@@ -493,22 +461,22 @@ private Q_SLOTS:
         QCOMPARE(call(server.port(), "GET", "/api/health", "", "").status, 0);
 
         // A key file that does not fit stops the start.
-        VarnelServerProcess broken(freshDatabase(QStringLiteral("sqlite")));
+        VarnelServerProcess broken(databases.fresh(QStringLiteral("sqlite")));
         QVERIFY(!broken.start({QStringLiteral("--tls-certificate"), cert, QStringLiteral("--tls-key"), cert}));
     }
 
     void settingsComeFromFileEnvironmentAndCommandLine()
     {
-        const QString config = temp.filePath(QStringLiteral("server.conf"));
+        const QString config = databases.filePath(QStringLiteral("server.conf"));
         QFile f(config);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("# test\nmax_body_bytes = 4096\naccess_log = " + temp.filePath(QStringLiteral("access.log")).toUtf8()
+        f.write("# test\nmax_body_bytes = 4096\naccess_log = " + databases.filePath(QStringLiteral("access.log")).toUtf8()
                 + "\n");
         f.close();
-        VarnelServerProcess server(freshDatabase(QStringLiteral("sqlite")));
+        VarnelServerProcess server(databases.fresh(QStringLiteral("sqlite")));
         const std::string key = server.addNotebook(QStringLiteral("journal_one")).toStdString();
         QVERIFY(server.start({QStringLiteral("--config"), config, QStringLiteral("--access-log"),
-                              temp.filePath(QStringLiteral("access.log"))}));
+                              databases.filePath(QStringLiteral("access.log"))}));
         const std::string secretNotes = "very private words";
         QCOMPARE(call(server.port(), "PUT", "/api/days/2024-01-02", "journal_one", key, pageFor("2024-01-02", secretNotes))
                      .status,
@@ -520,7 +488,7 @@ private Q_SLOTS:
         QCOMPARE(server.stop(), 0);
 
         // One line per request, with no key and no page content.
-        QFile log(temp.filePath(QStringLiteral("access.log")));
+        QFile log(databases.filePath(QStringLiteral("access.log")));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray lines = log.readAll();
         QVERIFY(lines.contains("PUT /api/days/2024-01-02 200"));
