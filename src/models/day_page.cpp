@@ -1,7 +1,7 @@
-#include "day_page.h"
+#include "models/day_page.h"
 
-#include "civil_date.h"
-#include "json_io.h"
+#include "models/civil_date.h"
+#include "models/json_io.h"
 
 #include <stdexcept>
 

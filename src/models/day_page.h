@@ -1,7 +1,7 @@
 #pragma once
 
-#include "category_type.h"
-#include "date_time.h"
+#include "models/category_type.h"
+#include "models/date_time.h"
 
 #include <QByteArray>
 #include <QDate>

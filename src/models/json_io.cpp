@@ -1,4 +1,4 @@
-#include "json_io.h"
+#include "models/json_io.h"
 
 #include <cmath>
 #include <limits>

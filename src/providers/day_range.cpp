@@ -1,7 +1,7 @@
-#include "day_range.h"
+#include "providers/day_range.h"
 
-#include "database_service.h"
-#include "japanese_holidays.h"
+#include "services/holidays/japanese_holidays.h"
+#include "services/store/database_service.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "search_notifier.h"
+#include "providers/search_notifier.h"
 
-#include "database_service.h"
-#include "provider_scope.h"
+#include "providers/provider_scope.h"
+#include "services/store/database_service.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,11 +1,11 @@
 // Calendar and Markdown exports, calendar import and the PDF of a span of days from the
 // command line, through the real executable as a script runs it: files, messages, exit codes.
 
-#include "database_service.h"
-#include "notebook_profile.h"
+#include "models/notebook_profile.h"
 #include "poppler_tools.h"
 #include "python_readers.h"
-#include "task_wait.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QDir>
 #include <QJsonObject>

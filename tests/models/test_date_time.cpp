@@ -1,5 +1,5 @@
-#include "date_time.h"
-#include "day_page.h"
+#include "models/date_time.h"
+#include "models/day_page.h"
 
 #include <QTest>
 #include <ctime>

@@ -1,11 +1,11 @@
-#include "task_wait.h"
-#include "api_service.h"
-#include "database_service.h"
-#include "day_notifier.h"
 #include "pg_cluster.h"
-#include "provider_scope.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
 #include "scope_fixture.h"
 #include "server_test_helpers.h"
+#include "services/store/database_service.h"
+#include "services/sync/api_service.h"
+#include "services/tasks/task_wait.h"
 #include "varnel_server_process.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "holiday_law.h"
+#include "models/holiday_law.h"
 #include "pg_cluster.h"
 #include "server_test_helpers.h"
 #include "varnel_server_process.h"
