@@ -1,5 +1,6 @@
 #include "day/month_grid.h"
 
+#include "models/day_key.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ int weekdayOf(int year, int month, int day) {
 
 }  // namespace
 
-QString monthGridKey(int year, int month, int day) {
-    return QStringLiteral("%1-%2-%3")
-        .arg(year, 4, 10, QLatin1Char('0'))
-        .arg(month, 2, 10, QLatin1Char('0'))
-        .arg(day, 2, 10, QLatin1Char('0'));
-}
+QString monthGridKey(int year, int month, int day) { return formatDayKey(year, month, day); }
 
 QString MonthGridCell::dayKey() const { return monthGridKey(year, month, day); }
 

@@ -7,6 +7,7 @@
 #include "l10n/exchange_strings.h"
 #include "main/app_locale.h"
 #include "main/app_runner.h"
+#include "models/day_key.h"
 #include "print/print_texts_of.h"
 #include "providers/day_range.h"
 #include "providers/provider_scope.h"
@@ -18,7 +19,6 @@
 #include "services/tasks/task_wait.h"
 
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
@@ -143,8 +143,7 @@ int runPdf(const QStringList& args) {
                             .alternate = alternate, .skipEmpty = skipEmpty.value_or(false), .paper = paper,
                             .landscape = landscape});
     }
-    static const QRegularExpression dayPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    if (!dayPattern.match(day).hasMatch() || !DaySheetLayoutEngine::dateOfKey(day)) {
+    if (day.size() != 10 || !isDayKey(day)) {
         printErr(s.cliBadDay(day));
         return kBadArguments;
     }

@@ -14,6 +14,7 @@
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
 #include "l10n/app_strings.h"
+#include "models/app_version.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
 #include "providers/settings_notifier.h"
@@ -247,7 +248,7 @@ void SettingsScreen::build() {
     about->setWordWrap(true);
     info->body()->addWidget(about);
     auto* version = new QLabel(s.versionLine(QCoreApplication::applicationVersion().isEmpty()
-                                                 ? QStringLiteral("3.0.1")
+                                                 ? QString::fromLatin1(kAppVersion)
                                                  : QCoreApplication::applicationVersion()),
                                info);
     version->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));

@@ -1,6 +1,7 @@
 #include "services/holidays/japanese_holidays.h"
 
 #include "models/civil_date.h"
+#include "models/day_key.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -20,11 +21,7 @@ using civil::weekdayOfDays;
 
 constexpr int kSunday = 7;
 
-QString two(int64_t value) { return QString::number(value).rightJustified(2, u'0'); }
-
-QString makeKey(int64_t year, int64_t month, int64_t day) {
-    return QString::number(year) + u'-' + two(month) + u'-' + two(day);
-}
+QString makeKey(int64_t year, int64_t month, int64_t day) { return formatDayKey(year, int(month), int(day)); }
 
 QString keyOfDays(int64_t days) {
     int64_t y = 0;
@@ -34,19 +31,11 @@ QString keyOfDays(int64_t days) {
     return makeKey(y, m, d);
 }
 
-// Reads a key of this calculation ("[-]Y-MM-DD") back into a day number.
+// Reads a key of this calculation back into a day number.
 std::optional<int64_t> daysOfKey(const QString& key) {
-    const bool negative = key.startsWith(u'-');
-    const QStringList pieces = (negative ? key.mid(1) : key).split(u'-');
-    if (pieces.size() != 3) return std::nullopt;
-    bool okY = false;
-    bool okM = false;
-    bool okD = false;
-    const qlonglong y = pieces[0].toLongLong(&okY);
-    const int m = pieces[1].toInt(&okM);
-    const int d = pieces[2].toInt(&okD);
-    if (!okY || !okM || !okD) return std::nullopt;
-    return daysFromCivil(negative ? -y : y, m, d);
+    const auto f = dayKeyFields(key);
+    if (!f) return std::nullopt;
+    return daysFromCivil(f->year, f->month, f->day);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "services/print/day_sheet_layout.h"
 
+#include "models/day_key.h"
 #include "services/holidays/holiday_flag.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -380,12 +380,8 @@ QList<TimelineEntry> DaySheetLayoutEngine::sortedEntries(const QList<TimelineEnt
 }
 
 std::optional<QDate> DaySheetLayoutEngine::dateOfKey(const QString& key) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{4,})-(\\d{1,2})-(\\d{1,2})$"));
-    const auto m = pattern.match(key);
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid()) return std::nullopt;
-    return date;
+    if (!isDayKey(key)) return std::nullopt;
+    return calendarDateOfKey(key);
 }
 
 DaySheetLayout DaySheetLayoutEngine::layout(const Input& in) const {

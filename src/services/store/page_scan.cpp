@@ -1,6 +1,7 @@
 #include "services/store/page_scan.h"
 
 #include "models/date_time.h"
+#include "models/page_json_names.h"
 #include "services/store/database_search.h"
 #include "services/store/json_scan.h"
 
@@ -145,8 +146,10 @@ struct PageScanner::State : Cursor {
     }
 
     bool readEntry(std::vector<Entry>& out, bool& bad) {
-        static constexpr std::string_view kNames[] = {"id",       "start", "end",   "title", "note",     "category",
-                                                      "color",    "gridX", "gridY", "gridWidth", "gridHeight"};
+        static constexpr std::string_view kNames[] = {page_json::kId,     page_json::kStart,    page_json::kEnd,
+                                                      page_json::kTitle,  page_json::kNote,     page_json::kCategory,
+                                                      page_json::kColor,  page_json::kGridX,    page_json::kGridY,
+                                                      page_json::kGridWidth, page_json::kGridHeight};
         static constexpr Field Entry::*kFields[] = {&Entry::id,    &Entry::start, &Entry::end,   &Entry::title,
                                                     &Entry::note,  &Entry::category, &Entry::color, &Entry::gridX,
                                                     &Entry::gridY, &Entry::gridWidth, &Entry::gridHeight};
@@ -157,7 +160,7 @@ struct PageScanner::State : Cursor {
     }
 
     bool readTodo(std::vector<Todo>& out, bool& bad) {
-        static constexpr std::string_view kNames[] = {"id", "text", "category"};
+        static constexpr std::string_view kNames[] = {page_json::kId, page_json::kText, page_json::kCategory};
         static constexpr Field Todo::*kFields[] = {&Todo::id, &Todo::text, &Todo::category};
         Todo& t = out.emplace_back();
         if (!object(t, kNames, kFields)) return false;
@@ -225,8 +228,10 @@ struct PageScanner::State : Cursor {
         ++p;
         ws();
         if (p < end && *p == '}') return false;  // no date
-        static constexpr std::string_view kNames[] = {"date",      "notes",       "notesCategory", "updatedAt",
-                                                      "holidayName", "timelineEntries", "todos"};
+        static constexpr std::string_view kNames[] = {page_json::kDate,        page_json::kNotes,
+                                                      page_json::kNotesCategory, page_json::kUpdatedAt,
+                                                      page_json::kHolidayName,   page_json::kTimelineEntries,
+                                                      page_json::kTodos};
         for (;;) {
             Str key;
             if (!memberKey(key)) return false;

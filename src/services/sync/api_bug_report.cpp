@@ -1,5 +1,6 @@
 #include "services/sync/api_service.h"
 
+#include "models/app_version.h"
 #include "models/date_time.h"
 
 #include <QJsonDocument>

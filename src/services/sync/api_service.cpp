@@ -1,5 +1,6 @@
 #include "services/sync/api_service.h"
 
+#include "models/app_version.h"
 #include "models/json_io.h"
 #include "services/tasks/off_thread.h"
 

@@ -52,7 +52,6 @@ struct HttpResponse {
 // a request is still running.
 class ApiService {
 public:
-    static constexpr const char* kAppVersion = "3.0.1";
     static constexpr int kDayTimeoutMs = 10'000;
     static constexpr int kExportTimeoutMs = 20'000;
     static constexpr int kHealthTimeoutMs = 5'000;
