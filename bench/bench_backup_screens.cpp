@@ -1,11 +1,11 @@
 // UI-thread cost of the backup flows with ten years of pages (3,650 realistic days): what the
 // window spends between the store's answer and the shown dialog. The store's export and import
 // themselves run on its worker thread (bench_database).
-#include "backup_text_dialogs.h"
-#include "data_management.h"
 #include "day_fixture.h"
-#include "database_service.h"
-#include "task_wait.h"
+#include "providers/data_management.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
+#include "settings/backup_text_dialogs.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // backup export and import, the write path of one edit, and how long a search over all days
 // keeps the UI thread's event loop from running.
 
-#include "database_service.h"
 #include "day_fixture.h"
+#include "services/store/database_service.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -3,14 +3,14 @@
 // started afresh for each run over a prepared home folder), and the time from a key press
 // to the repainted page when switching days (in process, through the real window).
 
-#include "app_runner.h"
-#include "database_service.h"
 #include "day_fixture.h"
-#include "day_notifier.h"
-#include "my_app.h"
-#include "provider_scope.h"
+#include "main/app_runner.h"
+#include "main/my_app.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
 #include "scope_fixture.h"
-#include "task_wait.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QApplication>
 #include <QCoroFuture>

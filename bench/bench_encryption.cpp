@@ -1,7 +1,7 @@
 // Encrypting and decrypting one realistic day page: ~300 characters of mixed Japanese and
 // English notes, four cards with titles and notes, five to-dos (14 encrypted fields, one key
 // derivation per operation).
-#include "encryption_service.h"
+#include "services/sync/encryption_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,17 +1,17 @@
 // Printing and search figures: a busy day page to PDF bytes, and a search over ten years of
 // cached days from Enter to the first painted result card.
 
-#include "app_runner.h"
-#include "app_strings.h"
-#include "database_service.h"
 #include "day_fixture.h"
-#include "pdf_export_service.h"
-#include "print_texts_of.h"
+#include "l10n/app_strings.h"
+#include "main/app_runner.h"
+#include "print/print_texts_of.h"
+#include "providers/search_notifier.h"
 #include "scope_fixture.h"
-#include "search_notifier.h"
-#include "search_result_list.h"
-#include "search_screen.h"
-#include "task_wait.h"
+#include "search/search_result_list.h"
+#include "search/search_screen.h"
+#include "services/print/pdf_export_service.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QApplication>
 #include <QLineEdit>

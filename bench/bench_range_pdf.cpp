@@ -1,11 +1,11 @@
 // A month of busy days to one PDF: time, size, and pages; the fonts are embedded once.
 
-#include "app_runner.h"
-#include "app_strings.h"
 #include "day_fixture.h"
-#include "pdf_export_service.h"
-#include "print_texts_of.h"
-#include "range_sheets.h"
+#include "l10n/app_strings.h"
+#include "main/app_runner.h"
+#include "print/print_texts_of.h"
+#include "services/print/pdf_export_service.h"
+#include "services/print/range_sheets.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // Cost of writing and reading the JSON form of one busy page (20 cards, 20 to-dos).
-#include "day_page.h"
+#include "models/day_page.h"
 
 #include <benchmark/benchmark.h>
 

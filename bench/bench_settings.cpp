@@ -1,6 +1,6 @@
 // Start-up cost of the settings (reading a full preference file: five notebooks, five
 // calendar presets) and the cost of one settings change, which rewrites the file on disk.
-#include "settings_notifier.h"
+#include "providers/settings_notifier.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,14 +1,14 @@
 // Sync engine figures against the loopback test server: the once-per-run download of ten
 // years of encrypted pages, an upload of 100 queued days, and what one edit costs the UI
 // thread before control returns to the event loop.
-#include "database_service.h"
 #include "day_fixture.h"
-#include "day_notifier.h"
-#include "encryption_service.h"
-#include "provider_scope.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
 #include "scope_fixture.h"
+#include "services/store/database_service.h"
+#include "services/sync/encryption_service.h"
+#include "services/tasks/task_wait.h"
 #include "sync_test_server.h"
-#include "task_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,12 +2,12 @@
 // columns and a row, followed by the canvas's repaint, with 30 overlapping cards of every
 // colour on the page (titles and notes in Japanese and English). Argument 0: the repaint the
 // window makes (the parts the card left and entered); 1: the whole canvas repainted.
-#include "app_runner.h"
-#include "day_notifier.h"
+#include "main/app_runner.h"
+#include "providers/day_notifier.h"
 #include "scope_fixture.h"
-#include "task_wait.h"
-#include "timeline_canvas.h"
-#include "timeline_entry_form.h"
+#include "services/tasks/task_wait.h"
+#include "timeline/timeline_canvas.h"
+#include "timeline/timeline_entry_form.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 // What showing the main window costs on the UI thread: building the root window with its
 // page, presenting it (placing it, the title bar, drawing the first frame while hidden, as
 // on X11) until that frame is on screen, and drawing the first frame alone.
-#include "my_app.h"
+#include "main/my_app.h"
+#include "main/window_presenter.h"
 #include "scope_fixture.h"
-#include "window_presenter.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,16 +1,16 @@
 // libFuzzer targets for every reader of outside bytes. One source, one target per reader,
 // chosen at compile time by VARNEL_FUZZ_TARGET.
 
-#include "database_backup.h"
-#include "database_connection.h"
-#include "database_search.h"
-#include "date_time.h"
-#include "day_page.h"
-#include "encryption_service.h"
-#include "notebook_profile.h"
-#include "page_scan.h"
-#include "server_export_reader.h"
-#include "settings_notifier.h"
+#include "models/date_time.h"
+#include "models/day_page.h"
+#include "models/notebook_profile.h"
+#include "providers/settings_notifier.h"
+#include "services/store/database_backup.h"
+#include "services/store/database_connection.h"
+#include "services/store/database_search.h"
+#include "services/store/page_scan.h"
+#include "services/sync/encryption_service.h"
+#include "services/sync/server_export_reader.h"
 
 #include <QByteArray>
 #include <QFile>

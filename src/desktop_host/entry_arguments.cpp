@@ -1,4 +1,4 @@
-#include "entry_arguments.h"
+#include "desktop_host/entry_arguments.h"
 
 namespace {
 

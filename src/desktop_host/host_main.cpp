@@ -1,9 +1,9 @@
 // VARNEL: the desktop host. It prepares the process, finds the application library in the
 // "data" folder beside itself, and runs the library's entry, which owns the window.
-#include "host_startup.h"
+#include "desktop_host/host_startup.h"
 
 #if defined(_WIN32)
-#include "win32_platform.h"
+#include "desktop_host/win32_platform.h"
 
 #include <windows.h>
 
@@ -12,7 +12,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return runHost(platform);
 }
 #else
-#include "posix_process_platform.h"
+#include "desktop_host/posix_process_platform.h"
 
 int main(int argc, char** argv) {
     PosixProcessPlatform platform(argc, argv);

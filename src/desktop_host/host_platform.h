@@ -4,7 +4,7 @@
 // two small interfaces: one implementation per platform (Windows, Linux), and fakes in tests.
 // Nothing here uses Qt, so the Windows implementation compiles without it.
 
-#include "window_geometry.h"
+#include "desktop_host/window_geometry.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "host_project.h"
+#include "desktop_host/host_project.h"
 
 HostProject makeHostProject(const std::filesystem::path& executableFolder, std::vector<std::string> entryArguments) {
     const auto data = executableFolder / kBundleDataFolder;

@@ -1,6 +1,6 @@
-#include "host_startup.h"
+#include "desktop_host/host_startup.h"
 
-#include "host_project.h"
+#include "desktop_host/host_project.h"
 
 #include <string>
 #include <vector>

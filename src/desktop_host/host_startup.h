@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host_platform.h"
+#include "desktop_host/host_platform.h"
 
 // Printed on standard error when the application's content cannot be created (on Linux:
 // the application library is missing or broken); the process then exits with code 1.

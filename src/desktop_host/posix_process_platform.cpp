@@ -1,6 +1,6 @@
-#include "posix_process_platform.h"
+#include "desktop_host/posix_process_platform.h"
 
-#include "entry_arguments.h"
+#include "desktop_host/entry_arguments.h"
 
 #include <dlfcn.h>
 

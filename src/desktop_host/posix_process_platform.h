@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host_platform.h"
+#include "desktop_host/host_platform.h"
 
 // The process services on Linux and other POSIX systems: no console or COM to prepare,
 // arguments are bytes checked for UTF-8, the library is loaded with dlopen.

@@ -1,4 +1,4 @@
-#include "title_bar_theme.h"
+#include "desktop_host/title_bar_theme.h"
 
 std::optional<TitleBarTheme> titleBarThemeFor(std::optional<std::uint32_t> appsUseLightTheme) {
     if (!appsUseLightTheme) return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host_platform.h"
+#include "desktop_host/host_platform.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "win32_platform.h"
+#include "desktop_host/win32_platform.h"
 
-#include "entry_arguments.h"
+#include "desktop_host/entry_arguments.h"
 
 #include <windows.h>
 #include <commctrl.h>

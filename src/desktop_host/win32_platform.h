@@ -3,7 +3,7 @@
 // The Windows side of the platform layer. Uses only the Windows API (no Qt), so that it can
 // be compiled on any machine with a Windows cross compiler.
 
-#include "host_platform.h"
+#include "desktop_host/host_platform.h"
 
 class Win32ProcessPlatform : public ProcessPlatform {
 public:

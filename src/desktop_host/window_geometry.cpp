@@ -1,4 +1,4 @@
-#include "window_geometry.h"
+#include "desktop_host/window_geometry.h"
 
 WindowRect scaleForDpi(const WindowRect& logical, unsigned dpi) {
     const double scale = dpi == 0 ? 1.0 : static_cast<double>(dpi) / kBaseDpi;

@@ -1,4 +1,4 @@
-#include "app_color_scheme.h"
+#include "l10n/app_color_scheme.h"
 
 AppColorScheme AppColorScheme::current() {
     // Tonal-spot light scheme of seed #2D4B3E (contrast level 0).

@@ -1,4 +1,4 @@
-#include "app_fonts.h"
+#include "l10n/app_fonts.h"
 
 namespace {
 qreal gTextScale = 1.0;

@@ -1,4 +1,4 @@
-#include "app_strings.h"
+#include "l10n/app_strings.h"
 
 AppStrings AppStrings::of(const QLocale& locale) { return AppStrings{locale.language() != QLocale::English}; }
 

@@ -1,4 +1,4 @@
-#include "journal_colors.h"
+#include "l10n/journal_colors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "sticky_color.h"
+#include "l10n/sticky_color.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "app_locale.h"
+#include "main/app_locale.h"
 
 QLocale toLocale(AppLanguage language, const QLocale& systemLocale) {
     const QLocale japanese(QLocale::Japanese);

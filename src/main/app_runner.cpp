@@ -1,12 +1,12 @@
-#include "app_runner.h"
+#include "main/app_runner.h"
 
-#include "app_fonts.h"
-#include "command_line.h"
-#include "credential_store.h"
-#include "my_app.h"
-#include "provider_scope.h"
-#include "quit_on_signal.h"
-#include "window_presenter.h"
+#include "l10n/app_fonts.h"
+#include "main/command_line.h"
+#include "main/my_app.h"
+#include "main/quit_on_signal.h"
+#include "main/window_presenter.h"
+#include "providers/provider_scope.h"
+#include "services/sync/credential_store.h"
 
 #include <QApplication>
 #include <QDebug>

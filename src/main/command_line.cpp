@@ -1,25 +1,25 @@
-#include "command_line.h"
+#include "main/command_line.h"
 
-#include "command_line_backup.h"
-#include "command_line_common.h"
-#include "command_line_exchange.h"
+#include "main/command_line_backup.h"
+#include "main/command_line_common.h"
+#include "main/command_line_exchange.h"
 
-#include "app_locale.h"
-#include "app_runner.h"
-#include "app_strings.h"
-#include "database_service.h"
-#include "day_range.h"
-#include "day_sheet_layout.h"
-#include "exchange_strings.h"
-#include "japanese_holidays.h"
-#include "pdf_export_service.h"
-#include "print_texts_of.h"
-#include "provider_scope.h"
-#include "settings_notifier.h"
-#include "task_wait.h"
+#include "l10n/app_strings.h"
+#include "l10n/exchange_strings.h"
+#include "main/app_locale.h"
+#include "main/app_runner.h"
+#include "models/day_key.h"
+#include "print/print_texts_of.h"
+#include "providers/day_range.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
+#include "services/holidays/japanese_holidays.h"
+#include "services/print/day_sheet_layout.h"
+#include "services/print/pdf_export_service.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
@@ -114,8 +114,7 @@ int runPdf(const QStringList& args) {
                             .alternate = alternate, .skipEmpty = skipEmpty.value_or(false), .paper = paper,
                             .landscape = landscape});
     }
-    static const QRegularExpression dayPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    if (!dayPattern.match(day).hasMatch() || !DaySheetLayoutEngine::dateOfKey(day)) {
+    if (day.size() != 10 || !isDayKey(day)) {
         printErr(s.cliBadDay(day));
         return kBadArguments;
     }

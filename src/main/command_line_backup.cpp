@@ -1,16 +1,16 @@
-#include "command_line_backup.h"
+#include "main/command_line_backup.h"
 
-#include "app_locale.h"
-#include "app_strings.h"
-#include "backup_text_dialogs.h"
-#include "command_line_common.h"
-#include "data_management.h"
-#include "day_page.h"
-#include "database_service.h"
-#include "file_export_service.h"
-#include "provider_scope.h"
-#include "settings_notifier.h"
-#include "task_wait.h"
+#include "l10n/app_strings.h"
+#include "main/app_locale.h"
+#include "main/command_line_common.h"
+#include "models/day_page.h"
+#include "providers/data_management.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
+#include "services/exchange/file_export_service.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
+#include "settings/backup_text_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,8 +1,8 @@
-#include "command_line_common.h"
+#include "main/command_line_common.h"
 
-#include "app_locale.h"
-#include "day_page.h"
-#include "settings_notifier.h"
+#include "main/app_locale.h"
+#include "models/day_key.h"
+#include "providers/settings_notifier.h"
 
 #include <QGuiApplication>
 #include <cstdio>

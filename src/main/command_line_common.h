@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app_strings.h"
-#include "notebook_profile.h"
+#include "l10n/app_strings.h"
+#include "models/notebook_profile.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print_margin_mode.h"
+#include "models/print_margin_mode.h"
 
 #include <QPageSize>
 #include <QString>

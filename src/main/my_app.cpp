@@ -1,13 +1,13 @@
-#include "my_app.h"
+#include "main/my_app.h"
 
-#include "app_fonts.h"
-#include "app_locale.h"
-#include "app_runner.h"
-#include "app_strings.h"
-#include "day_screen.h"
-#include "provider_scope.h"
-#include "selection_watcher.h"
-#include "settings_notifier.h"
+#include "l10n/app_fonts.h"
+#include "l10n/app_strings.h"
+#include "main/app_locale.h"
+#include "main/app_runner.h"
+#include "providers/provider_scope.h"
+#include "providers/selection_watcher.h"
+#include "providers/settings_notifier.h"
+#include "screens/day_screen.h"
 
 #include <QApplication>
 #include <QDebug>

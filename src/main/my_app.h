@@ -1,7 +1,7 @@
 #pragma once
 
-#include "notebook_profile.h"
-#include "theme.h"
+#include "main/theme.h"
+#include "models/notebook_profile.h"
 
 #include <QLocale>
 #include <QMainWindow>

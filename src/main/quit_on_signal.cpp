@@ -1,4 +1,4 @@
-#include "quit_on_signal.h"
+#include "main/quit_on_signal.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "theme.h"
+#include "main/theme.h"
 
 #include <QHash>
 #include <QRegularExpression>

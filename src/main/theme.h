@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app_color_scheme.h"
-#include "journal_colors.h"
+#include "l10n/app_color_scheme.h"
+#include "l10n/journal_colors.h"
 
 #include <QPalette>
 #include <QString>

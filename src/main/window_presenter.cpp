@@ -1,7 +1,7 @@
-#include "window_presenter.h"
+#include "main/window_presenter.h"
 
-#include "title_bar_theme.h"
-#include "window_geometry.h"
+#include "desktop_host/title_bar_theme.h"
+#include "desktop_host/window_geometry.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -13,9 +13,9 @@
 #include <QWindow>
 
 #if defined(_WIN32)
-#include "win32_platform.h"
+#include "desktop_host/win32_platform.h"
 #elif defined(VARNEL_X11)
-#include "x11_window_platform.h"
+#include "main/x11_window_platform.h"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-#include "x11_window_platform.h"
+#include "main/x11_window_platform.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

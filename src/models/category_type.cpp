@@ -1,4 +1,4 @@
-#include "category_type.h"
+#include "models/category_type.h"
 
 namespace CategoryTypes {
 

@@ -1,6 +1,6 @@
-#include "date_time.h"
+#include "models/date_time.h"
 
-#include "civil_date.h"
+#include "models/civil_date.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "category_type.h"
-#include "date_time.h"
+#include "models/category_type.h"
+#include "models/date_time.h"
+#include "models/day_key.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -97,18 +98,3 @@ struct DayExportData {
     bool operator==(const DayExportData&) const = default;
 };
 
-// The day key (YYYY-MM-DD) of a date-time, taken in the date-time's own zone.
-QString dateToKey(const DateTime& dateTime);
-// True for a well-formed day key of a real date: a year of four or more digits, "-", the
-// month in two digits, "-", the day in two digits ("2024-05-03").
-bool isDayKey(const QString& key);
-// Local midnight of a day key; pieces split at "-" must be integers (2024-3-5 is accepted).
-// Throws std::invalid_argument otherwise. A day that the local zone skipped has no midnight:
-// its value lies on the following day, so a key must never be made back from it.
-DateTime dayKeyToDate(const QString& key);
-// The key of the calendar day that lies `days` days after (before, when negative) the key's
-// day, however long those days are in local time. Throws like dayKeyToDate.
-QString addDaysToKey(const QString& key, int days);
-// The calendar date of a day key, read without local time (so a day that the zone skipped
-// keeps its own date); an invalid QDate when the key does not read.
-QDate calendarDateOfKey(const QString& key);

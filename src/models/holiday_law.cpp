@@ -1,6 +1,6 @@
-#include "holiday_law.h"
+#include "models/holiday_law.h"
 
-#include "holiday_law_rules.h"
+#include "models/holiday_law_rules.h"
 
 std::vector<std::pair<QString, QString>> holidaysByLaw(int year) {
     std::vector<std::pair<QString, QString>> out;

@@ -1,4 +1,6 @@
-#include "json_io.h"
+#include "models/json_io.h"
+
+#include "models/page_json_names.h"
 
 #include <cmath>
 #include <limits>
@@ -88,42 +90,42 @@ QList<T> list(const Json& map, const char* key, F read) {
 
 Json toJson(const TodoItem& item) {
     Json j = Json::object();
-    j["id"] = utf8(item.id);
-    j["text"] = utf8(item.text);
-    j["done"] = item.done;
-    j["category"] = utf8(CategoryTypes::name(item.category));
+    j[page_json::kId] = utf8(item.id);
+    j[page_json::kText] = utf8(item.text);
+    j[page_json::kDone] = item.done;
+    j[page_json::kCategory] = utf8(CategoryTypes::name(item.category));
     return j;
 }
 
 Json toJson(const TimelineEntry& e) {
     Json j = Json::object();
-    j["id"] = utf8(e.id);
-    j["start"] = e.start ? Json(utf8(e.start->toText())) : Json(nullptr);
-    j["end"] = e.end ? Json(utf8(e.end->toText())) : Json(nullptr);
-    j["title"] = utf8(e.title);
-    j["note"] = utf8(e.note.value_or(QString()));
-    j["category"] = utf8(CategoryTypes::name(e.category));
-    j["gridX"] = e.gridX;
-    j["gridY"] = e.gridY;
-    j["gridWidth"] = e.gridWidth;
-    j["gridHeight"] = e.gridHeight;
-    j["color"] = optionalText(e.color);
+    j[page_json::kId] = utf8(e.id);
+    j[page_json::kStart] = e.start ? Json(utf8(e.start->toText())) : Json(nullptr);
+    j[page_json::kEnd] = e.end ? Json(utf8(e.end->toText())) : Json(nullptr);
+    j[page_json::kTitle] = utf8(e.title);
+    j[page_json::kNote] = utf8(e.note.value_or(QString()));
+    j[page_json::kCategory] = utf8(CategoryTypes::name(e.category));
+    j[page_json::kGridX] = e.gridX;
+    j[page_json::kGridY] = e.gridY;
+    j[page_json::kGridWidth] = e.gridWidth;
+    j[page_json::kGridHeight] = e.gridHeight;
+    j[page_json::kColor] = optionalText(e.color);
     return j;
 }
 
 Json toJson(const DayPage& page) {
     Json j = Json::object();
-    j["date"] = utf8(page.date);
-    j["notes"] = utf8(page.notes);
-    j["notesCategory"] = utf8(CategoryTypes::name(page.notesCategory));
+    j[page_json::kDate] = utf8(page.date);
+    j[page_json::kNotes] = utf8(page.notes);
+    j[page_json::kNotesCategory] = utf8(CategoryTypes::name(page.notesCategory));
     Json entries = Json::array();
     for (const auto& e : page.timelineEntries) entries.push_back(toJson(e));
-    j["timelineEntries"] = std::move(entries);
+    j[page_json::kTimelineEntries] = std::move(entries);
     Json todos = Json::array();
     for (const auto& t : page.todos) todos.push_back(toJson(t));
-    j["todos"] = std::move(todos);
-    j["updatedAt"] = utf8(page.updatedAt.toText());
-    j["holidayName"] = optionalText(page.holidayName);
+    j[page_json::kTodos] = std::move(todos);
+    j[page_json::kUpdatedAt] = utf8(page.updatedAt.toText());
+    j[page_json::kHolidayName] = optionalText(page.holidayName);
     return j;
 }
 
@@ -164,41 +166,41 @@ Json toJson(const GoogleCalendarPreset& p) {
 TodoItem todoFromJson(const Json& map) {
     requireObject(map, "todo");
     TodoItem t;
-    t.id = requiredText(map, "id");
-    t.text = text(map, "text");
+    t.id = requiredText(map, page_json::kId);
+    t.text = text(map, page_json::kText);
     // Only the JSON value true counts as done; any other value (a text "true" too) is false.
-    auto done = map.find("done");
+    auto done = map.find(page_json::kDone);
     t.done = done != map.end() && done->is_boolean() && done->get<bool>();
-    t.category = CategoryTypes::fromString(text(map, "category"));
+    t.category = CategoryTypes::fromString(text(map, page_json::kCategory));
     return t;
 }
 
 TimelineEntry entryFromJson(const Json& map) {
     requireObject(map, "timeline entry");
     TimelineEntry e;
-    e.id = requiredText(map, "id");
-    e.start = optDateTime(map, "start");
-    e.end = optDateTime(map, "end");
-    e.title = text(map, "title");
-    e.note = optText(map, "note");
-    e.category = CategoryTypes::fromString(text(map, "category"));
-    e.gridX = integer(map, "gridX", 0);
-    e.gridY = integer(map, "gridY", 16);
-    e.gridWidth = integer(map, "gridWidth", 2);
-    e.gridHeight = std::max(2, integer(map, "gridHeight", 2));
-    e.color = optText(map, "color");
+    e.id = requiredText(map, page_json::kId);
+    e.start = optDateTime(map, page_json::kStart);
+    e.end = optDateTime(map, page_json::kEnd);
+    e.title = text(map, page_json::kTitle);
+    e.note = optText(map, page_json::kNote);
+    e.category = CategoryTypes::fromString(text(map, page_json::kCategory));
+    e.gridX = integer(map, page_json::kGridX, 0);
+    e.gridY = integer(map, page_json::kGridY, 16);
+    e.gridWidth = integer(map, page_json::kGridWidth, 2);
+    e.gridHeight = std::max(2, integer(map, page_json::kGridHeight, 2));
+    e.color = optText(map, page_json::kColor);
     return e;
 }
 
 DayPage dayPageFromJson(const Json& map) {
     requireObject(map, "day page");
-    DayPage page = DayPage::empty(requiredText(map, "date"));
-    page.notes = text(map, "notes");
-    page.notesCategory = CategoryTypes::fromString(text(map, "notesCategory"));
-    page.timelineEntries = list<TimelineEntry>(map, "timelineEntries", entryFromJson);
-    page.todos = list<TodoItem>(map, "todos", todoFromJson);
-    if (auto updated = optDateTime(map, "updatedAt")) page.updatedAt = *updated;
-    page.holidayName = optText(map, "holidayName");
+    DayPage page = DayPage::empty(requiredText(map, page_json::kDate));
+    page.notes = text(map, page_json::kNotes);
+    page.notesCategory = CategoryTypes::fromString(text(map, page_json::kNotesCategory));
+    page.timelineEntries = list<TimelineEntry>(map, page_json::kTimelineEntries, entryFromJson);
+    page.todos = list<TodoItem>(map, page_json::kTodos, todoFromJson);
+    if (auto updated = optDateTime(map, page_json::kUpdatedAt)) page.updatedAt = *updated;
+    page.holidayName = optText(map, page_json::kHolidayName);
     return page;
 }
 

@@ -2,8 +2,8 @@
 
 // JSON conversions of the records. Include only from .cpp files: the JSON library is heavy.
 
-#include "day_page.h"
-#include "notebook_profile.h"
+#include "models/day_page.h"
+#include "models/notebook_profile.h"
 
 #include <nlohmann/json.hpp>
 

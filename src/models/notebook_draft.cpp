@@ -1,4 +1,4 @@
-#include "notebook_draft.h"
+#include "models/notebook_draft.h"
 
 #include <QUuid>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notebook_profile.h"
+#include "models/notebook_profile.h"
 
 #include <QList>
 #include <QString>

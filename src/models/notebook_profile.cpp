@@ -1,6 +1,6 @@
-#include "notebook_profile.h"
+#include "models/notebook_profile.h"
 
-#include "json_io.h"
+#include "models/json_io.h"
 
 namespace DaySectionTypes {
 

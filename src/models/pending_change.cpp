@@ -1,6 +1,6 @@
-#include "pending_change.h"
+#include "models/pending_change.h"
 
-#include "date_time.h"
+#include "models/date_time.h"
 
 #include <stdexcept>
 

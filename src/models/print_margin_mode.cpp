@@ -1,4 +1,4 @@
-#include "print_margin_mode.h"
+#include "models/print_margin_mode.h"
 
 QString PrintMarginModes::name(PrintMarginMode mode) {
     switch (mode) {

@@ -1,4 +1,4 @@
-#include "search_hit.h"
+#include "models/search_hit.h"
 
 SearchHit SearchHit::of(const DayPage& page) {
     SearchHit hit;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "date_time.h"
-#include "day_page.h"
+#include "models/date_time.h"
+#include "models/day_page.h"
 
 #include <QByteArray>
 #include <QList>

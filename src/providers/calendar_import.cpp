@@ -1,6 +1,6 @@
-#include "calendar_import.h"
+#include "providers/calendar_import.h"
 
-#include "database_service.h"
+#include "services/store/database_service.h"
 
 #include <algorithm>
 #include <QPointer>

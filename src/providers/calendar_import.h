@@ -1,7 +1,7 @@
 #pragma once
 
-#include "category_type.h"
-#include "ics_import.h"
+#include "models/category_type.h"
+#include "services/exchange/ics_import.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "data_management.h"
+#include "providers/data_management.h"
 
-#include "database_service.h"
-#include "json_io.h"
+#include "models/json_io.h"
+#include "services/store/database_service.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>

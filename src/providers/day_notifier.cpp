@@ -1,14 +1,14 @@
-#include "day_notifier.h"
+#include "providers/day_notifier.h"
 
-#include "api_service.h"
-#include "database_service.h"
-#include "holiday_law.h"
-#include "japanese_holidays.h"
-#include "provider_scope.h"
-#include "selection_watcher.h"
-#include "settings_notifier.h"
-#include "sync_service.h"
-#include "unsaved_edits.h"
+#include "models/holiday_law.h"
+#include "providers/provider_scope.h"
+#include "providers/selection_watcher.h"
+#include "providers/settings_notifier.h"
+#include "providers/unsaved_edits.h"
+#include "services/holidays/japanese_holidays.h"
+#include "services/store/database_service.h"
+#include "services/sync/api_service.h"
+#include "services/sync/sync_service.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "day_page_state.h"
-#include "notebook_profile.h"
+#include "models/notebook_profile.h"
+#include "providers/day_page_state.h"
 
 #include <QObject>
 #include <QSet>

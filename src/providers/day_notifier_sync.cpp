@@ -1,15 +1,15 @@
 // The sync operations of the day controller: upload passes, pulls of the shown day, the
 // once-per-run download of the whole notebook, and the actions at start-up, notebook change
 // and resume.
-#include "api_service.h"
-#include "database_service.h"
-#include "day_notifier.h"
-#include "encryption_service.h"
-#include "off_thread.h"
-#include "provider_scope.h"
-#include "settings_notifier.h"
-#include "sync_service.h"
-#include "unsaved_edits.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
+#include "providers/unsaved_edits.h"
+#include "services/store/database_service.h"
+#include "services/sync/api_service.h"
+#include "services/sync/encryption_service.h"
+#include "services/sync/sync_service.h"
+#include "services/tasks/off_thread.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,7 +1,8 @@
-#include "day_range.h"
+#include "providers/day_range.h"
 
-#include "database_service.h"
-#include "japanese_holidays.h"
+#include "models/day_key.h"
+#include "services/holidays/japanese_holidays.h"
+#include "services/store/database_service.h"
 
 #include <QDate>
 #include <QHash>
@@ -11,7 +12,7 @@ namespace DayRange {
 
 namespace {
 
-QDate dateOf(const QString& key) { return QDate::fromString(key, Qt::ISODate); }
+QDate dateOf(const QString& key) { return isDayKey(key) ? calendarDateOfKey(key) : QDate(); }
 
 }  // namespace
 
@@ -27,7 +28,7 @@ std::optional<std::pair<QString, QString>> parseRange(const QString& text) {
 QList<QString> keysOf(const QString& from, const QString& to) {
     QList<QString> keys;
     const QDate last = dateOf(to);
-    for (QDate d = dateOf(from); d.isValid() && d <= last; d = d.addDays(1)) keys.append(d.toString(Qt::ISODate));
+    for (QDate d = dateOf(from); d.isValid() && d <= last; d = d.addDays(1)) keys.append(dayKeyOfDate(d));
     return keys;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "category_type.h"
-#include "day_page.h"
+#include "models/category_type.h"
+#include "models/day_page.h"
 
 #include <QList>
 #include <QString>

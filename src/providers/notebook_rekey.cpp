@@ -1,13 +1,13 @@
-#include "notebook_rekey.h"
+#include "providers/notebook_rekey.h"
 
-#include "api_service.h"
-#include "database_service.h"
-#include "day_notifier.h"
-#include "encryption_service.h"
-#include "notebook_draft.h"
-#include "off_thread.h"
-#include "provider_scope.h"
-#include "settings_notifier.h"
+#include "models/notebook_draft.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
+#include "services/store/database_service.h"
+#include "services/sync/api_service.h"
+#include "services/sync/encryption_service.h"
+#include "services/tasks/off_thread.h"
 
 #include <QPointer>
 

@@ -1,14 +1,14 @@
-#include "provider_scope.h"
+#include "providers/provider_scope.h"
 
-#include "api_service.h"
-#include "database_service.h"
-#include "day_notifier.h"
-#include "encryption_service.h"
-#include "notebook_rekey.h"
-#include "search_notifier.h"
-#include "settings_notifier.h"
-#include "sync_service.h"
-#include "task_wait.h"
+#include "providers/day_notifier.h"
+#include "providers/notebook_rekey.h"
+#include "providers/search_notifier.h"
+#include "providers/settings_notifier.h"
+#include "services/store/database_service.h"
+#include "services/sync/api_service.h"
+#include "services/sync/encryption_service.h"
+#include "services/sync/sync_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,8 @@
-#include "search_notifier.h"
+#include "providers/search_notifier.h"
 
-#include "database_service.h"
-#include "provider_scope.h"
+#include "models/day_key.h"
+#include "providers/provider_scope.h"
+#include "services/store/database_service.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -27,12 +28,7 @@ void SearchNotifier::assign(SearchState next) {
     Q_EMIT stateChanged();
 }
 
-QString SearchNotifier::dayKey(QDate date) {
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
-}
+QString SearchNotifier::dayKey(QDate date) { return dayKeyOfDate(date); }
 
 std::optional<std::pair<QDate, QDate>> SearchNotifier::periodRange(SearchPeriod period, QDate today,
                                                                    std::optional<QDate> customFrom,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search_state.h"
+#include "providers/search_state.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "search_state.h"
+#include "providers/search_state.h"
 
 SearchState SearchState::copyWith(const Changes& c) const {
     SearchState s = *this;

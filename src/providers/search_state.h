@@ -1,7 +1,7 @@
 #pragma once
 
-#include "category_type.h"
-#include "search_hit.h"
+#include "models/category_type.h"
+#include "models/search_hit.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "settings_notifier.h"
+#include "providers/settings_notifier.h"
 
-#include "owner_only_file.h"
+#include "services/store/owner_only_file.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>

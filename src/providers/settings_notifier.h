@@ -1,8 +1,8 @@
 #pragma once
 
-#include "category_type.h"
-#include "credential_store.h"
-#include "notebook_profile.h"
+#include "models/category_type.h"
+#include "models/notebook_profile.h"
+#include "services/sync/credential_store.h"
 
 #include <QLocale>
 #include <QMap>

@@ -7,7 +7,7 @@
 // this is said once in the debug log. A notebook whose entry cannot be read keeps empty keys,
 // is named in SettingsState::unreadableKeys with the reason, and is not synced; its entry is
 // left alone until the user enters keys again. Key text never reaches the debug log.
-#include "settings_notifier.h"
+#include "providers/settings_notifier.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "unsaved_edits.h"
+#include "providers/unsaved_edits.h"
 
 qsizetype UnsavedEdits::find(const QString& dbName, const QString& dayKey) const {
     for (qsizetype i = 0; i < edits_.size(); ++i) {

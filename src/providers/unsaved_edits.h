@@ -1,7 +1,7 @@
 #pragma once
 
-#include "database_service.h"
-#include "day_page.h"
+#include "models/day_page.h"
+#include "services/store/database_service.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "day_body_position.h"
+#include "screens/day_body_position.h"
 
-#include "day_notifier.h"
-#include "timeline_canvas.h"
-#include "timeline_geometry.h"
-#include "timeline_view.h"
+#include "providers/day_notifier.h"
+#include "timeline/timeline_canvas.h"
+#include "timeline/timeline_geometry.h"
+#include "timeline/timeline_view.h"
 
 #include <QLayout>
 #include <QScrollArea>

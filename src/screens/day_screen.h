@@ -8,7 +8,7 @@
 // Section views come from one place, makeSectionView(), keyed by notebook, date and
 // section: a new key means a new view.
 
-#include "notebook_profile.h"
+#include "models/notebook_profile.h"
 
 #include <QList>
 #include <QPointer>

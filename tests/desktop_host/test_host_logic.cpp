@@ -1,9 +1,9 @@
-#include "entry_arguments.h"
-#include "host_project.h"
-#include "host_startup.h"
-#include "posix_process_platform.h"
-#include "title_bar_theme.h"
-#include "window_geometry.h"
+#include "desktop_host/entry_arguments.h"
+#include "desktop_host/host_project.h"
+#include "desktop_host/host_startup.h"
+#include "desktop_host/posix_process_platform.h"
+#include "desktop_host/title_bar_theme.h"
+#include "desktop_host/window_geometry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

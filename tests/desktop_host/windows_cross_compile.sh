@@ -17,7 +17,7 @@ fi
 mkdir -p "$out"
 objects=""
 for f in host_main entry_arguments host_project host_startup title_bar_theme window_geometry win32_platform; do
-  "$cxx" -std=c++20 -Wall -Wextra -Werror -municode -c "$src/$f.cpp" -o "$out/$f.o"
+  "$cxx" -std=c++20 -Wall -Wextra -Werror -municode -I "$src/.." -c "$src/$f.cpp" -o "$out/$f.o"
   objects="$objects $out/$f.o"
 done
 # The icon resource, as the Windows build compiles it.

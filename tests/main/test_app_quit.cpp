@@ -1,12 +1,12 @@
-#include "database_service.h"
+#include "day/notes_view.h"
 #include "day_fixture.h"
-#include "day_notifier.h"
-#include "limited_text_edit.h"
-#include "my_app.h"
-#include "notes_view.h"
-#include "provider_scope.h"
+#include "kit/limited_text_edit.h"
+#include "main/my_app.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
 #include "scope_fixture.h"
-#include "task_wait.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

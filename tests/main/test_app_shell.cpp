@@ -1,12 +1,12 @@
-#include "app_fonts.h"
-#include "app_locale.h"
-#include "app_runner.h"
-#include "app_strings.h"
-#include "journal_colors.h"
-#include "my_app.h"
-#include "provider_scope.h"
-#include "settings_notifier.h"
-#include "sticky_color.h"
+#include "l10n/app_fonts.h"
+#include "l10n/app_strings.h"
+#include "l10n/journal_colors.h"
+#include "l10n/sticky_color.h"
+#include "main/app_locale.h"
+#include "main/app_runner.h"
+#include "main/my_app.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

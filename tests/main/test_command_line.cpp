@@ -1,11 +1,12 @@
 // The application's command line, run through the real executable as a script would.
 
-#include "command_line.h"
 #include "command_line_home.h"
-#include "database_service.h"
-#include "notebook_profile.h"
+#include "main/command_line.h"
+#include "models/notebook_profile.h"
+#include "services/store/database_service.h"
 #include "poppler_tools.h"
-#include "task_wait.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QProcess>
 #include <QSettings>

@@ -1,8 +1,8 @@
 // Backups from the command line, through the real executable as a scheduled job runs it.
 #include "command_line_home.h"
-#include "database_service.h"
-#include "notebook_profile.h"
-#include "task_wait.h"
+#include "models/notebook_profile.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,11 +2,12 @@
 // command line, through the real executable as a script runs it: files, messages, exit codes.
 
 #include "command_line_home.h"
-#include "database_service.h"
-#include "notebook_profile.h"
+#include "models/notebook_profile.h"
+#include "services/store/database_service.h"
 #include "poppler_tools.h"
 #include "python_readers.h"
-#include "task_wait.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QDir>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
-#include "my_app.h"
+#include "desktop_host/window_geometry.h"
+#include "main/my_app.h"
+#include "main/window_presenter.h"
 #include "scope_fixture.h"
-#include "window_geometry.h"
-#include "window_presenter.h"
 
 #include <QApplication>
 #include <QImage>
@@ -9,7 +9,7 @@
 #include <QTest>
 
 #if defined(VARNEL_X11)
-#include "x11_window_platform.h"
+#include "main/x11_window_platform.h"
 #endif
 
 #include <optional>

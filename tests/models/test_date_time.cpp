@@ -1,5 +1,6 @@
-#include "date_time.h"
-#include "day_page.h"
+#include "models/date_time.h"
+#include "models/day_key.h"
+#include "models/day_page.h"
 
 #include <QTest>
 #include <ctime>
@@ -112,6 +113,47 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, addDaysToKey(QStringLiteral("2024-ab-05"), 1));
         QCOMPARE(calendarDateOfKey(QStringLiteral("2024-02-29")), QDate(2024, 2, 29));
         QVERIFY(!calendarDateOfKey(QStringLiteral("2024-02")).isValid());
+    }
+
+    // One reading of day keys for the whole program: strictly (isDayKey: stored keys, the
+    // command line, the printed sheet's date) and leniently (dayKeyFields: what the page
+    // functions and the holiday calculation accept).
+    void readsDayKeys_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<QString>("fields");  // "y m d", empty when it does not read
+        QTest::newRow("plain") << "2024-05-03" << true << "2024 5 3";
+        QTest::newRow("leap day") << "2024-02-29" << true << "2024 2 29";
+        QTest::newRow("no leap day") << "2023-02-29" << false << "2023 2 29";
+        QTest::newRow("century no leap") << "1900-02-29" << false << "1900 2 29";
+        QTest::newRow("five-digit year") << "12024-12-31" << true << "12024 12 31";
+        QTest::newRow("short year") << "987-03-04" << false << "987 3 4";
+        QTest::newRow("one-digit month") << "2024-3-5" << false << "2024 3 5";
+        QTest::newRow("month 13") << "2024-13-01" << false << "2024 13 1";
+        QTest::newRow("day 0") << "2024-01-00" << false << "2024 1 0";
+        QTest::newRow("letters") << "2024-ab-05" << false << "";
+        QTest::newRow("two pieces") << "2024-03" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+        QTest::newRow("slashes") << "2024/03/05" << false << "";
+        QTest::newRow("fourth number") << "2024-03-05-1" << false << "2024 3 5";
+    }
+
+    void readsDayKeys() {
+        QFETCH(QString, key);
+        QFETCH(bool, strict);
+        QFETCH(QString, fields);
+        QCOMPARE(isDayKey(key), strict);
+        const auto f = dayKeyFields(key);
+        QCOMPARE(f ? QStringLiteral("%1 %2 %3").arg(f->year).arg(f->month).arg(f->day) : QString(), fields);
+        // Every key that reads strictly is written back the same from its date.
+        if (strict) QCOMPARE(dayKeyOfDate(calendarDateOfKey(key)), key);
+    }
+
+    void writesDayKeys() {
+        QCOMPARE(formatDayKey(2024, 5, 3), QStringLiteral("2024-05-03"));
+        QCOMPARE(formatDayKey(987, 3, 4), QStringLiteral("0987-03-04"));
+        QCOMPARE(formatDayKey(-44, 3, 15), QStringLiteral("-0044-03-15"));
+        QCOMPARE(dayKeyOfDate(QDate(2025, 12, 1)), QStringLiteral("2025-12-01"));
     }
 
     void localFieldsAcrossDaylightSaving() {

@@ -1,7 +1,7 @@
 // The built-in holiday law: whole years checked against the holidays they really had, and
 // the turning points of each rule.
 
-#include "holiday_law.h"
+#include "models/holiday_law.h"
 
 #include <QTest>
 

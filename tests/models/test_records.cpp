@@ -1,6 +1,6 @@
-#include "day_page.h"
-#include "notebook_profile.h"
-#include "pending_change.h"
+#include "models/day_page.h"
+#include "models/notebook_profile.h"
+#include "models/pending_change.h"
 
 #include <QTest>
 #include <ctime>

@@ -1,6 +1,6 @@
-#include "data_management.h"
-#include "database_service.h"
-#include "task_wait.h"
+#include "providers/data_management.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QTemporaryDir>
 #include <QTest>

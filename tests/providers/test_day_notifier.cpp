@@ -1,9 +1,9 @@
-#include "task_wait.h"
-#include "database_service.h"
 #include "day_fixture.h"
-#include "day_notifier.h"
+#include "providers/day_notifier.h"
+#include "providers/settings_notifier.h"
 #include "scope_fixture.h"
-#include "settings_notifier.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

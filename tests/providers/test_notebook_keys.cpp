@@ -1,8 +1,8 @@
 // Notebook keys kept in a real Secret Service (gnome-keyring-daemon on a private session bus).
-#include "credential_store.h"
+#include "providers/settings_notifier.h"
 #include "secret_service_session.h"
-#include "settings_notifier.h"
-#include "task_wait.h"
+#include "services/sync/credential_store.h"
+#include "services/tasks/task_wait.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,12 +1,12 @@
 // Notebook keys when no credential store answers: they stay in the preference file, and a
 // notebook whose keys were moved to a store that is gone says why instead of syncing.
-#include "credential_store.h"
-#include "day_notifier.h"
-#include "provider_scope.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
 #include "secret_service_session.h"
-#include "settings_notifier.h"
+#include "services/sync/credential_store.h"
+#include "services/tasks/task_wait.h"
 #include "sync_test_server.h"
-#include "task_wait.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,15 +1,15 @@
 // Moving a notebook that the server can read (encrypted with its access key) to an encryption
 // key of its own, end to end: the days on the server, this computer's queue and record, a
 // second computer, and the change resumed after a failure and after a restart.
-#include "api_service.h"
-#include "database_service.h"
-#include "day_notifier.h"
-#include "encryption_service.h"
-#include "notebook_rekey.h"
+#include "providers/day_notifier.h"
+#include "providers/notebook_rekey.h"
+#include "providers/settings_notifier.h"
 #include "scope_fixture.h"
-#include "settings_notifier.h"
+#include "services/store/database_service.h"
+#include "services/sync/api_service.h"
+#include "services/sync/encryption_service.h"
+#include "services/tasks/task_wait.h"
 #include "sync_test_server.h"
-#include "task_wait.h"
 #include "varnel_server_process.h"
 
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 // The search controller over a real notebook store.
 
-#include "database_service.h"
-#include "provider_scope.h"
 #include "late_search.h"
+#include "providers/provider_scope.h"
+#include "providers/search_notifier.h"
 #include "scope_fixture.h"
-#include "search_notifier.h"
-#include "task_wait.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "provider_scope.h"
-#include "settings_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,10 +1,10 @@
-#include "task_wait.h"
-#include "database_service.h"
-#include "day_notifier.h"
-#include "encryption_service.h"
-#include "provider_scope.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
 #include "scope_fixture.h"
-#include "settings_notifier.h"
+#include "services/store/database_service.h"
+#include "services/sync/encryption_service.h"
+#include "services/tasks/task_wait.h"
 #include "sync_test_server.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "api_service.h"
-#include "database_service.h"
-#include "day_notifier.h"
-#include "encryption_service.h"
-#include "provider_scope.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
 #include "scope_fixture.h"
-#include "sync_service.h"
+#include "services/store/database_service.h"
+#include "services/sync/api_service.h"
+#include "services/sync/encryption_service.h"
+#include "services/sync/sync_service.h"
+#include "services/tasks/task_wait.h"
 #include "sync_test_server.h"
-#include "task_wait.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>

@@ -1,16 +1,16 @@
 // Moving between days where the local clock changes: a day is 23, 25 or 24.5 hours long on
 // such days, and a zone may skip a whole day. Each case runs in its zone (TZ) on the real day
 // screen, controller and store.
-#include "bottom_sheet.h"
-#include "date_bar.h"
-#include "database_service.h"
-#include "date_cell.h"
-#include "icon_button.h"
-#include "day_notifier.h"
-#include "day_screen.h"
+#include "day/date_bar.h"
+#include "day/date_cell.h"
+#include "kit/bottom_sheet.h"
+#include "kit/icon_button.h"
+#include "providers/day_notifier.h"
 #include "scope_fixture.h"
-#include "search_screen.h"
-#include "task_wait.h"
+#include "screens/day_screen.h"
+#include "search/search_screen.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,16 +1,16 @@
 // Notebook keys read from a credential store that answers slowly (its unlock prompt is open):
 // the preferences are in use at once, nothing waits for the store but what needs the keys,
 // and a change to the notebook list made meanwhile loses no notebook.
-#include "database_service.h"
-#include "day_notifier.h"
 #include "held_credential_store.h"
-#include "list_row.h"
-#include "notebook_row.h"
-#include "provider_scope.h"
-#include "settings_notifier.h"
-#include "settings_screen.h"
+#include "kit/list_row.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
+#include "settings/notebook_row.h"
+#include "settings/settings_screen.h"
 #include "sync_test_server.h"
-#include "task_wait.h"
 
 #include <QFile>
 #include <QFutureWatcher>

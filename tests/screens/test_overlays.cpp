@@ -3,22 +3,22 @@
 // not find it; closing gives the focus back. Driven through the real window, as a new user
 // would: open, then Tab along typing a letter after each step.
 
-#include "app_runner.h"
-#include "bottom_sheet.h"
-#include "day_notifier.h"
-#include "day_screen.h"
-#include "limited_text_edit.h"
-#include "list_row.h"
-#include "my_app.h"
-#include "notebook_chip.h"
-#include "page_overlay.h"
-#include "print_margin_sheet.h"
+#include "day/notebook_chip.h"
+#include "kit/bottom_sheet.h"
+#include "kit/limited_text_edit.h"
+#include "kit/list_row.h"
+#include "kit/page_overlay.h"
+#include "main/app_runner.h"
+#include "main/my_app.h"
+#include "print/print_margin_sheet.h"
+#include "providers/day_notifier.h"
+#include "providers/settings_notifier.h"
 #include "scope_fixture.h"
-#include "search_screen.h"
-#include "settings_notifier.h"
-#include "settings_screen.h"
-#include "task_wait.h"
-#include "timeline_entry_dialog.h"
+#include "screens/day_screen.h"
+#include "search/search_screen.h"
+#include "services/tasks/task_wait.h"
+#include "settings/settings_screen.h"
+#include "timeline/timeline_entry_dialog.h"
 
 #include <QAccessible>
 #include <QLineEdit>

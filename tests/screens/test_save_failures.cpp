@@ -1,13 +1,13 @@
-#include "app_strings.h"
-#include "database_service.h"
-#include "day_notifier.h"
-#include "day_screen.h"
-#include "message_bar.h"
+#include "day/sync_indicator.h"
+#include "kit/message_bar.h"
+#include "l10n/app_strings.h"
 #include "message_text.h"
-#include "provider_scope.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
 #include "scope_fixture.h"
-#include "sync_indicator.h"
-#include "task_wait.h"
+#include "screens/day_screen.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,19 +1,19 @@
 // The day screen's search and print actions, through the real window.
 
-#include "app_runner.h"
-#include "bottom_sheet.h"
-#include "database_service.h"
-#include "day_notifier.h"
-#include "day_screen.h"
-#include "icon_button.h"
-#include "my_app.h"
-#include "print_margin_sheet.h"
+#include "kit/bottom_sheet.h"
+#include "kit/icon_button.h"
+#include "kit/list_row.h"
+#include "main/app_runner.h"
+#include "main/my_app.h"
+#include "print/print_margin_sheet.h"
+#include "providers/day_notifier.h"
+#include "providers/settings_notifier.h"
 #include "scope_fixture.h"
-#include "search_result_list.h"
-#include "search_screen.h"
-#include "settings_notifier.h"
-#include "list_row.h"
-#include "task_wait.h"
+#include "screens/day_screen.h"
+#include "search/search_result_list.h"
+#include "search/search_screen.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QLineEdit>
 #include <QPrintPreviewDialog>

@@ -1,5 +1,5 @@
 #include "engine_databases.h"
-#include "holiday_law.h"
+#include "models/holiday_law.h"
 #include "server_test_helpers.h"
 #include "varnel_server_process.h"
 

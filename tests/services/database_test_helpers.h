@@ -3,7 +3,7 @@
 // Shared by the local store's tests: waiting for tasks and futures, and a second connection
 // to a store file for looking behind the service's back.
 
-#include "sqlite_connection.h"
+#include "services/store/sqlite_connection.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

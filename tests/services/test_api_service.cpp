@@ -1,5 +1,5 @@
-#include "task_wait.h"
-#include "api_service.h"
+#include "services/sync/api_service.h"
+#include "services/tasks/task_wait.h"
 #include "sync_test_server.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
-#include "api_service.h"
+#include "services/sync/api_service.h"
+#include "services/tasks/task_wait.h"
 #include "sync_test_server.h"
-#include "task_wait.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

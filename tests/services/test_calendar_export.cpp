@@ -1,9 +1,9 @@
 // Calendar (.ics) and Markdown exports, read back by independent readers: python3-icalendar
 // and markdown-it (CommonMark).
 
-#include "ics_export.h"
-#include "markdown_export.h"
 #include "python_readers.h"
+#include "services/exchange/ics_export.h"
+#include "services/exchange/markdown_export.h"
 
 #include <QColor>
 #include <QJsonObject>

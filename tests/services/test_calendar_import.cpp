@@ -3,10 +3,10 @@
 // all-day events, a weekly rule with EXDATE and a moved occurrence, folded lines, alarms,
 // floating times with DURATION and an open-ended daily rule.
 
-#include "calendar_import.h"
-#include "database_service.h"
-#include "ics_import.h"
-#include "task_wait.h"
+#include "providers/calendar_import.h"
+#include "services/exchange/ics_import.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,12 +1,12 @@
 // The month, search and backup queries of the local store.
 
-#include "database_search.h"
-#include "database_service.h"
-#include "day_fixture.h"
-#include "json_io.h"
-#include "page_scan.h"
 #include "database_test_helpers.h"
-#include "sqlite_connection.h"
+#include "day_fixture.h"
+#include "models/json_io.h"
+#include "services/store/database_search.h"
+#include "services/store/database_service.h"
+#include "services/store/page_scan.h"
+#include "services/store/sqlite_connection.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

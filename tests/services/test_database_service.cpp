@@ -1,10 +1,10 @@
 // The local store's files, opening and switching, and its table operations.
 
-#include "database_connection.h"
-#include "database_service.h"
-#include "day_fixture.h"
 #include "database_test_helpers.h"
-#include "sqlite_connection.h"
+#include "day_fixture.h"
+#include "services/store/database_connection.h"
+#include "services/store/database_service.h"
+#include "services/store/sqlite_connection.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

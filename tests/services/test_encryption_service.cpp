@@ -1,4 +1,4 @@
-#include "encryption_service.h"
+#include "services/sync/encryption_service.h"
 
 #include <QList>
 #include <QtConcurrent>

@@ -1,4 +1,4 @@
-#include "file_export_service.h"
+#include "services/exchange/file_export_service.h"
 
 #include <QFile>
 #include <QScopeGuard>

@@ -1,4 +1,4 @@
-#include "japanese_holidays.h"
+#include "services/holidays/japanese_holidays.h"
 
 #include <QtTest>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The helper through which work leaves the UI thread: results and failures come back as they
 // were, and the work really runs elsewhere.
 
-#include "off_thread.h"
-#include "task_wait.h"
+#include "services/tasks/off_thread.h"
+#include "services/tasks/task_wait.h"
 
 #include <QTest>
 #include <QThread>

@@ -1,10 +1,10 @@
 // The printed day sheet, read back from the PDF bytes with poppler's tools.
 
-#include "app_runner.h"
-#include "app_strings.h"
-#include "pdf_export_service.h"
+#include "l10n/app_strings.h"
+#include "main/app_runner.h"
 #include "poppler_tools.h"
-#include "print_texts_of.h"
+#include "print/print_texts_of.h"
+#include "services/print/pdf_export_service.h"
 
 #include <QtTest>
 #include <algorithm>

@@ -1,13 +1,13 @@
 // A span of days as one PDF, read back with poppler: pages in date order, blank refill sheets
 // or none for empty days, the binding alternating for printing on both sides, fonts once.
 
-#include "app_runner.h"
-#include "app_strings.h"
 #include "day_fixture.h"
-#include "pdf_export_service.h"
+#include "l10n/app_strings.h"
+#include "main/app_runner.h"
 #include "poppler_tools.h"
-#include "print_texts_of.h"
-#include "range_sheets.h"
+#include "print/print_texts_of.h"
+#include "services/print/pdf_export_service.h"
+#include "services/print/range_sheets.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "day_page.h"
+#include "models/day_page.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "credential_store.h"
+#include "services/sync/credential_store.h"
 
 #include <QMap>
 #include <QObject>

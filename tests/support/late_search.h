@@ -2,8 +2,8 @@
 
 // Searches the store answers late, for tests of what the screens show meanwhile.
 
-#include "database_service.h"
-#include "search_hit.h"
+#include "models/search_hit.h"
+#include "services/store/database_service.h"
 
 #include <QTimer>
 #include <qcoro/qcorosignal.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "message_bar.h"
+#include "kit/message_bar.h"
 
 // The text of the message bar shown in the window of `w`, or empty when none is shown.
 inline QString messageText(const QWidget* w) {

@@ -1,7 +1,7 @@
 #include "scope_fixture.h"
 
-#include "day_notifier.h"
-#include "task_wait.h"
+#include "providers/day_notifier.h"
+#include "services/tasks/task_wait.h"
 
 #include <QSettings>
 #include <QSignalSpy>

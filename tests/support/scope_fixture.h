@@ -1,7 +1,7 @@
 #pragma once
 
-#include "notebook_profile.h"
-#include "provider_scope.h"
+#include "models/notebook_profile.h"
+#include "providers/provider_scope.h"
 
 #include <QTemporaryDir>
 #include <memory>

@@ -1,7 +1,7 @@
 // The loopback sync test server, driven through its launcher and a real HTTP client, so that
 // the suites built on it can rely on the protocol, the fixtures and every fault switch.
 
-#include "holiday_law.h"
+#include "models/holiday_law.h"
 #include "sync_test_server.h"
 
 #include <QElapsedTimer>

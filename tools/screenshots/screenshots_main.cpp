@@ -2,13 +2,13 @@
 //
 //     varnel-screenshots <output folder> [name filter]
 
-#include "app_runner.h"
-#include "day_notifier.h"
-#include "my_app.h"
+#include "main/app_runner.h"
+#include "main/my_app.h"
+#include "providers/day_notifier.h"
+#include "providers/settings_notifier.h"
 #include "scope_fixture.h"
-#include "settings_notifier.h"
+#include "services/tasks/task_wait.h"
 #include "shot_registry.h"
-#include "task_wait.h"
 
 #include <QApplication>
 #include <QDir>

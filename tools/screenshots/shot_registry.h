@@ -11,7 +11,7 @@
 // Each shot runs in a fresh ShotContext: a temporary preference file and documents folder
 // with the notebooks the shot asks for. The picture is written as docs/screenshots/<name>.png.
 
-#include "notebook_profile.h"
+#include "models/notebook_profile.h"
 
 #include <QImage>
 #include <QList>

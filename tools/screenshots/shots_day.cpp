@@ -1,12 +1,12 @@
 // The day screen: a busy page on a public holiday, in Japanese and in English.
 
-#include "day_notifier.h"
-#include "database_service.h"
-#include "my_app.h"
-#include "provider_scope.h"
+#include "main/my_app.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
 #include "scope_fixture.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 #include "shot_registry.h"
-#include "task_wait.h"
 
 namespace {
 

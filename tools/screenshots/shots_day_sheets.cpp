@@ -1,14 +1,14 @@
 // The day screen's sheets: the month sheet with marks and a holiday, the notebook switcher.
 
-#include "bottom_sheet.h"
-#include "database_service.h"
-#include "day_notifier.h"
-#include "day_screen.h"
-#include "my_app.h"
-#include "provider_scope.h"
+#include "kit/bottom_sheet.h"
+#include "main/my_app.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
 #include "scope_fixture.h"
+#include "screens/day_screen.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 #include "shot_registry.h"
-#include "task_wait.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // A printed week: the seven sheets of one PDF side by side, bound alternately for printing on
 // both sides, the empty Sunday as a blank refill sheet (pages rendered with pdftoppm).
 
-#include "app_strings.h"
 #include "day_fixture.h"
-#include "pdf_export_service.h"
-#include "print_texts_of.h"
-#include "range_sheets.h"
+#include "l10n/app_strings.h"
+#include "print/print_texts_of.h"
+#include "services/print/pdf_export_service.h"
+#include "services/print/range_sheets.h"
 #include "shot_registry.h"
 
 #include <QDir>

@@ -1,19 +1,19 @@
 // The search screen with results, and a printed day sheet (the PDF rendered with pdftoppm).
 
-#include "app_strings.h"
-#include "database_service.h"
 #include "day_fixture.h"
-#include "day_notifier.h"
-#include "day_screen.h"
-#include "my_app.h"
-#include "pdf_export_service.h"
-#include "print_texts_of.h"
-#include "provider_scope.h"
+#include "l10n/app_strings.h"
+#include "main/my_app.h"
+#include "print/print_texts_of.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/search_notifier.h"
 #include "scope_fixture.h"
-#include "search_notifier.h"
-#include "search_screen.h"
+#include "screens/day_screen.h"
+#include "search/search_screen.h"
+#include "services/print/pdf_export_service.h"
+#include "services/store/database_service.h"
+#include "services/tasks/task_wait.h"
 #include "shot_registry.h"
-#include "task_wait.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -1,14 +1,14 @@
 // The settings screen (whole column) and the notebook dialog of a server notebook, in
 // Japanese and in English.
 
-#include "my_app.h"
-#include "notebook_profile_dialog.h"
-#include "provider_scope.h"
+#include "main/my_app.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
 #include "scope_fixture.h"
-#include "settings_notifier.h"
-#include "settings_screen.h"
+#include "services/tasks/task_wait.h"
+#include "settings/notebook_profile_dialog.h"
+#include "settings/settings_screen.h"
 #include "shot_registry.h"
-#include "task_wait.h"
 
 #include <QNetworkAccessManager>
 

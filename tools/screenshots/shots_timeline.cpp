@@ -1,17 +1,17 @@
 // The timeline section on a busy day: overlapping cards of every colour, one selected with
 // its grip, and the now line; and the card dialog.
 
-#include "day_notifier.h"
-#include "my_app.h"
-#include "provider_scope.h"
+#include "main/my_app.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
 #include "scope_fixture.h"
-#include "settings_notifier.h"
+#include "services/tasks/task_wait.h"
 #include "shot_registry.h"
-#include "task_wait.h"
-#include "timeline_canvas.h"
-#include "timeline_entry_dialog.h"
-#include "timeline_entry_form.h"
-#include "timeline_view.h"
+#include "timeline/timeline_canvas.h"
+#include "timeline/timeline_entry_dialog.h"
+#include "timeline/timeline_entry_form.h"
+#include "timeline/timeline_view.h"
 
 #include <QApplication>
 #include <QPainter>

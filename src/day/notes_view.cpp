@@ -1,0 +1,131 @@
+#include "day/notes_view.h"
+
+#include "kit/app_icon.h"
+#include "kit/limited_text_edit.h"
+#include "kit/run_detached.h"
+#include "kit/scaled_font.h"
+#include "kit/smart_counter.h"
+#include "l10n/app_color_scheme.h"
+#include "l10n/app_strings.h"
+#include "providers/day_notifier.h"
+#include "providers/selection_watcher.h"
+#include "services/sync/encryption_service.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QString css(QColor c) { return c.name(QColor::HexArgb); }
+
+QColor withAlpha(QColor c, double opacity) {
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+}  // namespace
+
+NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(&day) {
+    setObjectName(QStringLiteral("notesView"));
+    dayKey_ = day.state().currentDay.date;
+    const AppColorScheme s = AppColorScheme::current();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 4, 16, 4);
+    column->setSpacing(8);
+
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(6);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(appIcon(AppIcon::editNote, s.primary, 22).pixmap(22, 22));
+    headingRow->addWidget(icon);
+    heading_ = new QLabel(this);
+    setScaledFont(heading_, 15, QFont::DemiBold);
+    heading_->setStyleSheet(QStringLiteral("color: %1;").arg(css(s.onSurface)));
+    headingRow->addWidget(heading_);
+    headingRow->addStretch();
+    column->addLayout(headingRow);
+
+    field_ = new LimitedTextEdit(this);
+    field_->setObjectName(QStringLiteral("notesField"));
+    field_->setMaxLength(kMaxLength);
+    field_->setMinLines(4);
+    field_->setLineHeight(1.6);
+    setScaledFont(field_, 14);
+    field_->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; border: 1px solid %2; border-radius: 10px; "
+                                         "padding: 6px 8px; color: %4; }"
+                                         "QTextEdit:focus { border: 1.5px solid %3; }")
+                              .arg(css(s.surfaceContainerLowest), css(withAlpha(s.divider, 0.6)), css(s.primary),
+                                   css(s.onSurface)));
+    QPalette palette = field_->palette();
+    palette.setColor(QPalette::PlaceholderText, withAlpha(s.outline, 0.7));
+    field_->setPalette(palette);
+    heading_->setBuddy(field_);
+    column->addWidget(field_);
+
+    counter_ = new QLabel(this);
+    counter_->setObjectName(QStringLiteral("notesCounter"));
+    counter_->setAlignment(Qt::AlignRight);
+    counter_->hide();
+    column->addWidget(counter_);
+
+    showNotes(day.state().currentDay.notes);
+    connect(field_, &LimitedTextEdit::textEdited, this, [this](const QString& text) {
+        updateCounter();
+        if (locked_ || !day_) return;
+        if (day_->state().currentDay.date != dayKey_) return;  // the page has moved on
+        day_->updateNotes(text);
+    });
+    connect(field_, &LimitedTextEdit::focusLost, this, [this] {
+        if (day_) runDetached(day_->flushPendingNotes(), "flushPendingNotes");
+    });
+    // The application is ending: text being composed is taken as typed while it can still
+    // be written.
+    connect(&day, &DayNotifier::aboutToSettle, this, &NotesView::commitComposition);
+    watchSelection(&day, this, [](const DayPageState& st) { return st.currentDay.notes; },
+                   [this](const QString& notes) {
+                       if (day_ && day_->state().currentDay.date == dayKey_) showNotes(notes);
+                   });
+    retranslate();
+}
+
+NotesView::~NotesView() {
+    if (!day_) return;
+    // A composition still open is taken as typed, for this view's page only.
+    if (!locked_ && field_->isComposing() && day_->state().currentDay.date == dayKey_) {
+        day_->updateNotes(field_->textWithComposition());
+    }
+    runDetached(day_->flushPendingNotes(), "flushPendingNotes");
+}
+
+void NotesView::commitComposition() { field_->commitComposition(); }
+
+void NotesView::showNotes(const QString& notes) {
+    locked_ = EncryptionService::isEncrypted(notes);
+    const QString display = locked_ ? AppStrings::of().protectedWithAnotherKey() : notes;
+    field_->setReadOnly(locked_);
+    if (display != field_->text()) field_->setText(display);
+    updateCounter();
+}
+
+void NotesView::updateCounter() {
+    showSmartCounter(counter_, locked_ ? std::nullopt
+                                       : buildSmartCounter(field_->length(), kMaxLength, field_->hasFocus()));
+}
+
+void NotesView::retranslate() {
+    const AppStrings t = AppStrings::of();
+    heading_->setText(t.notesHeading());
+    field_->setPlaceholderText(t.notesHint());
+    field_->setAccessibleName(t.notesHeading());
+    field_->setAccessibleDescription(t.notesHint());
+    if (locked_) field_->setText(t.protectedWithAnotherKey());
+    updateCounter();
+}
+
+void NotesView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

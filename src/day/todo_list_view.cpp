@@ -1,0 +1,197 @@
+#include "day/todo_list_view.h"
+
+#include "day/squircle_checkbox.h"
+#include "day/strike_through_text.h"
+#include "day/todo_edit_dialog.h"
+#include "day/todo_row.h"
+#include "kit/app_icon.h"
+#include "kit/confirm_dialog.h"
+#include "kit/length_limit_validator.h"
+#include "kit/pill.h"
+#include "kit/run_detached.h"
+#include "kit/scaled_font.h"
+#include "kit/smart_counter.h"
+#include "l10n/app_color_scheme.h"
+#include "l10n/app_strings.h"
+#include "providers/day_notifier.h"
+#include "providers/selection_watcher.h"
+#include "providers/settings_notifier.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+TodoListView::TodoListView(DayNotifier& day, SettingsNotifier& settings, QWidget* parent)
+    : QWidget(parent), day_(&day), settings_(settings) {
+    setObjectName(QStringLiteral("todoListView"));
+    const AppColorScheme s = AppColorScheme::current();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(4);
+
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(16, 0, 16, 0);
+    headingRow->setSpacing(6);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(appIcon(AppIcon::checklist, s.primary, 20).pixmap(20, 20));
+    headingRow->addWidget(icon);
+    heading_ = new QLabel(this);
+    setScaledFont(heading_, 14, QFont::Bold);
+    headingRow->addWidget(heading_);
+    headingRow->addStretch();
+    column->addLayout(headingRow);
+
+    list_ = new QVBoxLayout;
+    list_->setSpacing(0);
+    column->addLayout(list_);
+
+    auto* fieldBox = new QVBoxLayout;
+    fieldBox->setContentsMargins(16, 4, 16, 0);
+    fieldBox->setSpacing(2);
+    addField_ = new QLineEdit(this);
+    addField_->setObjectName(QStringLiteral("addTodoField"));
+    LengthLimitValidator::install(addField_, kMaxLength);  // applied to committed text, after composition
+    // The add mark also adds what was typed, when clicked or pressed through a screen reader.
+    addAction_ = addField_->addAction(appIcon(AppIcon::add, s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    connect(addAction_, &QAction::triggered, this, &TodoListView::submit);
+    addField_->setMinimumHeight(40);
+    fieldBox->addWidget(addField_);
+    counter_ = new QLabel(this);
+    counter_->setObjectName(QStringLiteral("todoCounter"));
+    counter_->setAlignment(Qt::AlignRight);
+    counter_->hide();
+    fieldBox->addWidget(counter_);
+    column->addLayout(fieldBox);
+
+    connect(addField_, &QLineEdit::returnPressed, this, &TodoListView::submit);
+    connect(addField_, &QLineEdit::textChanged, this, &TodoListView::updateCounter);
+
+    const QString dayKey = day.state().currentDay.date;
+    watchSelection(&day, this, [](const DayPageState& st) { return st.currentDay.todos; },
+                   [this, dayKey](const QList<TodoItem>& items) {
+                       if (day_ && day_->state().currentDay.date == dayKey) showItems(items);
+                   });
+    watchSelection(&settings, this, [](const SettingsState& st) { return st.activeProfile().isDeleteProtected; },
+                   [this](bool protectedNotebook) {
+                       for (TodoRow* r : std::as_const(rows_)) r->setOptions({.canDelete = !protectedNotebook});
+                   });
+    showItems(day.state().currentDay.todos);
+    retranslate();
+}
+
+QList<TodoRow*> TodoListView::rows() const {
+    QList<TodoRow*> ordered;
+    for (int i = 0; i < list_->count(); ++i) {
+        if (auto* r = qobject_cast<TodoRow*>(list_->itemAt(i)->widget())) ordered << r;
+    }
+    return ordered;
+}
+
+void TodoListView::showItems(const QList<TodoItem>& items) {
+    const bool canDelete = !settings_.state().activeProfile().isDeleteProtected;
+    QHash<QString, TodoRow*> kept;
+    for (const TodoItem& item : items) {
+        TodoRow* r = rows_.take(item.id);
+        if (r) {
+            r->setItem(item);
+        } else {
+            r = new TodoRow(item, {.canDelete = canDelete}, this);
+            connect(r, &TodoRow::toggleRequested, this, [this](const QString& id) {
+                if (day_) runDetached(day_->toggleTodo(id), "toggleTodo");
+            });
+            connect(r, &TodoRow::categoryRequested, this, [this](const QString& id, CategoryType category) {
+                if (day_) runDetached(day_->updateTodoCategory(id, category), "updateTodoCategory");
+            });
+            connect(r, &TodoRow::editRequested, this, &TodoListView::openEditor);
+            connect(r, &TodoRow::deleteRequested, this, &TodoListView::askDelete);
+        }
+        kept.insert(item.id, r);
+    }
+    for (TodoRow* gone : std::as_const(rows_)) gone->deleteLater();
+    rows_ = kept;
+    // Showing a row lays out the whole window again; with the layout held, the rows of a new
+    // page are laid out once, all together, below.
+    layout()->setEnabled(false);
+    // Stored order; done items stay where they are.
+    QWidget* previous = nullptr;
+    for (int i = 0; i < items.size(); ++i) {
+        TodoRow* r = rows_.value(items.at(i).id);
+        if (list_->indexOf(r) != i) {
+            list_->removeWidget(r);
+            list_->insertWidget(i, r);
+        }
+        r->stackUnder(addField_);  // screen readers read the rows in this order, before the field
+        r->show();
+        for (QWidget* w : {static_cast<QWidget*>(r->checkbox()), static_cast<QWidget*>(r->textView()),
+                           static_cast<QWidget*>(r->categoryChip())}) {
+            if (previous) setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    if (previous) setTabOrder(previous, addField_);
+    layout()->setEnabled(true);
+    for (QWidget* w = this; w && w->isVisible() && w->layout(); w = w->parentWidget()) {
+        w->layout()->activate();
+        if (w->isWindow()) break;
+    }
+}
+
+void TodoListView::submit() {
+    const QString text = addField_->text().trimmed();
+    if (text.isEmpty() || !day_) return;  // what was typed stays
+    runDetached(day_->addTodo(text, settings_.state().defaultCategory), "addTodo");
+    addField_->clear();
+}
+
+void TodoListView::askDelete(const QString& id) {
+    const AppStrings t = AppStrings::of();
+    // Window-modal and answered through a signal: the swipe that asked stays responsive.
+    auto* dialog = new ConfirmDialog(this, {.title = t.deleteLabel(),
+                                            .text = t.deleteTodoQuestion(),
+                                            .confirmLabel = t.deleteLabel(),
+                                            .cancelLabel = t.cancel()});
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, id](int result) {
+        TodoRow* r = rows_.value(id);
+        if (result == QDialog::Accepted) {
+            if (r) r->hide();
+            if (day_) runDetached(day_->deleteTodo(id), "deleteTodo");
+        } else if (r) {
+            r->slideBack();
+        }
+    });
+    dialog->open();
+}
+
+void TodoListView::openEditor(const QString& id) {
+    TodoRow* r = rows_.value(id);
+    if (!r) return;
+    const QString before = r->item().text;
+    auto* dialog = new TodoEditDialog(this, before);
+    connect(dialog, &TodoEditDialog::saved, this, [this, id, before](const QString& text) {
+        if (!text.isEmpty() && text != before && day_) runDetached(day_->updateTodoText(id, text), "updateTodoText");
+    });
+    dialog->open();
+}
+
+void TodoListView::updateCounter() {
+    showSmartCounter(counter_, buildSmartCounter(textLength(addField_->text()), kMaxLength, addField_->hasFocus()));
+}
+
+void TodoListView::retranslate() {
+    const AppStrings t = AppStrings::of();
+    heading_->setText(t.todoHeading());
+    addField_->setPlaceholderText(t.addTodoHint());
+    addField_->setAccessibleName(t.addTodoHint());
+    addAction_->setText(t.addTodoHint());  // also its tooltip and accessible name
+    for (TodoRow* r : std::as_const(rows_)) r->retranslate();
+    updateCounter();
+}
+
+void TodoListView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "models/category_type.h"
+#include "models/day_page.h"
+#include "models/holiday_set.h"
+#include "models/pending_change.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+class DatabaseConnection;
+
+// The table operations of a notebook database, run synchronously on the store's worker
+// thread. Every SQLite failure and every unreadable row that the caller must hear about
+// throws std::runtime_error.
+namespace database_queries {
+
+std::optional<DayPage> getDay(DatabaseConnection& db, const QString& dateKey);
+// Insert-or-replace of the page's row (compact JSON text, updatedAt text).
+void saveDayCacheTo(DatabaseConnection& db, const DayPage& page);
+// The same with the page's JSON text already made (page.toJsonText()).
+void saveDayCacheTo(DatabaseConnection& db, const DayPage& page, const QByteArray& pageJson);
+// Overwrites the day's queue row (keeping its id) or adds one; created_at is the local now.
+void addPendingChangeTo(DatabaseConnection& db, const QString& dateKey, const QString& payloadJson);
+// Oldest write first; rows written within the same stamp keep the order of their ids. A row
+// that does not read (wrong types, an unparsable created_at) is skipped and stays in the table;
+// the debug log names it once.
+// The cache row and the queue row of an edit, in one transaction.
+void persistEdit(DatabaseConnection& db, const DayPage& page);
+QList<PendingChange> getPendingChanges(DatabaseConnection& db);
+void deletePendingChange(DatabaseConnection& db, qint64 id);
+bool hasPendingChanges(DatabaseConnection& db);
+void clearCacheOnly(DatabaseConnection& db);
+void pruneCachedDaysExcept(DatabaseConnection& db, const QSet<QString>& keepKeys);
+void saveHolidays(DatabaseConnection& db, const HolidaySet& namesByDayKey);
+void replaceHolidaysOfYear(DatabaseConnection& db, int year, const HolidaySet& namesByDayKey);
+std::optional<QString> getHolidayName(DatabaseConnection& db, const QString& dateKey);
+QSet<QString> getDatesWithContentForMonth(DatabaseConnection& db, int year, int month);
+QMap<QString, QString> getHolidaysForMonth(DatabaseConnection& db, int year, int month);
+bool completeUpload(DatabaseConnection& db, qint64 id, const QString& sentPayload, const DayPage& plainPage);
+// Deletes the row only while it is still a delete carrying sentPayload.
+bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayload);
+void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages);
+// In one transaction: the pages are cached like saveDaysCacheUnlessQueued, then every cached
+// day that reads as a page with something on it and has no queue row is queued for upload as
+// it is cached, oldest date first. Gives the number of queue rows afterwards.
+int queueEveryDay(DatabaseConnection& db, const QList<DayPage>& pages);
+
+}  // namespace database_queries

@@ -1,0 +1,277 @@
+#include "services/sync/api_service.h"
+
+#include "models/app_version.h"
+#include "models/json_io.h"
+#include "services/tasks/off_thread.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+const QString kGetDayFailed = QStringLiteral("Day取得に失敗しました");
+const QString kSaveDayFailed = QStringLiteral("Day保存に失敗しました");
+const QString kDeleteDayFailed = QStringLiteral("Day削除に失敗しました");
+const QString kExportFailed = QStringLiteral("エクスポートに失敗しました");
+
+Json parseObject(const QByteArray& body) {
+    Json json = json_io::parse(body);
+    if (!json.is_object()) throw json_io::TypeError("type error: the response is not a JSON object");
+    return json;
+}
+
+}  // namespace
+
+ApiService::ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network)
+    : baseUrl_(std::move(baseUrl)), apiKey_(std::move(apiKey)), dbName_(std::move(dbName)), network_(network) {}
+
+QUrl ApiService::_uri(const QString& path, const std::optional<QUrlQuery>& query) const {
+    QString base = baseUrl_;
+    if (base.endsWith(u'/')) base.chop(1);
+    QUrl url(base + path, QUrl::StrictMode);
+    if (query) url.setQuery(*query);
+    if (!url.isValid() || url.host().isEmpty()) {
+        throw NetworkException(QStringLiteral("No host specified in URI ") + base + path);
+    }
+    return url;
+}
+
+QList<QPair<QByteArray, QByteArray>> ApiService::_headers() const {
+    QList<QPair<QByteArray, QByteArray>> headers{
+        {"Content-Type", "application/json"},
+        {"X-DB-Name", dbName_.toUtf8()},
+        {"X-App-Version", kAppVersion},
+    };
+    if (!apiKey_.isEmpty()) headers.push_back({"X-API-Key", apiKey_.toUtf8()});
+    return headers;
+}
+
+bool ApiService::isUnprotectedRemote(const QString& url) {
+    const QUrl parsed(url.trimmed());
+    if (parsed.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0) return false;
+    const QString host = parsed.host();
+    if (host.isEmpty()) return false;
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+        host.endsWith(QStringLiteral(".localhost"), Qt::CaseInsensitive)) {
+        return false;
+    }
+    return !QHostAddress(host).isLoopback();
+}
+
+QString ApiService::dayPath(const QString& dateKey) {
+    // The key is one path segment; anything else in it ("/", "?", "..") is escaped.
+    return QStringLiteral("/api/days/") + QString::fromLatin1(QUrl::toPercentEncoding(dateKey));
+}
+
+QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByteArray verb, QUrl url,
+                                           QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
+                                           int timeoutMs, qint64 maxAnswerBytes, QIODevice* sink) {
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        body.isEmpty() && verb != "PUT" ? network->sendCustomRequest(request, verb)
+                                        : network->sendCustomRequest(request, verb, body),
+        [](QNetworkReply* r) { r->deleteLater(); });
+    QNetworkReply* raw = reply.get();
+    // The answer is taken as it arrives, so that no more than the limit is ever held.
+    raw->setReadBufferSize(qMin<qint64>(maxAnswerBytes, qint64(4) << 20) + 1);
+
+    // Connections live as long as this exchange (the reply itself is deleted later).
+    QObject exchange;
+    bool timedOut = false;
+    bool tooLarge = false;
+    bool sinkFailed = false;
+    qint64 received = 0;
+    QByteArray answer;
+    const auto take = [&] {
+        if (tooLarge || sinkFailed) return;
+        const QByteArray chunk = raw->readAll();
+        received += chunk.size();
+        if (received > maxAnswerBytes) {
+            tooLarge = true;
+            raw->abort();
+        } else if (sink) {
+            if (sink->write(chunk) != chunk.size()) {
+                sinkFailed = true;
+                raw->abort();
+            }
+        } else {
+            answer += chunk;
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &exchange, [&] {
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxAnswerBytes && !tooLarge) {
+            tooLarge = true;
+            raw->abort();
+        }
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, &exchange, take);
+
+    // The limit covers the whole exchange, a server that trickles bytes included.
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, raw, [raw, &timedOut] {
+        timedOut = true;
+        raw->abort();
+    });
+    limit.start(timeoutMs);
+    if (!raw->isFinished()) {
+        auto finished = qCoro(raw).waitForFinished(std::chrono::milliseconds(timeoutMs + 5000));
+        co_await std::move(finished);
+    }
+    limit.stop();
+    if (!tooLarge && !timedOut) take();
+
+    const QString where = url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    if (tooLarge) {
+        throw NetworkException(QStringLiteral("The answer from %1 is larger than %2 MB; it was not read")
+                                   .arg(where)
+                                   .arg(maxAnswerBytes / double(1 << 20)));
+    }
+    if (sinkFailed) throw NetworkException(QStringLiteral("The answer could not be stored: ") + sink->errorString());
+    if (timedOut || !raw->isFinished()) {
+        throw NetworkException(QStringLiteral("Request to %1 timed out after %2 s").arg(where).arg(timeoutMs / 1000.0));
+    }
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw NetworkException(raw->errorString());
+    co_return HttpResponse{status.toInt(), std::move(answer)};
+}
+
+void ApiService::throwApiError(const HttpResponse& response, const QString& fallback) {
+    QString message = fallback + QStringLiteral(" (HTTP ") + QString::number(response.status) + u')';
+    const bool isUnauthorized = response.status == 401;
+    bool isUpdateRequired = response.status == 426;
+    try {
+        const Json body = parseObject(response.body);
+        auto error = body.find("error");
+        if (error != body.end() && error->is_string() && error->get<std::string>() == "UPDATE_REQUIRED") {
+            isUpdateRequired = true;
+            auto text = body.find("message");
+            if (text != body.end() && text->is_string()) message = json_io::qstr(text->get<std::string>());
+        }
+    } catch (const std::exception&) {
+        // An unreadable error body keeps what was settled from the status.
+    }
+    throw ApiException(message, isUnauthorized, isUpdateRequired);
+}
+
+QCoro::Task<HttpResponse> ApiService::request(const char* verb, const QString& path, const QByteArray& body,
+                                              int timeoutMs, QIODevice* sink) const {
+    // Not a coroutine: its temporaries end here, and send() keeps its own copies.
+    return send(network_, QByteArray(verb), _uri(path), _headers(), body, timeoutMs,
+                sink ? maxExportBytes_ : maxAnswerBytes_, sink);
+}
+
+QCoro::Task<DayPage> ApiService::getDay(QString dateKey) const {
+    auto exchange = request("GET", dayPath(dateKey), {}, kDayTimeoutMs);
+    const HttpResponse response = co_await std::move(exchange);
+    if (response.status != 200) throwApiError(response, kGetDayFailed);
+    DayPage page = json_io::dayPageFromJson(parseObject(response.body));
+    // The page of another day is no answer to this request: it must not be cached or shown.
+    if (page.date != dateKey) throw ApiException(kGetDayFailed + QStringLiteral(" (date ") + page.date + u')', false, false);
+    co_return page;
+}
+
+QCoro::Task<DayPage> ApiService::saveDay(DayPage page) const {
+    auto exchange = request("PUT", dayPath(page.date), page.toJsonText(), kDayTimeoutMs);
+    const HttpResponse response = co_await std::move(exchange);
+    if (response.status != 200) throwApiError(response, kSaveDayFailed);
+    co_return json_io::dayPageFromJson(parseObject(response.body));
+}
+
+QCoro::Task<void> ApiService::deleteDay(QString dateKey) const {
+    auto exchange = request("DELETE", dayPath(dateKey), {}, kDayTimeoutMs);
+    const HttpResponse response = co_await std::move(exchange);
+    if (response.status != 200 && response.status != 204) throwApiError(response, kDeleteDayFailed);
+}
+
+QCoro::Task<ServerExport> ApiService::exportAll() const {
+    // A whole notebook is megabytes of JSON: it goes to a file (the owner's alone) as it
+    // arrives and is read from there, one day at a time, off the UI thread.
+    QTemporaryFile file;
+    if (!file.open()) throw std::runtime_error(file.errorString().toStdString());
+    const qint64 errorBodyLimit = maxAnswerBytes_;  // this object may be gone after the wait
+    auto exchange = request("GET", QStringLiteral("/api/export"), {}, kExportTimeoutMs, &file);
+    const HttpResponse response = co_await std::move(exchange);
+    if (response.status != 200) {
+        // An error body is small: read it back for its message.
+        file.seek(0);
+        throwApiError(HttpResponse{response.status, file.read(errorBodyLimit)}, kExportFailed);
+    }
+    if (!file.flush()) throw std::runtime_error(file.errorString().toStdString());
+    const std::string path = QFile::encodeName(file.fileName()).toStdString();
+    auto reading = runOffThread([path] {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw std::runtime_error("the downloaded export could not be read back");
+        return readServerExport(in);
+    });
+    co_return co_await reading;
+}
+
+QCoro::Task<TestConnectionResult> ApiService::testConnection() const {
+    TestConnectionResult result;
+    try {
+        auto exchange = request("GET", QStringLiteral("/api/health"), {}, kHealthTimeoutMs);
+        const HttpResponse response = co_await std::move(exchange);
+        if (response.status == 200) {
+            try {
+                parseObject(response.body);
+                result.success = true;
+            } catch (const std::exception&) {
+            }
+        } else if (response.status == 401) {
+            result.isUnauthorized = true;
+        } else if (response.status == 426) {
+            result.isUpdateRequired = true;
+        }
+    } catch (const std::exception&) {
+        // No connection: all three false.
+    }
+    co_return result;
+}
+
+QCoro::Task<QMap<QString, QString>> ApiService::getHolidays(int year) const {
+    QMap<QString, QString> holidays;
+    try {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("year"), QString::number(year));
+        const QUrl url = _uri(QStringLiteral("/api/holidays"), query);
+        // Built before the wait: g++ 12 cannot keep an initializer list alive across co_await.
+        QList<QPair<QByteArray, QByteArray>> headers;
+        headers.push_back({"Accept", "application/json"});
+        const QByteArray verb = "GET";
+        const QByteArray noBody;
+        const auto response = co_await send(network_, verb, url, headers, noBody, kHolidayTimeoutMs);
+        if (response.status != 200) co_return holidays;
+        const Json body = parseObject(response.body);
+        auto list = body.find("holidays");
+        if (list == body.end() || !list->is_object() || list->size() > size_t(kMaxHolidayEntries)) co_return holidays;
+        const QString yearPrefix = QString::number(year) + u'-';
+        QMap<QString, QString> parsed;
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            // One entry out of bounds spoils the answer.
+            if (!it.value().is_string()) co_return holidays;
+            const QString key = json_io::qstr(it.key());
+            const QString name = json_io::qstr(it.value().get<std::string>());
+            if (!isDayKey(key) || !key.startsWith(yearPrefix) || key.size() != yearPrefix.size() + 5) co_return holidays;
+            if (name.isEmpty() || name.toUcs4().size() > kMaxHolidayNameLength) co_return holidays;
+            parsed.insert(key, name);
+        }
+        holidays = std::move(parsed);
+    } catch (const std::exception&) {
+        // The holiday lookup never fails the caller.
+    }
+    co_return holidays;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "services/sync/api_service.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class DatabaseService;
+class EncryptionService;
+
+// A queued change whose page could not be read: it was not sent and stays queued.
+struct UnreadableChange {
+    // Names this row with this content: the same row with the same content gives the same text.
+    QString identity;
+    QString dayKey;
+    QString reason;
+    bool operator==(const UnreadableChange&) const = default;
+};
+
+// Outcome of one upload pass.
+struct SyncResult {
+    bool success = true;
+    std::optional<QString> error;
+    bool isUnauthorized = false;
+    bool isUpdateRequired = false;
+    // Changes passed over because their page could not be read (also on success).
+    QList<UnreadableChange> unreadable;
+};
+
+// Sends the active notebook's queue of pending changes to its server, oldest first.
+//
+// The service may outlive the store it was given: it owns a share of the encryption service
+// and checks after every wait that the store still exists; a pass whose store has gone stops
+// there and reports it.
+class SyncService {
+public:
+    SyncService(std::shared_ptr<const ApiService> api, DatabaseService* database,
+                std::shared_ptr<const EncryptionService> encryption, QString keyText, QString dbName, bool isLocal);
+
+    // One upload pass; never throws. The first failure ends the pass and leaves the failed
+    // change and every later one queued. A change is removed from the queue (and its plain
+    // page cached) only while the queue still holds exactly what was sent, so an edit made
+    // during the upload stays queued for the next pass. A change whose page cannot be read
+    // is passed over (it stays queued) and named in the result.
+    QCoro::Task<SyncResult> syncPendingChanges();
+
+    const ApiService& api() const { return *api_; }
+    const QString& dbName() const { return dbName_; }
+    const QString& keyText() const { return keyText_; }
+    bool isLocal() const { return isLocal_; }
+
+private:
+    std::shared_ptr<const ApiService> api_;
+    QPointer<DatabaseService> database_;
+    std::shared_ptr<const EncryptionService> encryption_;
+    QString keyText_;
+    QString dbName_;
+    bool isLocal_;
+};

@@ -1,0 +1,152 @@
+#include "timeline/timeline_view.h"
+
+#include "kit/confirm_dialog.h"
+#include "kit/run_detached.h"
+#include "l10n/app_fonts.h"
+#include "l10n/app_strings.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/selection_watcher.h"
+#include "providers/settings_notifier.h"
+#include "timeline/time_labels.h"
+#include "timeline/timeline_canvas.h"
+#include "timeline/timeline_card_painter.h"
+#include "timeline/timeline_entry_dialog.h"
+#include "timeline/timeline_geometry.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QShortcut>
+
+TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
+    heading_ = new QLabel(this);
+    labels_ = new TimeLabels(this);
+    canvas_ = new TimelineCanvas(scope.day(), this);
+    heading_->setBuddy(canvas_);
+
+    DayNotifier& day = scope.day();
+    canvas_->setPage(day.state().currentDay);
+    watchSelection(&day, this, [](const DayPageState& s) { return s.currentDay; },
+                   [this](const DayPage& page) { canvas_->setPage(page); });
+
+    connect(canvas_, &TimelineCanvas::newCardRequested, this, &TimelineView::openNewCardDialog);
+    connect(canvas_, &TimelineCanvas::cardOpenRequested, this, &TimelineView::openEditDialog);
+    connect(canvas_, &TimelineCanvas::deleteRequested, this, &TimelineView::confirmDelete);
+
+    newShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    newShortcut_->setContext(Qt::WindowShortcut);
+    connect(newShortcut_, &QShortcut::activated, this, [this] {
+        const QPoint cell = canvas_->nextFreeCell();
+        openNewCardDialog(cell.x(), cell.y());
+    });
+
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    retranslate();
+}
+
+TimelineView::~TimelineView() {
+    if (dialog_) dialog_->deleteLater();
+}
+
+TimelineEntryDialog* TimelineView::openDialog() const { return dialog_; }
+
+void TimelineView::retranslate() {
+    const AppStrings s = AppStrings::of(QLocale());
+    // The heading names the canvas for the keyboard (its buddy): a literal "&" is doubled.
+    heading_->setText(QString(s.timelineHeading()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    heading_->setFont(AppFonts::font(14, QFont::Bold));
+    layoutChildren();
+}
+
+void TimelineView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void TimelineView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void TimelineView::layoutChildren() {
+    heading_->setFont(AppFonts::font(14, QFont::Bold));
+    const int headingHeight = heading_->sizeHint().height();
+    heading_->setGeometry(kSideInset, 0, qMax(0, width() - 2 * kSideInset), headingHeight);
+    const int top = headingHeight + kHeadingGap;
+    const int labelWidth = int(TimelineGeometry::kLabelColumnWidth);
+    labels_->move(kSideInset, top - TimeLabels::kOverhangTop);
+    canvas_->setGeometry(kSideInset + labelWidth, top, qMax(0, width() - 2 * kSideInset - labelWidth),
+                         int(TimelineGeometry::kCanvasHeight));
+    const int height = top + int(TimelineGeometry::kCanvasHeight) + TimeLabels::kOverhangBottom;
+    if (minimumHeight() != height) setFixedHeight(height);
+}
+
+void TimelineView::showDialog(TimelineEntryDialog* dialog) {
+    if (dialog_) dialog_->deleteLater();
+    dialog_ = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A closed dialog no longer counts as open, even before it is deleted.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (dialog_ == dialog) dialog_ = nullptr;
+    });
+    DayNotifier& day = scope_.day();
+    connect(dialog, &TimelineEntryDialog::saved, this, [this, &day](const TimelineEntry& entry, bool isNew) {
+        runDetached(isNew ? day.addTimelineEntry(entry) : day.updateTimelineEntry(entry),
+                      isNew ? "addTimelineEntry" : "updateTimelineEntry");
+        canvas_->setFocus(Qt::OtherFocusReason);
+    });
+    connect(dialog, &TimelineEntryDialog::deleted, this, [this, &day](const QString& id) {
+        runDetached(day.deleteTimelineEntry(id), "deleteTimelineEntry");
+        canvas_->setFocus(Qt::OtherFocusReason);
+    });
+    dialog->open();
+}
+
+void TimelineView::openNewCardDialog(int column, int row) {
+    if (dialog_) return;
+    const SettingsState& settings = scope_.settings().state();
+    DateTime pageDate;
+    try {
+        pageDate = dayKeyToDate(scope_.day().state().currentDay.date);
+    } catch (const std::exception&) {
+        return;
+    }
+    auto form = TimelineEntryForm::forNew(pageDate, column, row, settings.defaultCategory);
+    showDialog(new TimelineEntryDialog(scope_.settings(), form, false, this));
+}
+
+void TimelineView::openEditDialog(const QString& id) {
+    if (dialog_) return;
+    const DayPage& page = scope_.day().state().currentDay;
+    const auto it = std::find_if(page.timelineEntries.begin(), page.timelineEntries.end(),
+                                 [&](const TimelineEntry& e) { return e.id == id; });
+    if (it == page.timelineEntries.end()) return;
+    DateTime pageDate;
+    try {
+        pageDate = dayKeyToDate(page.date);
+    } catch (const std::exception&) {
+        return;
+    }
+    const bool deleteHidden = scope_.settings().state().activeProfile().isDeleteProtected;
+    showDialog(new TimelineEntryDialog(scope_.settings(), TimelineEntryForm::forEdit(pageDate, *it), deleteHidden,
+                                       this));
+}
+
+void TimelineView::confirmDelete(const QString& id) {
+    if (dialog_ || scope_.settings().state().activeProfile().isDeleteProtected) return;
+    // A card still encrypted under another key cannot be deleted here either.
+    const auto& entries = scope_.day().state().currentDay.timelineEntries;
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const TimelineEntry& e) { return e.id == id; });
+    if (it == entries.end() || TimelineCardPainter::isLocked(*it)) return;
+    const AppStrings s = AppStrings::of(QLocale());
+    QPointer<TimelineView> self(this);
+    auto* confirm = new ConfirmDialog(this, {.title = s.cardDelete(), .text = s.cardDeleteQuestion(),
+                                             .confirmLabel = s.cardDelete(), .cancelLabel = s.cardCancel()});
+    confirm->setAttribute(Qt::WA_DeleteOnClose);
+    confirm->open();
+    connect(confirm, &QDialog::finished, this, [self, id](int result) {
+                           if (result != QDialog::Accepted || !self) return;
+                           runDetached(self->scope_.day().deleteTimelineEntry(id), "deleteTimelineEntry");
+                           self->canvas_->setFocus(Qt::OtherFocusReason);
+                       });
+}
