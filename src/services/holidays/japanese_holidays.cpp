@@ -3,7 +3,6 @@
 #include "models/civil_date.h"
 #include "models/day_key.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,7 +20,12 @@ using civil::weekdayOfDays;
 
 constexpr int kSunday = 7;
 
-QString makeKey(int64_t year, int64_t month, int64_t day) { return formatDayKey(year, int(month), int(day)); }
+QString two(int64_t value) { return QString::number(value).rightJustified(2, u'0'); }
+
+// The calculation's own keys write the year unpadded; from the year 1000 on they are day keys.
+QString makeKey(int64_t year, int64_t month, int64_t day) {
+    return QString::number(year) + u'-' + two(month) + u'-' + two(day);
+}
 
 QString keyOfDays(int64_t days) {
     int64_t y = 0;
@@ -31,11 +35,12 @@ QString keyOfDays(int64_t days) {
     return makeKey(y, m, d);
 }
 
-// Reads a key of this calculation back into a day number.
+// Reads a key of this calculation ("[-]Y-MM-DD") back into a day number.
 std::optional<int64_t> daysOfKey(const QString& key) {
-    const auto f = dayKeyFields(key);
+    const bool negative = key.startsWith(u'-');
+    const auto f = dayKeyFields(negative ? key.mid(1) : key);
     if (!f) return std::nullopt;
-    return daysFromCivil(f->year, f->month, f->day);
+    return daysFromCivil(negative ? -int64_t(f->year) : f->year, f->month, f->day);
 }
 
 }  // namespace
