@@ -3,9 +3,11 @@
 #include "app_fonts.h"
 #include "command_line.h"
 #include "credential_store.h"
+#include "day_notifier.h"
 #include "my_app.h"
 #include "provider_scope.h"
 #include "quit_on_signal.h"
+#include "startup_trace.h"
 #include "window_presenter.h"
 
 #include <QApplication>
@@ -38,28 +40,68 @@ bool registerAppFonts() {
     return registered;
 }
 
+namespace {
+
+// How long the window may wait for today's page before it is shown without it.
+constexpr int kFirstPageWaitMs = 500;
+
+// Whether the day controller shows today's page as it is stored: it began reading it (its
+// state turned to loading) and has since finished or brought the stored page, or its start-up
+// has ended (a store that could not be opened among the ways).
+class TodaysPageRead {
+public:
+    explicit TodaysPageRead(const DayNotifier& day) : day_(day) {}
+
+    bool operator()() {
+        const DayPageState& state = day_.state();
+        if (day_.isBootstrapped()) return true;
+        if (!shownWhileReading_) {
+            if (state.isLoading) shownWhileReading_ = state.currentDay;
+            return false;
+        }
+        return !state.isLoading || state.currentDay != *shownWhileReading_;
+    }
+
+private:
+    const DayNotifier& day_;
+    std::optional<DayPage> shownWhileReading_;
+};
+
+}  // namespace
+
 int runApplication(int& argc, char** argv) {
+    traceStartup("app: entry");
     // A command-line run (--help, --pdf, ...) ends here, before any window exists.
     if (const auto exitCode = runCommandLine(argc, argv)) return *exitCode;
     QApplication app(argc, argv);
+    traceStartup("app: toolkit and platform started");
     QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
     QCoreApplication::setApplicationName(QStringLiteral("varnel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.varnel.Varnel"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.varnel.Varnel")));
-    registerAppFonts();
 
     ProviderScope::Options options;
     options.credentials = std::make_shared<CredentialStore>();
     // When the application is about to quit the scope settles by itself (what the user typed
     // reaches the disk); the window and the scope are then only released.
     ProviderScope scope(options);
-    // The window's day screen starts the day controller: it opens the active notebook's
-    // database, shows today and, for a server notebook, catches up with the server.
+    // The day controller starts first: it opens the active notebook's database and reads
+    // today's page on the store's thread while the window is being built; for a server
+    // notebook it then catches up with the server.
+    DayNotifier& day = scope.day();
+    traceStartup("app: day controller started");
+
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.varnel.Varnel")));
+    registerAppFonts();
+    traceStartup("app: fonts registered");
     MyApp window(scope);
-    // Shown at its place and only with its first frame ready.
+    traceStartup("app: window built");
+    QObject::connect(&day, &DayNotifier::bootstrapped, &window, [] { traceStartup("day: start-up done"); });
+
+    // Shown at its place, with today's page as stored in its first frame.
     const std::unique_ptr<WindowPlatform> platform = makeWindowPlatform();
     WindowPresenter presenter(window, *platform);
-    presenter.present();
+    QObject::connect(&day, &DayNotifier::stateChanged, &presenter, &WindowPresenter::recheck);
+    presenter.presentWhen(TodaysPageRead(day), kFirstPageWaitMs);
     quitOnTerminationSignals();
     return app.exec();
 }
