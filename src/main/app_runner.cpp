@@ -3,6 +3,7 @@
 #include "app_fonts.h"
 #include "command_line.h"
 #include "credential_store.h"
+#include "first_frame_credential_store.h"
 #include "day_notifier.h"
 #include "my_app.h"
 #include "provider_scope.h"
@@ -18,6 +19,7 @@
 
 // Resources of a static library are made known explicitly (outside any namespace).
 static void initFontResources() { Q_INIT_RESOURCE(varnel_fonts); }
+static void initIconResources() { Q_INIT_RESOURCE(varnel_icons); }
 
 bool registerAppFonts() {
     static bool registered = false;
@@ -44,6 +46,15 @@ namespace {
 
 // How long the window may wait for today's page before it is shown without it.
 constexpr int kFirstPageWaitMs = 500;
+
+// The application's icon from the library's own pictures: looking it up in the desktop's icon
+// themes reads their indexes and loads a picture format plug-in, which costs more memory.
+QIcon applicationIcon() {
+    initIconResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128}) icon.addFile(QStringLiteral(":/icons/varnel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
 
 // Whether the day controller shows today's page as it is stored: it began reading it (its
 // state turned to loading) and has since finished or brought the stored page, or its start-up
@@ -80,7 +91,9 @@ int runApplication(int& argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.varnel.Varnel"));
 
     ProviderScope::Options options;
-    options.credentials = std::make_shared<CredentialStore>();
+    // The notebooks' keys are read once the first frame is on screen.
+    const auto credentials = std::make_shared<FirstFrameCredentialStore>(std::make_shared<CredentialStore>());
+    options.credentials = credentials;
     // When the application is about to quit the scope settles by itself (what the user typed
     // reaches the disk); the window and the scope are then only released.
     ProviderScope scope(options);
@@ -90,7 +103,6 @@ int runApplication(int& argc, char** argv) {
     DayNotifier& day = scope.day();
     traceStartup("app: day controller started");
 
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.varnel.Varnel")));
     registerAppFonts();
     traceStartup("app: fonts registered");
     MyApp window(scope);
@@ -102,6 +114,11 @@ int runApplication(int& argc, char** argv) {
     WindowPresenter presenter(window, *platform);
     QObject::connect(&day, &DayNotifier::stateChanged, &presenter, &WindowPresenter::recheck);
     presenter.presentWhen(TodaysPageRead(day), kFirstPageWaitMs);
+    // Neither the notebooks' keys nor the icon are needed for the first frame.
+    QObject::connect(&presenter, &WindowPresenter::firstFrameReady, &app, [store = credentials.get()] {
+        store->open();
+        QGuiApplication::setWindowIcon(applicationIcon());
+    });
     quitOnTerminationSignals();
     return app.exec();
 }

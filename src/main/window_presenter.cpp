@@ -84,8 +84,18 @@ void WindowPresenter::present() {
     // from appearing without it.
     QImage firstFrame;
     if (platform_.needsFirstFrameImage()) {
-        firstFrame = window_.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        traceStartup("window: first frame drawn offscreen");
+        const qreal ratio = window_.devicePixelRatioF();
+        const QSize size = window_.size() * ratio;
+        // In the platform's own memory where it has some (gone once the frame is held).
+        if (std::uint32_t* place = platform_.firstFrameBuffer(handle_, size.width(), size.height())) {
+            firstFrame = QImage(reinterpret_cast<uchar*>(place), size.width(), size.height(), QImage::Format_RGB32);
+            firstFrame.setDevicePixelRatio(ratio);
+            window_.render(&firstFrame);
+            traceStartup("window: first frame drawn offscreen, in place");
+        } else {
+            firstFrame = window_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            traceStartup("window: first frame drawn offscreen");
+        }
     }
     holding_ = platform_.holdUntilFirstFrame(
         handle_, firstFrame.isNull() ? nullptr : reinterpret_cast<const std::uint32_t*>(firstFrame.constBits()),
