@@ -25,7 +25,7 @@ bus=""
 cleanup() {
   [ -n "$bus" ] && kill "$bus" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
+  if [ -n "${KEEP_BENCH_FILES:-}" ]; then echo "files kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -33,7 +33,8 @@ gcc -O2 -o "$work/xwatch" "$here/xwatch.c" -lX11 -lXdamage -lXfixes
 /usr/bin/python3 "$here/gen_home.py" "$work/home" >/dev/null
 mkdir -p "$work/bus-home"
 
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+# One server for every run, kept as it is between runs (no reset when the last client leaves).
+Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }

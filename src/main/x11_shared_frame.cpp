@@ -13,9 +13,8 @@ std::unique_ptr<X11SharedFrame> X11SharedFrame::create(xcb_connection_t* c, int 
     if (!shm || !shm->present) return nullptr;
     xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
     if (!version) return nullptr;
-    std::unique_ptr<X11SharedFrame> frame(new X11SharedFrame(c, width, height));
-    frame->sharedPixmaps_ = version->shared_pixmaps && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
     std::free(version);
+    std::unique_ptr<X11SharedFrame> frame(new X11SharedFrame(c, width, height));
 
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -41,8 +40,8 @@ std::unique_ptr<X11SharedFrame> X11SharedFrame::create(xcb_connection_t* c, int 
 }
 
 X11SharedFrame::~X11SharedFrame() {
-    // The server handles requests in order: what was asked of the memory before is done
-    // before it lets go, and a pixmap made of it keeps it. This process needs it no longer.
+    // The server handles requests in order: the copy asked for before is done before it lets
+    // go of the memory. This process needs it no longer.
     if (segment_) xcb_shm_detach(c_, segment_);
     xcb_flush(c_);
     if (pixels_) shmdt(pixels_);
@@ -52,12 +51,6 @@ xcb_pixmap_t X11SharedFrame::makePixmap(xcb_window_t window, std::uint8_t depth)
     const auto w = static_cast<std::uint16_t>(width_);
     const auto h = static_cast<std::uint16_t>(height_);
     const xcb_pixmap_t pixmap = xcb_generate_id(c_);
-    if (sharedPixmaps_) {
-        xcb_generic_error_t* error =
-            xcb_request_check(c_, xcb_shm_create_pixmap_checked(c_, pixmap, window, w, h, depth, segment_, 0));
-        if (!error) return pixmap;
-        std::free(error);
-    }
     xcb_create_pixmap(c_, depth, pixmap, window, w, h);
     const xcb_gcontext_t gc = xcb_generate_id(c_);
     xcb_create_gc(c_, gc, pixmap, 0, nullptr);

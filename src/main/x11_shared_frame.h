@@ -6,14 +6,13 @@
 #include <memory>
 
 // A frame's pixels in memory shared with the X server (MIT-SHM): the application draws them in
-// place and the server makes a pixmap of them without any of them passing through the
-// connection, using the memory itself as the pixmap where it can and a copy otherwise.
-// 32-bit pixels (0xffRRGGBB), row by row.
+// place and the server copies them into a pixmap of its own without any of them passing
+// through the connection. 32-bit pixels (0xffRRGGBB), row by row.
 class X11SharedFrame {
 public:
     // Nothing when the server shares no memory or the segment cannot be made.
     static std::unique_ptr<X11SharedFrame> create(xcb_connection_t* connection, int width, int height);
-    // Lets go of the memory; the server keeps it as long as a pixmap made of it lives.
+    // Lets go of the memory (the server after what it was asked to copy).
     ~X11SharedFrame();
     X11SharedFrame(const X11SharedFrame&) = delete;
     X11SharedFrame& operator=(const X11SharedFrame&) = delete;
@@ -32,7 +31,6 @@ private:
     xcb_connection_t* c_;
     int width_;
     int height_;
-    bool sharedPixmaps_ = false;
     std::uint32_t segment_ = 0;
     std::uint32_t* pixels_ = nullptr;
 };
