@@ -1,9 +1,9 @@
-# VARNEL: make run | make test | make asan | make bench | make screenshots | make bench-server | make sync-server
+# VARNEL: make run | make test | make asan | make bench | make bench-startup | make screenshots | make bench-server | make sync-server
 BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test asan bench bench-server fuzz screenshots sync-server clean
+.PHONY: deps configure build run test asan bench bench-startup bench-server fuzz screenshots sync-server clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -32,6 +32,13 @@ asan: deps
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target varnel_benchmarks
 	@for b in $(BUILD_DIR)/bin/bench_*; do echo "== $$(basename $$b)"; QT_QPA_PLATFORM=offscreen $$b; done
+
+# Start-up as a person sees it: exec to the first frame with content under a virtual X server,
+# with a session bus whose portal runs, one whose portal starts with the program, and none.
+STARTUP_REPS ?= 7
+bench-startup: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target VARNEL app
+	@bench/startup/run.sh $(BUILD_DIR) $(STARTUP_REPS) $(STARTUP_TRACE)
 
 # Load figures of varnel-server (about 5 minutes with the default 60 s per configuration).
 LOAD_SECONDS ?= 60

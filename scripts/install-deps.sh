@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev qt6-translations-l10n
   libsqlite3-dev libssl-dev nlohmann-json3-dev libbenchmark-dev
   libcpp-httplib-dev fonts-noto-cjk poppler-utils
-  libxcb1-dev xvfb xdotool dbus-daemon dbus-session-bus-common
+  libxcb1-dev libxcb-shm0-dev xvfb xdotool dbus-daemon dbus-session-bus-common
   libpq-dev postgresql openssl
   tzdata
   qtkeychain-qt6-dev gnome-keyring dbus-bin

@@ -13,8 +13,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 }
 #else
 #include "desktop_host/posix_process_platform.h"
+#include "desktop_host/startup_trace.h"
 
 int main(int argc, char** argv) {
+    traceStartup("host: main");
     PosixProcessPlatform platform(argc, argv);
     return runHost(platform);
 }

@@ -71,6 +71,10 @@ public:
 
     // Whether holding a window until its first frame needs that frame's pixels.
     virtual bool needsFirstFrameImage() = 0;
+    // Memory of the platform's where that frame may be drawn in place (width x height pixels
+    // as holdUntilFirstFrame takes them), kept until the first frame is shown; null where
+    // there is none and the frame is drawn elsewhere.
+    virtual std::uint32_t* firstFrameBuffer(NativeWindow, int /*width*/, int /*height*/) { return nullptr; }
     // Keeps a window that is about to be shown from appearing until its first frame is
     // ready: `frame` is that frame (32-bit 0xffRRGGBB pixels, row by row, physical size, or
     // null when not needed), handed over before the window is shown. Returns false when the

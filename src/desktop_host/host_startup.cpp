@@ -1,6 +1,7 @@
 #include "desktop_host/host_startup.h"
 
 #include "desktop_host/host_project.h"
+#include "desktop_host/startup_trace.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@ int runHost(ProcessPlatform& platform) {
 
     const HostProject project = makeHostProject(platform.executableFolder(), platform.entryArguments());
     std::string error;
+    traceStartup("host: loading the application library");
     const AppEntry entry = platform.loadEntry(project.appLibrary, error);
+    traceStartup("host: application library loaded");
     int code = 1;
     if (!entry) {
         platform.writeError(kCannotCreateContent);

@@ -1,10 +1,13 @@
 #include "main/app_runner.h"
 
+#include "desktop_host/startup_trace.h"
 #include "l10n/app_fonts.h"
 #include "main/command_line.h"
+#include "main/first_frame_credential_store.h"
 #include "main/my_app.h"
 #include "main/quit_on_signal.h"
 #include "main/window_presenter.h"
+#include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
 #include "services/sync/credential_store.h"
 
@@ -16,6 +19,7 @@
 
 // Resources of a static library are made known explicitly (outside any namespace).
 static void initFontResources() { Q_INIT_RESOURCE(varnel_fonts); }
+static void initIconResources() { Q_INIT_RESOURCE(varnel_icons); }
 
 bool registerAppFonts() {
     static bool registered = false;
@@ -38,28 +42,83 @@ bool registerAppFonts() {
     return registered;
 }
 
+namespace {
+
+// How long the window may wait for today's page before it is shown without it.
+constexpr int kFirstPageWaitMs = 500;
+
+// The application's icon from the library's own pictures: looking it up in the desktop's icon
+// themes reads their indexes and loads a picture format plug-in, which costs more memory.
+QIcon applicationIcon() {
+    initIconResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128}) icon.addFile(QStringLiteral(":/icons/varnel-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// Whether the day controller shows today's page as it is stored: it began reading it (its
+// state turned to loading) and has since finished or brought the stored page, or its start-up
+// has ended (a store that could not be opened among the ways).
+class TodaysPageRead {
+public:
+    explicit TodaysPageRead(const DayNotifier& day) : day_(day) {}
+
+    bool operator()() {
+        const DayPageState& state = day_.state();
+        if (day_.isBootstrapped()) return true;
+        if (!shownWhileReading_) {
+            if (state.isLoading) shownWhileReading_ = state.currentDay;
+            return false;
+        }
+        return !state.isLoading || state.currentDay != *shownWhileReading_;
+    }
+
+private:
+    const DayNotifier& day_;
+    std::optional<DayPage> shownWhileReading_;
+};
+
+}  // namespace
+
 int runApplication(int& argc, char** argv) {
+    traceStartup("app: entry");
     // A command-line run (--help, --pdf, ...) ends here, before any window exists.
     if (const auto exitCode = runCommandLine(argc, argv)) return *exitCode;
     QApplication app(argc, argv);
+    traceStartup("app: toolkit and platform started");
     QCoreApplication::setOrganizationName(QStringLiteral("varnel"));
     QCoreApplication::setApplicationName(QStringLiteral("varnel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.varnel.Varnel"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.varnel.Varnel")));
-    registerAppFonts();
 
     ProviderScope::Options options;
-    options.credentials = std::make_shared<CredentialStore>();
+    // The notebooks' keys are read once the first frame is on screen.
+    const auto credentials = std::make_shared<FirstFrameCredentialStore>(std::make_shared<CredentialStore>());
+    options.credentials = credentials;
     // When the application is about to quit the scope settles by itself (what the user typed
     // reaches the disk); the window and the scope are then only released.
     ProviderScope scope(options);
-    // The window's day screen starts the day controller: it opens the active notebook's
-    // database, shows today and, for a server notebook, catches up with the server.
+    // The day controller starts first: it opens the active notebook's database and reads
+    // today's page on the store's thread while the window is being built; for a server
+    // notebook it then catches up with the server.
+    DayNotifier& day = scope.day();
+    traceStartup("app: day controller started");
+
+    registerAppFonts();
+    traceStartup("app: fonts registered");
     MyApp window(scope);
-    // Shown at its place and only with its first frame ready.
+    traceStartup("app: window built");
+    QObject::connect(&day, &DayNotifier::bootstrapped, &window, [] { traceStartup("day: start-up done"); });
+
+    // Shown at its place, with today's page as stored in its first frame.
     const std::unique_ptr<WindowPlatform> platform = makeWindowPlatform();
     WindowPresenter presenter(window, *platform);
-    presenter.present();
+    QObject::connect(&day, &DayNotifier::stateChanged, &presenter, &WindowPresenter::recheck);
+    presenter.presentWhen(TodaysPageRead(day), kFirstPageWaitMs);
+    // Neither the notebooks' keys nor the icon are needed for the first frame.
+    QObject::connect(&presenter, &WindowPresenter::firstFrameReady, &app, [store = credentials.get()] {
+        store->open();
+        QGuiApplication::setWindowIcon(applicationIcon());
+    });
     quitOnTerminationSignals();
     return app.exec();
 }

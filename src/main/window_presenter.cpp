@@ -1,5 +1,6 @@
 #include "main/window_presenter.h"
 
+#include "desktop_host/startup_trace.h"
 #include "desktop_host/title_bar_theme.h"
 #include "desktop_host/window_geometry.h"
 
@@ -45,9 +46,27 @@ std::unique_ptr<WindowPlatform> makeWindowPlatform() {
 }
 
 WindowPresenter::WindowPresenter(QWidget& window, WindowPlatform& platform, QObject* parent)
-    : QObject(parent), window_(window), platform_(platform) {}
+    : QObject(parent), window_(window), platform_(platform) {
+    latest_.setSingleShot(true);
+    connect(&latest_, &QTimer::timeout, this, &WindowPresenter::present);
+}
+
+void WindowPresenter::presentWhen(std::function<bool()> ready, int latestMs) {
+    if (presented_) return;
+    ready_ = std::move(ready);
+    latest_.start(latestMs);
+    recheck();
+}
+
+void WindowPresenter::recheck() {
+    if (!presented_ && ready_ && ready_()) present();
+}
 
 void WindowPresenter::present() {
+    if (presented_) return;
+    presented_ = true;
+    latest_.stop();
+    ready_ = nullptr;
     const WindowRect frame = kMainWindowFrame;
     window_.move(frame.x, frame.y);
     window_.resize(frame.width, frame.height);
@@ -55,40 +74,61 @@ void WindowPresenter::present() {
     // The native window exists from here on, still hidden.
     handle_ = static_cast<NativeWindow>(window_.winId());
     platform_.placeWindow(handle_, scaleForDpi(frame, platform_.monitorDpiNear(frame.x, frame.y)));
+    traceStartup("window: native window made");
 
+    // What is known of the desktop's theme without asking anyone; the rest follows the first
+    // frame (onFirstFrameShown).
     applyTitleBarTheme(platform_, handle_);
-    QPointer<WindowPresenter> self(this);
-    platform_.watchColourChanges(handle_, [self] {
-        if (self) applyTitleBarTheme(self->platform_, self->handle_);
-    });
 
     // The first frame is drawn while the window is hidden; the platform keeps the window
     // from appearing without it.
     QImage firstFrame;
     if (platform_.needsFirstFrameImage()) {
-        firstFrame = window_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = window_.devicePixelRatioF();
+        const QSize size = window_.size() * ratio;
+        // In the platform's own memory where it has some (gone once the frame is held).
+        if (std::uint32_t* place = platform_.firstFrameBuffer(handle_, size.width(), size.height())) {
+            firstFrame = QImage(reinterpret_cast<uchar*>(place), size.width(), size.height(), QImage::Format_RGB32);
+            firstFrame.setDevicePixelRatio(ratio);
+            window_.render(&firstFrame);
+            traceStartup("window: first frame drawn offscreen, in place");
+        } else {
+            firstFrame = window_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            traceStartup("window: first frame drawn offscreen");
+        }
     }
     holding_ = platform_.holdUntilFirstFrame(
         handle_, firstFrame.isNull() ? nullptr : reinterpret_cast<const std::uint32_t*>(firstFrame.constBits()),
         firstFrame.width(), firstFrame.height());
 
+    traceStartup("window: first frame held");
     if (QWindow* native = window_.windowHandle()) native->installEventFilter(this);
     window_.show();
+    traceStartup("window: shown");
 }
 
 bool WindowPresenter::eventFilter(QObject* watched, QEvent* event) {
     if (!exposed_ && event->type() == QEvent::Expose && watched == window_.windowHandle() &&
         window_.windowHandle()->isExposed()) {
         exposed_ = true;
+        traceStartup("window: exposed");
         watched->removeEventFilter(this);
         // The window paints and flushes while this event is handled; right after it the
         // first real frame is on screen.
-        QTimer::singleShot(0, this, [this] {
-            if (holding_) platform_.firstFrameShown(handle_);
-            holding_ = false;
-            firstFrameShown_ = true;
-            Q_EMIT firstFrameReady();
-        });
+        QTimer::singleShot(0, this, &WindowPresenter::onFirstFrameShown);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowPresenter::onFirstFrameShown() {
+    if (holding_) platform_.firstFrameShown(handle_);
+    holding_ = false;
+    firstFrameShown_ = true;
+    traceStartup("window: first frame on screen");
+    // The desktop's colours, which may have to be asked for over its bus, and their changes.
+    QPointer<WindowPresenter> self(this);
+    platform_.watchColourChanges(handle_, [self] {
+        if (self) applyTitleBarTheme(self->platform_, self->handle_);
+    });
+    Q_EMIT firstFrameReady();
 }

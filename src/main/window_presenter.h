@@ -3,7 +3,9 @@
 #include "desktop_host/host_platform.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -12,7 +14,8 @@ class QWidget;
 // logical pixels (where the platform places windows itself, in physical pixels scaled by the
 // nearest monitor's DPI), with a title bar that follows the desktop's light or dark app
 // theme (again whenever the desktop's colours change), and only once its first frame is
-// ready, so that the user never sees it empty.
+// ready, so that the user never sees it empty. Nothing the title bar needs from the desktop's
+// bus is asked for before that first frame is on screen.
 class WindowPresenter : public QObject {
     Q_OBJECT
 
@@ -21,6 +24,10 @@ public:
     WindowPresenter(QWidget& window, WindowPlatform& platform, QObject* parent = nullptr);
 
     void present();
+    // Presents the window once `ready` answers true: asked now and at every recheck(), and
+    // presented after `latestMs` whatever it answers. A later present() does nothing.
+    void presentWhen(std::function<bool()> ready, int latestMs);
+    void recheck();
 
     // True once the first frame is on screen and holding it back has been undone.
     bool firstFrameShown() const { return firstFrameShown_; }
@@ -32,9 +39,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void onFirstFrameShown();
+
     QWidget& window_;
     WindowPlatform& platform_;
     NativeWindow handle_ = 0;
+    std::function<bool()> ready_;
+    QTimer latest_;
+    bool presented_ = false;
     bool holding_ = false;
     bool exposed_ = false;
     bool firstFrameShown_ = false;

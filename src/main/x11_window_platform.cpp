@@ -51,6 +51,7 @@ std::optional<std::uint32_t> unwrapUint(QVariant value) {
 X11WindowPlatform::X11WindowPlatform() = default;
 
 X11WindowPlatform::~X11WindowPlatform() {
+    sharedFrame_.reset();
     if (heldPixmap_) {
         if (xcb_connection_t* c = connection()) xcb_free_pixmap(c, heldPixmap_);
     }
@@ -112,6 +113,11 @@ void X11WindowPlatform::setColorScheme(std::optional<std::uint32_t> value) {
     for (const auto& changed : watchers_) changed();
 }
 
+std::uint32_t* X11WindowPlatform::firstFrameBuffer(NativeWindow, int width, int height) {
+    sharedFrame_ = X11SharedFrame::create(connection(), width, height);
+    return sharedFrame_ ? sharedFrame_->pixels() : nullptr;
+}
+
 bool X11WindowPlatform::holdUntilFirstFrame(NativeWindow window, const std::uint32_t* frame, int width, int height) {
     xcb_connection_t* c = connection();
     if (!c || !frame || width <= 0 || height <= 0) return false;
@@ -122,6 +128,17 @@ bool X11WindowPlatform::holdUntilFirstFrame(NativeWindow window, const std::uint
     const bool fits = geometry->width == width && geometry->height == height && (depth == 24 || depth == 32);
     std::free(geometry);
     if (!fits) return false;
+
+    if (sharedFrame_ && frame == sharedFrame_->pixels() && sharedFrame_->width() == width &&
+        sharedFrame_->height() == height) {
+        heldPixmap_ = sharedFrame_->makePixmap(id, static_cast<std::uint8_t>(depth));
+        const std::uint32_t background = heldPixmap_;
+        xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXMAP, &background);
+        // The server has the pixels now: this process lets go of them before the window's
+        // own drawing needs memory.
+        sharedFrame_.reset();
+        return true;
+    }
 
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     xcb_create_pixmap(c, static_cast<std::uint8_t>(depth), pixmap, id, static_cast<std::uint16_t>(width),

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "desktop_host/host_platform.h"
+#include "main/x11_shared_frame.h"
 
 #include <QDBusVariant>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,7 +14,8 @@
 // as the desktop portal reports it (read without waiting, and again whenever it changes);
 // window managers that draw title bars by the window's theme variant show it dark or light.
 // A window is held until its first frame by giving it that frame as its background, which
-// the X server shows the moment the window maps.
+// the X server shows the moment the window maps; the frame is drawn in memory shared with the
+// server where it offers that, and otherwise sent over the connection.
 class X11WindowPlatform : public QObject, public WindowPlatform {
     Q_OBJECT
 
@@ -26,6 +29,7 @@ public:
     bool setDarkTitleBar(NativeWindow window, bool dark) override;
     void watchColourChanges(NativeWindow window, std::function<void()> changed) override;
     bool needsFirstFrameImage() override { return true; }
+    std::uint32_t* firstFrameBuffer(NativeWindow window, int width, int height) override;
     bool holdUntilFirstFrame(NativeWindow window, const std::uint32_t* frame, int width, int height) override;
     void firstFrameShown(NativeWindow window) override;
 
@@ -44,4 +48,5 @@ private:
     std::vector<std::function<void()>> watchers_;
     bool portalWatched_ = false;
     std::uint32_t heldPixmap_ = 0;
+    std::unique_ptr<X11SharedFrame> sharedFrame_;
 };

@@ -30,7 +30,7 @@ void TimelineGridPainter::drawDashedLine(QPainter& painter, QPointF start, QPoin
     painter.drawLines(segments.constData(), int(segments.size()));
 }
 
-void TimelineGridPainter::paintLines(QPainter& p, QSizeF size) const {
+void TimelineGridPainter::paintLines(QPainter& p, QSizeF size, int rows) const {
     const qreal w = size.width();
     const qreal h = size.height();
     const qreal row = TimelineGeometry::kRowHeight;
@@ -38,7 +38,7 @@ void TimelineGridPainter::paintLines(QPainter& p, QSizeF size) const {
 
     // Quarter hours and quarter columns.
     p.setPen(QPen(withAlpha(gridLine_, 0.65), 0.8));
-    for (int i = 0; i < TimelineGeometry::kRows; ++i) p.drawLine(QLineF(0, (i + 0.5) * row, w, (i + 0.5) * row));
+    for (int i = 0; i < rows; ++i) p.drawLine(QLineF(0, (i + 0.5) * row, w, (i + 0.5) * row));
     for (int i = 0; i < TimelineGeometry::kColumns; ++i) {
         for (int j = 1; j <= 3; ++j) {
             const qreal x = (i + j * 0.25) * column;
@@ -48,7 +48,7 @@ void TimelineGridPainter::paintLines(QPainter& p, QSizeF size) const {
     // Half hours dashed, hours solid (the top and bottom edges included).
     const QPen halfHour(halfHourLine_, 1);
     const QPen hour(gridLine_, 1);
-    for (int i = 0; i <= TimelineGeometry::kRows; ++i) {
+    for (int i = 0; i <= rows; ++i) {
         const qreal y = i * row;
         if (i % 2 == 1) {
             p.setPen(halfHour);
@@ -79,10 +79,19 @@ bool TimelineGridPainter::fits(const Picture* picture, QSizeF size, qreal ratio)
            picture->halfHourLine == halfHourLine_ && picture->background == background_;
 }
 
+int TimelineGridPainter::rowsPerBand(qreal ratio) {
+    // Bands meet without a seam only where one starts on a whole device pixel.
+    const qreal band = 2 * TimelineGeometry::kRowHeight * ratio;
+    return band == std::round(band) ? 2 : TimelineGeometry::kRows;
+}
+
 std::shared_ptr<const TimelineGridPainter::Picture> TimelineGridPainter::render(QSizeF size, qreal ratio) const {
-    auto picture = std::make_shared<Picture>(Picture{.pixmap = QPixmap((size * ratio).toSize()),
+    const int rows = rowsPerBand(ratio);
+    const QSizeF band(size.width(), rows * TimelineGeometry::kRowHeight);
+    auto picture = std::make_shared<Picture>(Picture{.pixmap = QPixmap((band * ratio).toSize()),
                                                      .size = size,
                                                      .ratio = ratio,
+                                                     .rows = rows,
                                                      .gridLine = gridLine_,
                                                      .halfHourLine = halfHourLine_,
                                                      .background = background_});
@@ -90,7 +99,7 @@ std::shared_ptr<const TimelineGridPainter::Picture> TimelineGridPainter::render(
     picture->pixmap.fill(background_);
     QPainter p(&picture->pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    paintLines(p, size);
+    paintLines(p, band, rows);
     return picture;
 }
 
@@ -106,6 +115,23 @@ void TimelineGridPainter::paint(QPainter& painter, QSizeF size, qreal ratio, con
         }
     }
     const QRectF target = QRectF(dirty).intersected(QRectF(QPointF(0, 0), size));
-    const QRectF source(target.topLeft() * ratio, target.size() * ratio);
-    painter.drawPixmap(target, picture_->pixmap, source);
+    if (target.isEmpty()) return;
+    // The grid repeats every band of rows: the picture of one band is drawn down the part
+    // asked for, down to the grid's last line.
+    const qreal band = picture_->rows * TimelineGeometry::kRowHeight;
+    const qreal gridBottom = std::min(size.height(), TimelineGeometry::kCanvasHeight);
+    for (int k = int(target.top() / band); k * band < std::min(target.bottom(), gridBottom); ++k) {
+        const QRectF part = target.intersected(QRectF(0, k * band, size.width(), band));
+        const QRectF source(QPointF(part.left(), part.top() - k * band) * ratio, part.size() * ratio);
+        painter.drawPixmap(part, picture_->pixmap, source);
+    }
+    // Below the grid (a canvas taller than a day) only the columns go on.
+    if (target.bottom() > gridBottom) {
+        painter.save();
+        painter.setClipRect(QRectF(target.left(), gridBottom, target.width(), target.bottom() - gridBottom));
+        painter.fillRect(target, background_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintLines(painter, size);
+        painter.restore();
+    }
 }

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The installed VARNEL under a virtual X server: one window titled "VARNEL" at (10, 10) with
-# 1280 x 720 pixels, whose pixels at the moment it maps are already the day page, and whose
+# 1280 x 720 pixels, whose pixels at the moment it maps are already today's stored page, and whose
 # title bar follows the desktop portal's colour scheme (when dbus-daemon is there to carry a
 # stand-in portal); closing it exits 0; a missing or broken application library exits 1 with
 # the message; arguments reach the library as UTF-8.
@@ -61,6 +61,22 @@ rc=0
 QT_QPA_PLATFORM=offscreen "$varnel" --pdf 2024-05-03 "$bad" > "$work/out" 2>&1 || rc=$?
 [ "$rc" -ne 0 ] && [ ! -e "$bad" ] || fail "an argument that is not UTF-8 was passed on (exit $rc)"
 
+# Today's page has cards, to-dos and notes, so that its first frame can be told from an empty one.
+today=$(date +%Y-%m-%d)
+cat > "$work/today.json" <<EOF
+{"schemaVersion": 1, "exportedAt": "${today}T08:00:00.000", "exportedRange": null, "days": [
+ {"date": "$today", "notes": "朝から雨。Reviewed the release notes for the beta build.", "notesCategory": "private",
+  "timelineEntries": [
+   {"id": "c1", "start": "${today}T09:00:00.000", "end": null, "title": "会議 alpha", "note": "", "category": "private",
+    "gridX": 0, "gridY": 18, "gridWidth": 2, "gridHeight": 2, "color": "#FFF9C4"},
+   {"id": "c2", "start": "${today}T13:00:00.000", "end": null, "title": "朝会 standup", "note": "", "category": "business",
+    "gridX": 2, "gridY": 26, "gridWidth": 2, "gridHeight": 3, "color": "#E1F5FE"}],
+  "todos": [{"id": "t1", "text": "牛乳を買う", "done": false, "category": "private"},
+            {"id": "t2", "text": "send invoice to client", "done": true, "category": "business"}],
+  "holidayName": null, "updatedAt": "${today}T08:00:00.000"}]}
+EOF
+QT_QPA_PLATFORM=offscreen "$varnel" --import "$work/today.json" > "$work/out" 2>&1 || fail "importing today's page: $(cat "$work/out")"
+
 # A display of its own, on a free number chosen by the server.
 Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb=$!
@@ -116,8 +132,9 @@ if [ -n "$portal" ]; then
   title_bar_becomes light
 fi
 
-# The frame seen at mapping is the page the window settles on (the clock and the sync dot
-# may differ by a few pixels), not an empty window (without holding, the screen behind it); the day page has many colours.
+# The frame seen at mapping is the page the window settles on, today's cards and to-dos
+# included (the clock and the sync dot may differ by a few pixels), not an empty window
+# (without holding, the screen behind it) nor an empty page; the day page has many colours.
 sleep 1
 "$snap" --grab "$window" "$work/settled.ppm" || fail "cannot copy the settled window"
 set -- $("$snap" --compare "$work/first.ppm" "$work/settled.ppm")

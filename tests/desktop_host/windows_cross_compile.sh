@@ -16,7 +16,7 @@ if [ -z "$cxx" ]; then
 fi
 mkdir -p "$out"
 objects=""
-for f in host_main entry_arguments host_project host_startup title_bar_theme window_geometry win32_platform; do
+for f in host_main entry_arguments host_project host_startup startup_trace title_bar_theme window_geometry win32_platform; do
   "$cxx" -std=c++20 -Wall -Wextra -Werror -municode -I "$src/.." -c "$src/$f.cpp" -o "$out/$f.o"
   objects="$objects $out/$f.o"
 done

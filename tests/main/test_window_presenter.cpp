@@ -4,6 +4,7 @@
 #include "scope_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -92,14 +93,18 @@ private Q_SLOTS:
     }
 
     // The title bar follows the desktop's app theme, again when its colours change, and stays
-    // as it is while the value cannot be read.
+    // as it is while the value cannot be read. The colours are watched (which may mean asking
+    // the desktop's bus) only once the first frame is on screen.
     void titleBarFollowsTheDesktop() {
         ScopeFixture fixture;
         MyApp window(fixture.scope());
         FakeDesktop desktop;
         WindowPresenter presenter(window, desktop);
+        QSignalSpy ready(&presenter, &WindowPresenter::firstFrameReady);
         presenter.present();
         QCOMPARE(desktop.titleBars, std::vector<bool>{true});
+        QVERIFY(!desktop.colourChanged);
+        QVERIFY(ready.wait(5000));
         QVERIFY(desktop.colourChanged);
 
         desktop.lightTheme = 1;
@@ -124,6 +129,39 @@ private Q_SLOTS:
         QCOMPARE(desktop.shownCalls, 0);
         QVERIFY(desktop.heldFrame.isNull());
         QCOMPARE(window.pos(), QPoint(10, 10));
+    }
+
+    // Presented as soon as it is ready (asked again at every recheck), at the latest after the
+    // time given, and once only.
+    void presentsWhenReady() {
+        ScopeFixture fixture;
+        MyApp window(fixture.scope());
+        FakeDesktop desktop;
+        WindowPresenter presenter(window, desktop);
+        bool ready = false;
+        int asked = 0;
+        presenter.presentWhen([&] { return ++asked, ready; }, 60000);
+        presenter.recheck();
+        QCOMPARE(asked, 2);
+        QVERIFY(desktop.placed.empty());
+        QVERIFY(!window.isVisible());
+        ready = true;
+        presenter.recheck();
+        QVERIFY(window.isVisible());
+        QCOMPARE(desktop.placed.size(), std::size_t(1));
+        presenter.recheck();
+        presenter.present();
+        QCOMPARE(asked, 3);
+        QCOMPARE(desktop.placed.size(), std::size_t(1));
+
+        MyApp late(fixture.scope());
+        WindowPresenter waiting(late, desktop);
+        QElapsedTimer clock;
+        clock.start();
+        waiting.presentWhen([] { return false; }, 200);
+        QVERIFY(!late.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(late.isVisible(), 5000);
+        QVERIFY(clock.elapsed() >= 190);
     }
 
 #if defined(VARNEL_X11)

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 // The timeline's arithmetic: grid geometry, new-card placement of the card dialog, and the
@@ -177,6 +179,61 @@ private Q_SLOTS:
         QCOMPARE(red.renders(), 1);
         draw(next, QSizeF(300, 250));
         QCOMPARE(next.renders(), 1);
+    }
+
+    // The canvas's grid, drawn from its picture of one band, is the grid drawn whole: on
+    // screens whose pixel ratio gives whole-pixel bands and on others, in any part repainted.
+    void gridPictureDrawsTheWholeGrid_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QRect>("dirty");
+        const QRect all(0, 0, 470, int(TimelineGeometry::kCanvasHeight));
+        QTest::newRow("1x, whole") << 1.0 << all;
+        QTest::newRow("1x, across hours") << 1.0 << QRect(33, 50, 200, 131);
+        QTest::newRow("2x, whole") << 2.0 << all;
+        QTest::newRow("1.5x, bottom") << 1.5 << QRect(0, 1200, 470, 144);
+        QTest::newRow("1.1x, whole (one picture)") << 1.1 << all;
+    }
+    void gridPictureDrawsTheWholeGrid() {
+        QFETCH(qreal, ratio);
+        QFETCH(QRect, dirty);
+        const QColor line(0xEA, 0xE7, 0xE1), half(0xF2, 0xEF, 0xEB), white(Qt::white);
+        const QSizeF size(470, TimelineGeometry::kCanvasHeight);
+        const auto image = [&] {
+            QImage i((size * ratio).toSize(), QImage::Format_RGB32);
+            i.setDevicePixelRatio(ratio);
+            i.fill(Qt::black);
+            return i;
+        };
+        TimelineGridPainter grid(line, half, white);
+        QImage tiled = image();
+        {
+            QPainter p(&tiled);
+            grid.paint(p, size, ratio, dirty);
+        }
+        QImage whole = image();
+        {
+            QPainter p(&whole);
+            p.setClipRect(dirty);
+            p.fillRect(dirty, white);
+            p.setRenderHint(QPainter::Antialiasing);
+            grid.paintLines(p, size);
+        }
+        QCOMPARE(tiled.size(), whole.size());
+        int largest = 0;
+        QPoint where;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = tiled.pixel(x, y), b = whole.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                if (d > largest) {
+                    largest = d;
+                    where = QPoint(x, y);
+                }
+            }
+        }
+        // Rounding aside, every pixel is the same.
+        QVERIFY2(largest <= 2, qPrintable(QStringLiteral("differs by %1 at %2,%3").arg(largest).arg(where.x()).arg(where.y())));
     }
 
     void newCardPlacement_data() {
