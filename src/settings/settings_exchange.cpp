@@ -77,27 +77,27 @@ void addExchangeRows(QWidget* screen, QVBoxLayout* into, ProviderScope& scope) {
     const auto icon = [](ExtraIcon which) {
         return [which](QPainter& p, const QRectF& box, const QColor& c) { paintExtraIcon(p, which, box, c); };
     };
-    struct RowSpec {
+    struct ToolRow {
         const char* name;
         ExtraIcon icon;
         QString title, subtitle;
         QCoro::Task<void> (*flow)(QPointer<QWidget>, ProviderScope*);
     };
-    const RowSpec rows[] = {
+    const ToolRow rows[] = {
         {"exportIcsRow", ExtraIcon::upload, x.exportIcsTitle(), x.exportIcsSubtitle(), &exportCalendar},
         {"exportMdRow", ExtraIcon::file, x.exportMdTitle(), x.exportMdSubtitle(), &exportMarkdown},
         {"importIcsRow", ExtraIcon::download, x.importIcsTitle(), x.importIcsSubtitle(), &importCalendar},
     };
     ProviderScope* scopePtr = &scope;
     QPointer<QWidget> self(screen);
-    for (const RowSpec& spec : rows) {
+    for (const ToolRow& tool : rows) {
         auto* row = new ListRow(screen);
-        row->setObjectName(QLatin1String(spec.name));
-        row->setLeadingIcon(icon(spec.icon));
-        row->setTitle(spec.title);
-        row->setSubtitle(spec.subtitle);
-        const auto flow = spec.flow;
-        QObject::connect(row, &QAbstractButton::clicked, screen, [self, scopePtr, flow, name = spec.name] {
+        row->setObjectName(QLatin1String(tool.name));
+        row->setLeadingIcon(icon(tool.icon));
+        row->setTitle(tool.title);
+        row->setSubtitle(tool.subtitle);
+        const auto flow = tool.flow;
+        QObject::connect(row, &QAbstractButton::clicked, screen, [self, scopePtr, flow, name = tool.name] {
             runDetached(flow(self, scopePtr), name);
         });
         into->addWidget(row);
