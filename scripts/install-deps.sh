@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages VARNEL needs to build, test and benchmark.
+# Installs the Debian packages VARNEL needs to build, test and benchmark, or the packages
+# named as arguments (for the optional tools' own lists).
 # Quiet and quick when everything is already present.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ packages=(
   at-spi2-core gir1.2-atspi-2.0 python3-gi
   python3-icalendar python3-markdown-it
 )
+if [ $# -gt 0 ]; then packages=("$@"); fi
 
 missing=()
 for p in "${packages[@]}"; do
