@@ -2,6 +2,7 @@
 
 #include "kit/window_cover.h"
 #include "l10n/app_color_scheme.h"
+#include "providers/wakeup.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -13,7 +14,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -94,7 +94,7 @@ BottomSheet::BottomSheet(QWidget* anyWidgetInWindow) : QWidget(anyWidgetInWindow
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     panelLayout_->addWidget(scroll_);
     // A control that takes the focus (Tab, arrow keys) is scrolled into view.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (open_ && now && content_ && content_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now, 8, 8);
     });
 
@@ -109,6 +109,9 @@ BottomSheet::BottomSheet(QWidget* anyWidgetInWindow) : QWidget(anyWidgetInWindow
 }
 
 BottomSheet::~BottomSheet() {
+    // The focus leaves the sheet's controls as the widget underneath goes, after this part of
+    // the sheet is gone.
+    disconnect(focusWatch_);
     // Closed with the window: whoever waits hears that nothing was chosen.
     if (open_ && !finished_) {
         finished_ = true;
@@ -238,16 +241,17 @@ QCoro::Task<std::optional<QVariant>> BottomSheet::show() {
     if (finished_) co_return result_;
     // The waiter hears of the end through a relay of its own, so that the sheet going away
     // (even with its window) never leaves it waiting.
-    auto relay = std::make_unique<QTimer>();
-    relay->setSingleShot(true);
+    auto listener = std::make_unique<QObject>();
+    Wakeup relay;
     auto outcome = std::make_shared<std::optional<QVariant>>();
-    connect(this, &BottomSheet::finished, relay.get(), [this, outcome, timer = relay.get()] {
+    connect(this, &BottomSheet::finished, listener.get(), [this, outcome, relay] {
         *outcome = result_;
-        timer->start(0);
+        relay.wake();
     });
+    connect(this, &QObject::destroyed, listener.get(), [relay] { relay.wake(); });
     open();
-    auto waiter = qCoro(relay.get(), &QTimer::timeout);
-    co_await std::move(waiter);
+    QFuture<void> waiter = relay.future();
+    co_await waiter;
     co_return *outcome;
 }
 

@@ -91,6 +91,7 @@ private:
     QWidget* panel_;
     QVBoxLayout* panelLayout_;
     QScrollArea* scroll_;
+    QMetaObject::Connection focusWatch_;
     QWidget* content_ = nullptr;
     int maxWidth_ = kDefaultMaxWidth;
     qreal maxHeightFraction_ = 0.9;

@@ -62,7 +62,7 @@ ListRow::ListRow(QWidget* parent) : QAbstractButton(parent) {
 void ListRow::setLeadingIcon(IconPainter painter, int size) { setLeadingWidget(new RowIcon(std::move(painter), size, this)); }
 
 void ListRow::setLeadingWidget(QWidget* widget) {
-    layout_->replaceWidget(leading_, widget);
+    delete layout_->replaceWidget(leading_, widget);
     leading_->deleteLater();
     leading_ = widget;
     widget->setParent(this);

@@ -1,8 +1,8 @@
 #include "providers/settings_notifier.h"
 
+#include "providers/wakeup.h"
 #include "services/store/owner_only_file.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QPointer>
 #include <QDateTime>
@@ -277,12 +277,12 @@ void SettingsNotifier::saveGoogleCalendarPresets(const QList<GoogleCalendarPrese
 QCoro::Task<void> SettingsNotifier::nextChange() {
     // Woken through a relay of the waiter's own: a signal's delivery can never reach a waiter
     // that is gone, and the end of the controller wakes it too.
-    QTimer relay;
-    relay.setSingleShot(true);
-    connect(this, &SettingsNotifier::stateChanged, &relay, [&relay] { relay.start(0); });
-    connect(this, &QObject::destroyed, &relay, [&relay] { relay.start(0); });
-    auto woken = qCoro(&relay, &QTimer::timeout);
-    co_await std::move(woken);
+    QObject listener;
+    Wakeup relay;
+    connect(this, &SettingsNotifier::stateChanged, &listener, [relay] { relay.wake(); });
+    connect(this, &QObject::destroyed, &listener, [relay] { relay.wake(); });
+    QFuture<void> woken = relay.future();
+    co_await woken;
 }
 
 QCoro::Task<void> SettingsNotifier::waitUntilLoaded() {

@@ -381,8 +381,10 @@ bool DayScreen::rebuildSections() {
     // hidden, then deleted by the scroll area as it takes the new one.
     if (focused) setFocus(Qt::OtherFocusReason);
     if (QWidget* old = body_->widget()) old->hide();
-    body_->setWidget(column);
+    // The scroll area deletes the old column and then moves its bars, whose listeners ask for
+    // the column: it must already be the new one.
     column_ = column;
+    body_->setWidget(column);
     if (focused) focusSection(*focused);
     column->installEventFilter(this);
     position_->pageShown(qobject_cast<TimelineView*>(sections_.value(0)), sameNotebook, previousValue);

@@ -113,7 +113,7 @@ private:
     QPointer<MessageBar> saveErrorBar_;
     DateBar* dateBar_;
     QScrollArea* body_;
-    QWidget* column_ = nullptr;
+    QPointer<QWidget> column_;
     QList<QWidget*> sections_;
     QList<DaySectionType> sectionTypes_;
     QString sectionsKey_;
