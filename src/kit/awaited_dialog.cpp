@@ -1,6 +1,6 @@
 #include "kit/awaited_dialog.h"
 
-#include "providers/wakeup.h"
+#include "models/wakeup.h"
 
 #include <memory>
 

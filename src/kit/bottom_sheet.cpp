@@ -2,7 +2,7 @@
 
 #include "kit/window_cover.h"
 #include "l10n/app_color_scheme.h"
-#include "providers/wakeup.h"
+#include "models/wakeup.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -2,11 +2,11 @@
 
 #include "kit/window_cover.h"
 #include "l10n/app_strings.h"
+#include "models/wakeup.h"
 #include "print/print_texts_of.h"
 #include "services/print/day_sheet_painter.h"
 #include "services/print/pdf_export_service.h"
 
-#include <QCoroSignal>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -62,7 +62,7 @@ void DayPrintJob::paint(QPrinter* printer) {
 QCoro::Task<void> printDayPage(QWidget* parent, DayPage page, NotebookProfile profile, PrintMarginMode mode) {
     QPointer<DayPrintJob> job = new DayPrintJob(std::move(page), std::move(profile), mode, parent);
     job->open();
-    auto closed = qCoro(job.data(), &DayPrintJob::finished);
+    auto closed = signalOrGone(job.data(), &DayPrintJob::finished);
     co_await std::move(closed);
     if (job) job->deleteLater();
 }

@@ -1,10 +1,10 @@
 #include "print/range_print_job.h"
 
 #include "l10n/app_strings.h"
+#include "models/wakeup.h"
 #include "print/print_texts_of.h"
 #include "services/print/pdf_export_service.h"
 
-#include <QCoroSignal>
 #include <QPrinter>
 
 RangePrintJob::RangePrintJob(QList<DayPage> days, NotebookProfile profile, RangeSheets::Options options, QWidget* parent)
@@ -41,7 +41,7 @@ void RangePrintJob::paint(QPrinter* printer) {
 QCoro::Task<void> printDays(QWidget* parent, QList<DayPage> days, NotebookProfile profile, RangeSheets::Options options) {
     QPointer<RangePrintJob> job = new RangePrintJob(std::move(days), std::move(profile), options, parent);
     job->open();
-    auto closed = qCoro(job.data(), &RangePrintJob::finished);
+    auto closed = signalOrGone(job.data(), &RangePrintJob::finished);
     co_await std::move(closed);
     if (job) job->deleteLater();
 }

@@ -68,7 +68,10 @@ QCoro::Task<void> ProviderScope::settle() {
         auto ending = day_->settle();
         co_await ending;
         if (!self) co_return;
-        // The controller is disposed now: work still running ends at its next step.
+        // The controller is disposed now: work still running ends at its next step. Requests
+        // are cut short also when none of them is counted as the controller's work (a year's
+        // holidays being fetched), so that none outlives the network manager.
+        cutRequestsShort();
         QElapsedTimer clock;
         clock.start();
         QTimer tick;

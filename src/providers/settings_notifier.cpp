@@ -1,6 +1,6 @@
 #include "providers/settings_notifier.h"
 
-#include "providers/wakeup.h"
+#include "models/wakeup.h"
 #include "services/store/owner_only_file.h"
 
 #include <QDebug>

@@ -101,6 +101,8 @@ int compare(const char* a, const char* b) {
     return 0;
 }
 
+int run(xcb_connection_t* c, int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,8 +114,21 @@ int main(int argc, char** argv) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "map_snapshot: cannot open the display\n");
+        xcb_disconnect(c);
         return 2;
     }
+    const int status = run(c, argc, argv);
+    // One round trip first: the server has handled every request sent before the connection
+    // is shut down (it drops what it has not read of a client that shut its side).
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return status;
+}
+
+namespace {
+
+// What the arguments ask for, on an open connection.
+int run(xcb_connection_t* c, int argc, char** argv) {
     if (std::strcmp(argv[1], "--close") == 0 && argc > 2) return closeWindow(c, std::strtoul(argv[2], nullptr, 0));
     if (std::strcmp(argv[1], "--property") == 0 && argc > 3) {
         const auto cookie = xcb_get_property(c, 0, std::strtoul(argv[2], nullptr, 0), atom(c, argv[3]),
@@ -182,3 +197,5 @@ int main(int argc, char** argv) {
         }
     }
 }
+
+}  // namespace

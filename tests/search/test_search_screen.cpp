@@ -200,13 +200,12 @@ private Q_SLOTS:
         }
         waitForTask(database->saveDaysCacheUnlessQueued(pages));
         // The rest waits until the first cards have been looked at.
-        QTimer release;
-        release.setSingleShot(true);
-        search().setQuery([database, &release](DatabaseService&, QString needle, std::optional<CategoryType> category,
+        Wakeup release;
+        search().setQuery([database, release](DatabaseService&, QString needle, std::optional<CategoryType> category,
                                                std::optional<QString> from, std::optional<QString> to, int limit,
                                                std::optional<QByteArray> before) {
             if (limit > 0) return slowSearch(database, 0, needle, category, from, to, limit, before);
-            return heldSearch(&release, database, needle, category, from, to, limit, before);
+            return heldSearch(release, database, needle, category, from, to, limit, before);
         });
         QTest::keyClicks(screen_->searchBox(), QStringLiteral("many"));
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
@@ -217,7 +216,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) QTest::keyClick(screen_->results(), Qt::Key_Down);
         QCOMPARE(screen_->results()->currentIndex().row(), 3);
         QCOMPARE(screen_->results()->count(), SearchNotifier::kFirstBatch);
-        release.start(0);
+        release.wake();
         waitIdle();
         QCOMPARE(screen_->results()->count(), 40);
         QCOMPARE(screen_->results()->currentIndex().row(), 3);
@@ -227,16 +226,15 @@ private Q_SLOTS:
     void aSlowFirstSearchIsOvertaken() {
         DatabaseService* database = &fixture_->scope().database();
         int calls = 0;
-        QTimer release;  // the first search answers only when this fires
-        release.setSingleShot(true);
+        Wakeup release;  // the first search answers only once this is woken
         bool firstAnswered = false;
-        search().setQuery([database, &calls, &release, &firstAnswered](
+        search().setQuery([database, &calls, release, &firstAnswered](
                               DatabaseService&, QString needle, std::optional<CategoryType> category,
                               std::optional<QString> from, std::optional<QString> to, int limit,
                               std::optional<QByteArray> before) {
             if (++calls > 1) return slowSearch(database, 0, needle, category, from, to, limit, before);
             return answeredSearch(&firstAnswered,
-                                  heldSearch(&release, database, needle, category, from, to, limit, before));
+                                  heldSearch(release, database, needle, category, from, to, limit, before));
         });
         QTest::keyClicks(screen_->searchBox(), QStringLiteral("office"));
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
@@ -246,7 +244,7 @@ private Q_SLOTS:
         QTest::keyClick(screen_->searchBox(), Qt::Key_Return);
         QTRY_COMPARE(screen_->results()->count(), 1);
         QCOMPARE(screen_->results()->dayKeyAt(0), QStringLiteral("2024-06-01"));
-        release.start(0);
+        release.wake();
         QTRY_VERIFY(firstAnswered);  // the first search has handed over its results, which change nothing
         QCOMPARE(screen_->results()->dayKeyAt(0), QStringLiteral("2024-06-01"));
         QVERIFY(!screen_->progressBar()->isVisible());

@@ -3,10 +3,10 @@
 // Searches the store answers late, for tests of what the screens show meanwhile.
 
 #include "models/search_hit.h"
+#include "models/wakeup.h"
 #include "services/store/database_service.h"
 
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 #include <qcoro/qcorotask.h>
 
@@ -23,11 +23,12 @@ inline QCoro::Task<SearchBatch> slowSearch(DatabaseService* database, int ms, QS
     co_return co_await std::move(query);
 }
 
-// Runs the real query only once the test fires `release`.
-inline QCoro::Task<SearchBatch> heldSearch(QTimer* release, DatabaseService* database, QString needle,
+// Runs the real query only once the test wakes `release`.
+inline QCoro::Task<SearchBatch> heldSearch(Wakeup release, DatabaseService* database, QString needle,
                                            std::optional<CategoryType> category, std::optional<QString> from,
                                            std::optional<QString> to, int limit, std::optional<QByteArray> before) {
-    co_await qCoro(release, &QTimer::timeout);
+    QFuture<void> released = release.future();
+    co_await released;
     auto query = database->searchHits(needle, category, from, to, limit, before);
     co_return co_await std::move(query);
 }

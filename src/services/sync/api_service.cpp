@@ -2,6 +2,7 @@
 
 #include "models/app_version.h"
 #include "models/json_io.h"
+#include "models/wakeup.h"
 #include "services/tasks/off_thread.h"
 
 #include <QHostAddress>
@@ -9,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <qcoro/qcorofuture.h>
@@ -78,11 +80,14 @@ QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByte
     QNetworkRequest request(url);
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        body.isEmpty() && verb != "PUT" ? network->sendCustomRequest(request, verb)
-                                        : network->sendCustomRequest(request, verb, body),
-        [](QNetworkReply* r) { r->deleteLater(); });
-    QNetworkReply* raw = reply.get();
+    QNetworkReply* raw = body.isEmpty() && verb != "PUT" ? network->sendCustomRequest(request, verb)
+                                                         : network->sendCustomRequest(request, verb, body);
+    // The reply is a child of the network manager: when that goes first (the program ends with
+    // the request running), it takes the reply with it, and the exchange ends without touching it.
+    const QPointer<QNetworkReply> alive(raw);
+    const auto release = qScopeGuard([alive] {
+        if (alive) alive->deleteLater();
+    });
     // The answer is taken as it arrives, so that no more than the limit is ever held.
     raw->setReadBufferSize(qMin<qint64>(maxAnswerBytes, qint64(4) << 20) + 1);
 
@@ -128,10 +133,22 @@ QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByte
     });
     limit.start(timeoutMs);
     if (!raw->isFinished()) {
-        auto finished = qCoro(raw).waitForFinished(std::chrono::milliseconds(timeoutMs + 5000));
-        co_await std::move(finished);
+        // Woken when the reply finishes (the limit above aborts it) or goes; the backstop only
+        // guards against a reply that never says either.
+        Wakeup ended;
+        QObject::connect(raw, &QNetworkReply::finished, &exchange, [ended] { ended.wake(); });
+        QObject::connect(raw, &QObject::destroyed, &exchange, [ended] { ended.wake(); });
+        QTimer backstop;
+        backstop.setSingleShot(true);
+        QObject::connect(&backstop, &QTimer::timeout, &exchange, [ended] { ended.wake(); });
+        backstop.start(timeoutMs + 5000);
+        QFuture<void> woken = ended.future();
+        co_await woken;
     }
     limit.stop();
+    if (!alive) {
+        throw NetworkException(QStringLiteral("The request to %1 was cut short").arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    }
     if (!tooLarge && !timedOut) take();
 
     const QString where = url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
