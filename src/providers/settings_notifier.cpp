@@ -1,6 +1,7 @@
 #include "providers/settings_notifier.h"
 
 #include "services/store/owner_only_file.h"
+#include "services/sync/credential_store.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>

@@ -48,7 +48,7 @@ QImage dialogShot(AppLanguage language) {
     window.show();
     const NotebookProfile notebook = c.fixture().scope().settings().state().profiles.first();
     NotebookProfileDialog dialog(notebook, c.fixture().scope().settings().state().profiles,
-                                 &c.fixture().scope().network(), &window);
+                                 c.fixture().scope().serverContact(), &window);
     dialog.resize(560, 1180);
     dialog.show();
     ShotContext::settle(400);
