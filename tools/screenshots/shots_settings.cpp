@@ -10,8 +10,6 @@
 #include "settings/settings_screen.h"
 #include "shot_registry.h"
 
-#include <QNetworkAccessManager>
-
 namespace {
 
 QList<NotebookProfile> notebooks() {
