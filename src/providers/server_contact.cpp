@@ -8,7 +8,7 @@
 ServerContact::ServerContact(ProviderScope& scope, QObject* parent) : QObject(parent), scope_(scope) {}
 
 QCoro::Task<TestConnectionResult> ServerContact::testConnection(QString url, QString apiKey, QString dbName) {
-    // The client is held here until the answer: the request outlives no one it needs.
+    // The client is kept until the answer has come.
     const auto api = std::make_shared<ApiService>(url, apiKey, dbName, &scope_.network());
     auto testing = api->testConnection();
     const TestConnectionResult result = co_await std::move(testing);

@@ -148,10 +148,10 @@ QCoro::Task<void> exportMarkdown(QPointer<QWidget> screen, ProviderScope* scope)
                                        QFileDialog::AcceptSave, QFileDialog::AnyFile, proposedName(notebook.label, ".md"));
     if (!path || !screen) co_return;
     const ExportFiles::MarkdownTexts texts{.formatDate = [s](QDate d) { return s.formatDate(d); },
-                                      .timelineHeading = s.printTimeline(),
-                                      .todoHeading = s.printTodo(),
-                                      .notesHeading = s.printNotes(),
-                                      .allDay = x.allDay()};
+                                           .timelineHeading = s.printTimeline(),
+                                           .todoHeading = s.printTodo(),
+                                           .notesHeading = s.printNotes(),
+                                           .allDay = x.allDay()};
     try {
         auto reading = scope->notebookData().storedDays(range->from, range->to, settings.showJapaneseHolidays);
         const QList<DayPage> days = co_await std::move(reading);
