@@ -1,12 +1,12 @@
 #include "day/date_bar.h"
 
+#include "drawing/holiday_flag.h"
 #include "kit/app_icon.h"
 #include "kit/icon_button.h"
 #include "kit/pill.h"
 #include "kit/scaled_font.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
-#include "services/holidays/holiday_flag.h"
 
 #include <QDate>
 #include <QHBoxLayout>

@@ -11,10 +11,10 @@
 #include "l10n/journal_colors.h"
 #include "models/date_time.h"
 #include "providers/day_notifier.h"
+#include "providers/notebook_data.h"
 #include "providers/provider_scope.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
-#include "services/store/database_service.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -160,24 +160,19 @@ void JournalDatePickerSheet::startLoad() { runDetached(loadMonthData(), "loadMon
 
 QCoro::Task<void> JournalDatePickerSheet::loadMonthData() {
     QPointer<JournalDatePickerSheet> self(this);
-    DatabaseService& db = scope_.database();
     const int load = ++loadCounter_;
     const QDate month = displayMonth_;
-    const quint64 generation = db.switchGeneration();
-    auto contentTask = db.getDatesWithContentForMonth(month.year(), month.month());
-    QSet<QString> content = co_await std::move(contentTask);
-    if (!self) co_return;
-    auto holidayTask = db.getHolidaysForMonth(month.year(), month.month());
-    QMap<QString, QString> holidays = co_await std::move(holidayTask);
+    auto reading = scope_.notebookData().monthMarks(month.year(), month.month());
+    NotebookData::MonthMarks marks = co_await std::move(reading);
     if (!self) co_return;
     // Only the latest load, for the month still shown, is applied.
     if (load != loadCounter_ || month != displayMonth_) co_return;
-    if (db.switchGeneration() != generation) {
+    if (marks.notebookSwitched) {
         startLoad();  // the store switched notebooks meanwhile
         co_return;
     }
-    contentDays_ = std::move(content);
-    holidays_ = std::move(holidays);
+    contentDays_ = std::move(marks.contentDays);
+    holidays_ = std::move(marks.holidays);
     ++loadsFinished_;
     rebuildCells();
     Q_EMIT monthLoaded();

@@ -7,9 +7,9 @@
 #include "kit/smart_counter.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "models/day_page.h"
 #include "providers/day_notifier.h"
 #include "providers/selection_watcher.h"
-#include "services/sync/encryption_service.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -103,7 +103,7 @@ NotesView::~NotesView() {
 void NotesView::commitComposition() { field_->commitComposition(); }
 
 void NotesView::showNotes(const QString& notes) {
-    locked_ = EncryptionService::isEncrypted(notes);
+    locked_ = isEncrypted(notes);
     const QString display = locked_ ? AppStrings::of().protectedWithAnotherKey() : notes;
     field_->setReadOnly(locked_);
     if (display != field_->text()) field_->setText(display);

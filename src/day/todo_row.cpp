@@ -7,7 +7,7 @@
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
 #include "l10n/journal_colors.h"
-#include "services/sync/encryption_service.h"
+#include "models/day_page.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -92,7 +92,7 @@ TodoRow::TodoRow(const TodoItem& item, Options options, QWidget* parent)
 
 void TodoRow::setItem(const TodoItem& item) {
     item_ = item;
-    locked_ = EncryptionService::isEncrypted(item.text);
+    locked_ = isEncrypted(item.text);
     const QColor color = categoryColor(item.category);
     const bool business = item.category == CategoryType::business;
     checkbox_->setColor(color);

@@ -3,6 +3,7 @@
 #include "kit/window_cover.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QWidget>
 
@@ -12,6 +13,8 @@ constexpr auto kPageProperty = "varnelOverlayPage";
 
 PageOverlay::PageOverlay(QWidget* window, QWidget* page, QWidget* previousFocus)
     : QObject(page), window_(window), page_(page), previousFocus_(previousFocus) {
+    // A page follows the window's size and ends when it closes; a dialog ends when it finishes.
+    if (page->isWindow()) return;
     window->installEventFilter(this);
     page->installEventFilter(this);
 }
@@ -32,6 +35,15 @@ void PageOverlay::push(QWidget* anyWidgetInWindow, QWidget* page) {
     if (QWidget* focused = QApplication::focusWidget(); !focused || !page->isAncestorOf(focused)) page->setFocus();
 }
 
+void PageOverlay::open(QDialog* dialog) {
+    QWidget* window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    auto* overlay = new PageOverlay(window, dialog, QApplication::focusWidget());
+    connect(dialog, &QDialog::finished, overlay, &PageOverlay::closed);
+    dialog->open();
+    // The window under the dialog is out of reach, for assistive technology too.
+    WindowCover::cover(dialog, WindowCover::Kind::translucent);
+}
+
 QWidget* PageOverlay::top(const QWidget* anyWidgetInWindow) {
     const QWidget* window = anyWidgetInWindow->window();
     QWidget* found = nullptr;
@@ -46,9 +58,14 @@ bool PageOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize && page_) {
         page_->setGeometry(window_->rect());
     }
-    if (watched == page_ && event->type() == QEvent::Close) {
-        WindowCover::uncover(page_);
-        if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus();
-    }
+    if (watched == page_ && event->type() == QEvent::Close) closed();
     return QObject::eventFilter(watched, event);
+}
+
+void PageOverlay::closed() {
+    if (!page_) return;
+    WindowCover::uncover(page_);
+    if (previousFocus_ && previousFocus_->isVisible() && !WindowCover::isCovered(previousFocus_)) {
+        previousFocus_->setFocus();
+    }
 }

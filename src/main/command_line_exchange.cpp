@@ -11,6 +11,7 @@
 #include "providers/provider_scope.h"
 #include "providers/settings_notifier.h"
 #include "services/exchange/export_file.h"
+#include "services/exchange/ics_import.h"
 #include "services/exchange/ics_export.h"
 #include "services/exchange/markdown_export.h"
 #include "services/print/pdf_export_service.h"

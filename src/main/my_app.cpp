@@ -4,6 +4,7 @@
 #include "l10n/app_strings.h"
 #include "main/app_locale.h"
 #include "main/app_runner.h"
+#include "main/navigator.h"
 #include "providers/provider_scope.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
@@ -30,8 +31,11 @@ MyApp::MyApp(ProviderScope& scope, QWidget* parent) : QMainWindow(parent), scope
         &settings, this, [](const SettingsState& s) { return s.fontSizeScale; },
         [this](FontSizeScale scale) { applyTextScale(scale); });
 
-    // The day screen is the only home page; it starts the day controller.
-    setHomePage(new DayScreen(scope_));
+    // The day screen is the only home page; it starts the day controller. What opens over it
+    // (settings, search, printing) goes through its navigator.
+    auto* day = new DayScreen(scope_);
+    navigator_ = new Navigator(scope_, *day);
+    setHomePage(day);
 
     resize(kWidth, kHeight);
     retranslate();

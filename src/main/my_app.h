@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class Navigator;
 class ProviderScope;
 class QTranslator;
 
@@ -34,6 +35,8 @@ public:
     // The only page of the window (the day screen); the window owns it.
     void setHomePage(QWidget* page);
     QWidget* homePage() const;
+    // What opens settings, search and printing over the day screen.
+    Navigator* navigator() const { return navigator_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -45,6 +48,7 @@ private:
     void retranslate();
 
     ProviderScope& scope_;
+    Navigator* navigator_ = nullptr;  // a child of the day screen
     AppTheme theme_;
     QLocale locale_;
     bool languageApplied_ = false;

@@ -51,3 +51,7 @@ QByteArray DayExportData::toJsonText() const { return json_io::dump(json_io::toJ
 DayExportData DayExportData::fromJsonText(const QByteArray& json) {
     return json_io::exportDataFromJson(json_io::parse(json));
 }
+
+bool isEncrypted(const QString& value) { return value.startsWith(QLatin1String(kEncryptedValuePrefix)); }
+
+bool isEncrypted(const std::optional<QString>& value) { return value && isEncrypted(*value); }

@@ -10,6 +10,13 @@
 #include <QString>
 #include <optional>
 
+// A free-text field's value as stored and synced is either plain text or, in a notebook with
+// an encryption key, "enc:v1:" followed by the sealed text. True when the value is present and
+// carries that prefix.
+inline constexpr char kEncryptedValuePrefix[] = "enc:v1:";
+bool isEncrypted(const QString& value);
+bool isEncrypted(const std::optional<QString>& value);
+
 struct TodoItem {
     QString id;
     QString text;

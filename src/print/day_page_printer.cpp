@@ -1,6 +1,6 @@
 #include "print/day_page_printer.h"
 
-#include "kit/window_cover.h"
+#include "kit/page_overlay.h"
 #include "l10n/app_strings.h"
 #include "models/wakeup.h"
 #include "print/print_texts_of.h"
@@ -26,10 +26,6 @@ DayPrintJob::DayPrintJob(DayPage page, NotebookProfile profile, PrintMarginMode 
     dialog_->setWindowTitle(AppStrings::of().printPreviewTitle());
     dialog_->resize(900, 760);
     connect(dialog_, &QPrintPreviewDialog::paintRequested, this, &DayPrintJob::paint);
-    connect(dialog_, &QDialog::finished, this, [this] {
-        WindowCover::uncover(dialog_);
-        Q_EMIT finished();
-    });
 }
 
 DayPrintJob::~DayPrintJob() {
@@ -42,9 +38,9 @@ QPrintPreviewWidget* DayPrintJob::preview() const {
 }
 
 void DayPrintJob::open() {
-    dialog_->open();
-    // The window under the preview is out of reach, for assistive technology too.
-    WindowCover::cover(dialog_, WindowCover::Kind::translucent);
+    // Laid over the window like every page: out of reach under it until it finishes.
+    PageOverlay::open(dialog_);
+    connect(dialog_, &QDialog::finished, this, &DayPrintJob::finished);
 }
 
 void DayPrintJob::paint(QPrinter* printer) {

@@ -5,7 +5,7 @@
 #include "print/range_print_dialog.h"
 #include "print/range_print_job.h"
 #include "providers/day_notifier.h"
-#include "providers/day_range.h"
+#include "providers/notebook_data.h"
 #include "providers/provider_scope.h"
 #include "providers/settings_notifier.h"
 
@@ -27,8 +27,8 @@ QCoro::Task<void> printSeveralDays(QPointer<QWidget> screen, ProviderScope* scop
     const NotebookProfile notebook = settings.activeProfile();
     QList<DayPage> days;
     try {
-        auto reading = DayRange::everyDay(scope->database(), choice.from.toString(Qt::ISODate), choice.to.toString(Qt::ISODate),
-                                          settings.showJapaneseHolidays, settings.defaultCategory);
+        auto reading = scope->notebookData().everyDay(choice.from.toString(Qt::ISODate), choice.to.toString(Qt::ISODate),
+                                                      settings.showJapaneseHolidays, settings.defaultCategory);
         days = co_await std::move(reading);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Days for printing could not be read: " + QString::fromUtf8(e.what());

@@ -1,5 +1,6 @@
 #include "print/range_print_job.h"
 
+#include "kit/page_overlay.h"
 #include "l10n/app_strings.h"
 #include "models/wakeup.h"
 #include "print/print_texts_of.h"
@@ -22,12 +23,15 @@ RangePrintJob::RangePrintJob(QList<DayPage> days, NotebookProfile profile, Range
     dialog_->setWindowTitle(AppStrings::of().printPreviewTitle());
     dialog_->resize(900, 760);
     connect(dialog_, &QPrintPreviewDialog::paintRequested, this, &RangePrintJob::paint);
-    connect(dialog_, &QDialog::finished, this, &RangePrintJob::finished);
 }
 
 RangePrintJob::~RangePrintJob() { delete dialog_.data(); }
 
-void RangePrintJob::open() { dialog_->open(); }
+void RangePrintJob::open() {
+    // Laid over the window like every page: out of reach under it until it finishes.
+    PageOverlay::open(dialog_);
+    connect(dialog_, &QDialog::finished, this, &RangePrintJob::finished);
+}
 
 void RangePrintJob::paint(QPrinter* printer) {
     const QSizeF size = printer->pageLayout().fullRectPoints().size();

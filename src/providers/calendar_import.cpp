@@ -1,5 +1,6 @@
 #include "providers/calendar_import.h"
 
+#include "services/exchange/ics_import.h"
 #include "services/store/database_service.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "models/calendar_import_plan.h"
 #include "models/category_type.h"
-#include "services/exchange/ics_import.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +18,11 @@ namespace CalendarImport {
 
 // Reads the file (off the UI thread) and plans it against the days stored now. Throws
 // std::runtime_error when the bytes are not a calendar.
-QCoro::Task<IcsImport::Plan> preview(DatabaseService& database, QByteArray file, std::optional<QString> from,
+QCoro::Task<CalendarImportPlan> preview(DatabaseService& database, QByteArray file, std::optional<QString> from,
                                      std::optional<QString> to, CategoryType category);
 
 // Adds the planned cards, day by day; a card whose id a day holds already is not added again.
 // Stops when the store switches notebooks. Returns how many cards were added.
-QCoro::Task<int> apply(DatabaseService& database, IcsImport::Plan plan, CategoryType category);
+QCoro::Task<int> apply(DatabaseService& database, CalendarImportPlan plan, CategoryType category);
 
 }  // namespace CalendarImport

@@ -1,8 +1,10 @@
 #include "providers/provider_scope.h"
 
 #include "providers/day_notifier.h"
+#include "providers/notebook_data.h"
 #include "providers/notebook_rekey.h"
 #include "providers/search_notifier.h"
+#include "providers/server_contact.h"
 #include "providers/settings_notifier.h"
 #include "services/store/database_service.h"
 #include "services/sync/api_service.h"
@@ -155,4 +157,14 @@ NotebookRekey& ProviderScope::rekey() {
 SearchNotifier& ProviderScope::search() {
     if (!search_) search_ = std::make_unique<SearchNotifier>(*this);
     return *search_;
+}
+
+NotebookData& ProviderScope::notebookData() {
+    if (!notebookData_) notebookData_ = std::make_unique<NotebookData>(*this);
+    return *notebookData_;
+}
+
+ServerContact& ProviderScope::serverContact() {
+    if (!serverContact_) serverContact_ = std::make_unique<ServerContact>(*this);
+    return *serverContact_;
 }

@@ -13,9 +13,11 @@ class CredentialStore;
 class DatabaseService;
 class DayNotifier;
 class EncryptionService;
+class NotebookData;
 class NotebookRekey;
 class QNetworkAccessManager;
 class SearchNotifier;
+class ServerContact;
 class SettingsNotifier;
 class SyncService;
 
@@ -74,6 +76,9 @@ public:
     SearchNotifier& search();
     // The change of a notebook's encryption key; it outlives the screens that start it.
     NotebookRekey& rekey();
+    // What the screens ask of the active notebook's stored data, and of its server.
+    NotebookData& notebookData();
+    ServerContact& serverContact();
 
 Q_SIGNALS:
     void settled();
@@ -93,4 +98,6 @@ private:
     std::unique_ptr<DayNotifier> day_;
     std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
     std::unique_ptr<NotebookRekey> rekey_;    // goes before the controllers it drives
+    std::unique_ptr<NotebookData> notebookData_;
+    std::unique_ptr<ServerContact> serverContact_;
 };

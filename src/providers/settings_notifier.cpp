@@ -2,6 +2,7 @@
 
 #include "models/wakeup.h"
 #include "services/store/owner_only_file.h"
+#include "services/sync/credential_store.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -2,7 +2,6 @@
 
 #include "models/category_type.h"
 #include "models/notebook_profile.h"
-#include "services/sync/credential_store.h"
 
 #include <QLocale>
 #include <QMap>
@@ -14,7 +13,9 @@
 #include <memory>
 #include <optional>
 
+class CredentialStore;
 class QSettings;
+struct NotebookSecrets;
 
 // The application's preferences, notebooks and calendar presets as one immutable value.
 // Default member values are the values seen before loading has finished.

@@ -9,6 +9,8 @@
 // left alone until the user enters keys again. Key text never reaches the debug log.
 #include "providers/settings_notifier.h"
 
+#include "services/sync/credential_store.h"
+
 #include <QDebug>
 #include <algorithm>
 #include <QPointer>

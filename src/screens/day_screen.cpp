@@ -12,7 +12,6 @@
 #include "kit/icon_button.h"
 #include "kit/limited_text_edit.h"
 #include "kit/message_bar.h"
-#include "kit/page_overlay.h"
 #include "kit/run_detached.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
@@ -21,8 +20,6 @@
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
 #include "screens/day_body_position.h"
-#include "screens/search_print_actions.h"
-#include "settings/settings_screen.h"
 #include "timeline/timeline_canvas.h"
 #include "timeline/timeline_view.h"
 
@@ -136,16 +133,10 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
         if (!firstPaintReported_ && column_) column_->update();
     });
 
-    setOpenSettings([this] { openSettings(); });
     updateHeader();
     updateDateBar();
     rebuildSections();
     retranslate();
-}
-
-void DayScreen::openSettings() {
-    if (qobject_cast<SettingsScreen*>(PageOverlay::top(this))) return;
-    SettingsScreen::open(scope_, this);
 }
 
 DayScreen::~DayScreen() {
@@ -176,13 +167,6 @@ void DayScreen::buildHeader() {
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] { runDetached(day_.syncNow(), "syncNow"); });
     setHeaderAction(HeaderAction::refresh, refreshButton_);
 
-    addSearchAndPrintActions(*this, scope_);
-
-    settingsButton_ = new IconButton(AppIcon::settings, QString(), header_);
-    settingsButton_->setObjectName(QStringLiteral("settingsButton"));
-    connect(settingsButton_, &QAbstractButton::clicked, this, &DayScreen::openSettings);
-    setHeaderAction(HeaderAction::settings, settingsButton_);
-
     syncIndicator_ = new SyncIndicator(day_, scope_.settings(), header_);
     setHeaderAction(HeaderAction::syncIndicator, syncIndicator_);
 
@@ -203,6 +187,13 @@ void DayScreen::setHeaderAction(HeaderAction slot, QWidget* widget) {
     }
     widget->setParent(header_);
     actionsRow_->insertWidget(position, widget, 0, Qt::AlignVCenter);
+    // The header's children, and so what assistive technology reads, follow the row too.
+    for (int i = index + 1; i < kHeaderActionCount; ++i) {
+        if (actions_[i]) {
+            widget->stackUnder(actions_[i]);
+            break;
+        }
+    }
     // Tab follows the row from left to right.
     QWidget* previous = chip_;
     for (const auto& action : actions_) {
@@ -229,7 +220,6 @@ void DayScreen::buildShortcuts() {
     add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &DayScreen::showNextDay);
     add(QKeySequence(Qt::CTRL | Qt::Key_T), &DayScreen::showToday);
     add(QKeySequence(Qt::CTRL | Qt::Key_G), &DayScreen::pickDate);
-    add(QKeySequence(Qt::CTRL | Qt::Key_Comma), &DayScreen::openSettings);
 }
 
 bool DayScreen::sheetOpen() const { return BottomSheet::openSheet(this) != nullptr; }
@@ -427,7 +417,6 @@ void DayScreen::retranslate() {
     chip_->setActionLabel(t.switchNotebook());
     todayButton_->setText(t.today());
     refreshButton_->setLabel(t.refreshLatest());
-    settingsButton_->setLabel(t.settingsTitle());
     dateBar_->retranslate();
 }
 

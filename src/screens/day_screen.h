@@ -4,7 +4,9 @@
 // the action row, the date bar, and the page's sections in the notebook's order.
 //
 // The action row keeps a fixed order: Today, refresh, print, search, settings, sync
-// indicator. Each action is placed with setHeaderAction(slot, widget) in buildHeader().
+// indicator. Each action is placed with setHeaderAction(slot, widget): the screen's own in
+// buildHeader(), those that open something over it (print, search, settings) by whoever
+// owns the navigation.
 // Section views come from one place, makeSectionView(), keyed by notebook, date and
 // section: a new key means a new view.
 
@@ -65,10 +67,9 @@ public:
     void pickDate();
     // Opens the notebook switcher; a chosen notebook becomes the active one.
     void showNotebookSwitcher();
-    // How the settings screen is opened (from the switcher and the sync error bar).
+    // How the settings screen is opened from the screen's own parts (the notebook switcher's
+    // manage row, the sync error bar); without it they do not offer it.
     void setOpenSettings(std::function<void()> open);
-    // Pushes the settings screen (the gear action, Ctrl+,), unless it is open already.
-    void openSettings();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -108,7 +109,6 @@ private:
     std::array<QPointer<QWidget>, kHeaderActionCount> actions_{};
     QPushButton* todayButton_ = nullptr;
     IconButton* refreshButton_ = nullptr;
-    IconButton* settingsButton_ = nullptr;
     SyncIndicator* syncIndicator_ = nullptr;
     QPointer<MessageBar> saveErrorBar_;
     DateBar* dateBar_;

@@ -1,9 +1,9 @@
 #include "search/search_result_list.h"
 
 #include "l10n/app_fonts.h"
+#include "models/day_key.h"
 #include "search/search_excerpt.h"
 #include "search/search_result_card.h"
-#include "services/print/day_sheet_layout.h"
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
@@ -47,8 +47,8 @@ public:
     QString dateText(int row) const {
         auto& d = dates_[row];
         if (!d) {
-            const auto date = DaySheetLayoutEngine::dateOfKey(hits_[row].date);
-            d = date ? strings_.formatDate(*date) : hits_[row].date;
+            const QString& key = hits_[row].date;
+            d = isDayKey(key) ? strings_.formatDate(calendarDateOfKey(key)) : key;
         }
         return *d;
     }

@@ -7,7 +7,7 @@
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
 #include "l10n/app_strings.h"
-#include "services/sync/api_service.h"
+#include "providers/server_contact.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-BugReportDialog::BugReportDialog(std::shared_ptr<const ApiService> api, QWidget* parent)
-    : QDialog(parent), api_(std::move(api)) {
+BugReportDialog::BugReportDialog(ServerContact& server, QWidget* parent) : QDialog(parent), server_(server) {
     const AppStrings s = AppStrings::of();
     const AppColorScheme scheme = AppColorScheme::current();
     setObjectName(QStringLiteral("bugReportDialog"));
@@ -65,8 +64,7 @@ QCoro::Task<void> BugReportDialog::submit() {
     submit_->setText(QString());
     spinner_->show();
     spinner_->setBusy(true);
-    std::shared_ptr<const ApiService> api = api_;
-    auto sending = api->sendBugReport(text);
+    auto sending = server_.sendProblemReport(text);
     const bool ok = co_await std::move(sending);
     if (!self) co_return;
     succeeded_ = ok;

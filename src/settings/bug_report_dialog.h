@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QDialog>
-#include <memory>
 #include <qcoro/qcorotask.h>
 
-class ApiService;
 class IconButton;
 class QPlainTextEdit;
 class QPushButton;
+class ServerContact;
 
 // "Report a Bug": a short text sent to the notebook's server. While it is sent both buttons
 // are disabled and a progress ring replaces "Submit". Closes with Accepted when the server
@@ -16,7 +15,7 @@ class BugReportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    BugReportDialog(std::shared_ptr<const ApiService> api, QWidget* parent = nullptr);
+    BugReportDialog(ServerContact& server, QWidget* parent = nullptr);
 
     QCoro::Task<void> submit();
     bool wasSent() const { return sent_; }
@@ -26,7 +25,7 @@ public:
     QPlainTextEdit* editor() const { return editor_; }
 
 private:
-    std::shared_ptr<const ApiService> api_;
+    ServerContact& server_;
     QPlainTextEdit* editor_;
     QPushButton* cancel_;
     QPushButton* submit_;

@@ -1,7 +1,7 @@
 #include "settings/json_file_dialogs.h"
 
 #include "l10n/app_strings.h"
-#include "services/exchange/file_export_service.h"
+#include "providers/export_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,9 +28,9 @@ ExportFileResult exportJsonFile(QWidget* parent, const QByteArray& json, const Q
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("json"));
-    dialog.selectFile(FileExportService::generateExportFileName(label));
+    dialog.selectFile(ExportFiles::backupFileName(label));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return ExportFileResult::cancelled;
-    FileExportService::writeTextFile(dialog.selectedFiles().first(), json);
+    ExportFiles::writeTextFile(dialog.selectedFiles().first(), json);
     return ExportFileResult::success;
 }
 
@@ -41,7 +41,7 @@ std::optional<QString> pickJsonFile(QWidget* parent, bool* notUtf8) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    auto text = FileExportService::readTextFile(dialog.selectedFiles().first());
+    auto text = ExportFiles::readTextFile(dialog.selectedFiles().first());
     if (!text && notUtf8) *notUtf8 = true;
     return text;
 }

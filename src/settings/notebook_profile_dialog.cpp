@@ -11,6 +11,7 @@
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
 #include "l10n/app_strings.h"
+#include "providers/server_contact.h"
 #include "settings/color_swatch.h"
 #include "settings/section_order_list.h"
 
@@ -57,12 +58,12 @@ QLineEdit* field(const QString& label, const QString& objectName, QWidget* paren
 }  // namespace
 
 NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile>& existing,
-                                             QList<NotebookProfile> allNotebooks, QNetworkAccessManager* network,
+                                             QList<NotebookProfile> allNotebooks, ServerContact& server,
                                              QWidget* parent)
     : QDialog(parent),
       draft_(existing ? NotebookDraft::forExisting(*existing) : NotebookDraft::forNew()),
       all_(std::move(allNotebooks)),
-      network_(network) {
+      server_(server) {
     const AppStrings s = AppStrings::of();
     const AppColorScheme scheme = AppColorScheme::current();
     setObjectName(QStringLiteral("notebookDialog"));
@@ -193,8 +194,8 @@ void NotebookProfileDialog::buildServerBlock(QVBoxLayout* v) {
     urlWarning_->setObjectName(QStringLiteral("unprotectedUrlWarning"));
     v->addWidget(urlWarning_);
     connect(serverUrl_, &QLineEdit::textChanged, this,
-            [this](const QString& url) { urlWarning_->setVisible(ApiService::isUnprotectedRemote(url)); });
-    urlWarning_->setVisible(ApiService::isUnprotectedRemote(draft_.serverUrl));
+            [this](const QString& url) { urlWarning_->setVisible(ServerContact::isUnprotectedRemote(url)); });
+    urlWarning_->setVisible(ServerContact::isUnprotectedRemote(draft_.serverUrl));
 
     apiKey_ = field(s.accessKey(), QStringLiteral("accessKey"), block);
     apiKey_->setText(draft_.apiKey);
@@ -377,8 +378,7 @@ QCoro::Task<void> NotebookProfileDialog::testConnection() {
     const QString url = serverUrl_->text().trimmed();
     const bool withoutScheme = !url.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) &&
                                !url.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
-    auto api = std::make_shared<ApiService>(url, apiKey_->text().trimmed(), dbName_->text().trimmed(), network_);
-    auto testing = api->testConnection();
+    auto testing = server_.testConnection(url, apiKey_->text().trimmed(), dbName_->text().trimmed());
     const TestConnectionResult result = co_await std::move(testing);
     if (!self) co_return;
     testing_ = false;

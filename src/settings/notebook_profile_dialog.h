@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/notebook_draft.h"
-#include "services/sync/api_service.h"
+#include "models/test_connection_result.h"
 
 #include <QDialog>
 #include <optional>
@@ -12,11 +12,11 @@ class IconButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
 class QPushButton;
 class QScrollArea;
 class SectionOrderList;
 class SegmentedChoice;
+class ServerContact;
 class SwitchButton;
 
 // Creates a notebook or edits one: kind, name, colour, and for a server notebook its journal
@@ -27,7 +27,7 @@ class NotebookProfileDialog : public QDialog {
 
 public:
     NotebookProfileDialog(const std::optional<NotebookProfile>& existing, QList<NotebookProfile> allNotebooks,
-                          QNetworkAccessManager* network, QWidget* parent = nullptr);
+                          ServerContact& server, QWidget* parent = nullptr);
 
     std::optional<NotebookProfile> result() const { return result_; }
     // The dialog was closed by "Change encryption key…" (offered when the server can read
@@ -52,7 +52,7 @@ private:
 
     NotebookDraft draft_;
     QList<NotebookProfile> all_;
-    QNetworkAccessManager* network_;
+    ServerContact& server_;
     std::optional<NotebookProfile> result_;
     bool changeKeyRequested_ = false;
     bool showKey_ = false;

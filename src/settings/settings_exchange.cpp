@@ -6,21 +6,15 @@
 #include "kit/run_detached.h"
 #include "l10n/app_strings.h"
 #include "l10n/exchange_strings.h"
-#include "providers/calendar_import.h"
 #include "providers/day_notifier.h"
-#include "providers/day_range.h"
+#include "providers/export_files.h"
+#include "providers/notebook_data.h"
 #include "providers/provider_scope.h"
 #include "providers/settings_notifier.h"
-#include "services/exchange/export_file.h"
-#include "services/exchange/file_export_service.h"
-#include "services/exchange/ics_export.h"
-#include "services/exchange/markdown_export.h"
-#include "services/store/database_service.h"
 #include "settings/calendar_import_preview.h"
 #include "settings/export_options_dialog.h"
 #include "settings/json_file_dialogs.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -31,7 +25,7 @@
 namespace {
 
 QString proposedName(const QString& label, const char* suffix) {
-    return QStringLiteral("varnel_") + FileExportService::sanitizeFileName(label) + u'_' +
+    return QStringLiteral("varnel_") + ExportFiles::safeFileName(label) + u'_' +
            QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1String(suffix);
 }
 
@@ -115,12 +109,11 @@ QCoro::Task<void> exportCalendar(QPointer<QWidget> screen, ProviderScope* scope)
                               QFileDialog::AcceptSave, QFileDialog::AnyFile, proposedName(notebook.label, ".ics"));
     if (!path || !screen) co_return;
     try {
-        auto reading = DayRange::storedDays(scope->database(), range->from, range->to, false);
+        auto reading = scope->notebookData().storedDays(range->from, range->to, false);
         const QList<DayPage> days = co_await std::move(reading);
         if (!screen) co_return;
-        const IcsExport::Result result =
-            IcsExport::build(days, {.personal = s.searchCategoryPrivate(), .business = s.searchCategoryBusiness()});
-        writeExportFile(*path, result.text);
+        const ExportFiles::CalendarCounts result =
+            ExportFiles::writeCalendar(*path, days, s.searchCategoryPrivate(), s.searchCategoryBusiness());
         MessageBar::showMessage(screen, x.icsExported(result.events, result.todos, result.journals, result.skippedUntimed));
     } catch (const std::exception& e) {
         if (screen) MessageBar::showMessage(screen, s.exportFailed(errorText(e)));
@@ -154,26 +147,17 @@ QCoro::Task<void> exportMarkdown(QPointer<QWidget> screen, ProviderScope* scope)
                              : askPath(screen, QStringLiteral("saveMdDialog"), x.saveMdTitle(), QStringLiteral("Markdown (*.md)"),
                                        QFileDialog::AcceptSave, QFileDialog::AnyFile, proposedName(notebook.label, ".md"));
     if (!path || !screen) co_return;
-    const MarkdownExport::Texts texts{.formatDate = [s](QDate d) { return s.formatDate(d); },
-                                      .timelineHeading = s.printTimeline(),
-                                      .todoHeading = s.printTodo(),
-                                      .notesHeading = s.printNotes(),
-                                      .allDay = x.allDay()};
+    const ExportFiles::MarkdownTexts texts{.formatDate = [s](QDate d) { return s.formatDate(d); },
+                                           .timelineHeading = s.printTimeline(),
+                                           .todoHeading = s.printTodo(),
+                                           .notesHeading = s.printNotes(),
+                                           .allDay = x.allDay()};
     try {
-        auto reading = DayRange::storedDays(scope->database(), range->from, range->to, settings.showJapaneseHolidays);
-        QList<DayPage> days = co_await std::move(reading);
+        auto reading = scope->notebookData().storedDays(range->from, range->to, settings.showJapaneseHolidays);
+        const QList<DayPage> days = co_await std::move(reading);
         if (!screen) co_return;
-        days.removeIf([](const DayPage& d) { return !MarkdownExport::hasContent(d); });
-        if (folder) {
-            const QDir dir(*path);
-            for (const DayPage& day : days) {
-                writeExportFile(dir.filePath(day.date + QStringLiteral(".md")),
-                                MarkdownExport::day(day, notebook.activeSections, texts).toUtf8());
-            }
-        } else {
-            writeExportFile(*path, MarkdownExport::days(days, notebook.activeSections, texts).toUtf8());
-        }
-        MessageBar::showMessage(screen, x.mdExported(int(days.size())));
+        const int written = ExportFiles::writeMarkdown(*path, folder, days, notebook.activeSections, texts);
+        MessageBar::showMessage(screen, x.mdExported(written));
     } catch (const std::exception& e) {
         if (screen) MessageBar::showMessage(screen, s.exportFailed(errorText(e)));
     }
@@ -193,9 +177,9 @@ QCoro::Task<void> importCalendar(QPointer<QWidget> screen, ProviderScope* scope)
     }
     const QByteArray bytes = file.readAll();
     const CategoryType category = scope->settings().state().defaultCategory;
-    IcsImport::Plan plan;
+    CalendarImportPlan plan;
     try {
-        auto planning = CalendarImport::preview(scope->database(), bytes, std::nullopt, std::nullopt, category);
+        auto planning = scope->notebookData().planCalendarImport(bytes, category);
         plan = co_await std::move(planning);
     } catch (const std::exception& e) {
         if (screen) MessageBar::showMessage(screen, x.notACalendar(errorText(e)));
@@ -214,7 +198,7 @@ QCoro::Task<void> importCalendar(QPointer<QWidget> screen, ProviderScope* scope)
         days.append(day);
     }
     QStringList leftOut;
-    for (const IcsImport::Skipped& skipped : plan.skipped) {
+    for (const CalendarImportPlan::Skipped& skipped : plan.skipped) {
         QString line = (skipped.title.isEmpty() ? x.untitled() : skipped.title);
         if (!skipped.dayKey.isEmpty()) line += QStringLiteral(" (") + skipped.dayKey + u')';
         if (skipped.count > 1) line += QStringLiteral(" ×%1").arg(skipped.count);
@@ -226,7 +210,7 @@ QCoro::Task<void> importCalendar(QPointer<QWidget> screen, ProviderScope* scope)
     }
 
     try {
-        auto applying = CalendarImport::apply(scope->database(), plan, category);
+        auto applying = scope->notebookData().importCalendar(plan, category);
         const int added = co_await std::move(applying);
         if (!screen) co_return;
         int skipped = 0;

@@ -12,9 +12,10 @@
 #include "models/notebook_draft.h"
 #include "providers/data_management.h"
 #include "providers/day_notifier.h"
+#include "providers/notebook_data.h"
 #include "providers/provider_scope.h"
+#include "providers/server_contact.h"
 #include "providers/settings_notifier.h"
-#include "services/store/database_service.h"
 #include "settings/backup_text_dialogs.h"
 #include "settings/bug_report_dialog.h"
 #include "settings/calendar_preset_dialog.h"
@@ -120,7 +121,7 @@ void SettingsScreen::openProfileDialog(std::optional<NotebookProfile> existing) 
             if (p.id == existing->id) existing = p;
         }
     }
-    NotebookProfileDialog dialog(existing, scope_.settings().state().profiles, &scope_.network(), this);
+    NotebookProfileDialog dialog(existing, scope_.settings().state().profiles, scope_.serverContact(), this);
     const int answer = dialog.exec();
     if (existing && dialog.changeKeyRequested()) {
         changeEncryptionKey(*existing);
@@ -160,7 +161,7 @@ QCoro::Task<void> SettingsScreen::resetActiveNotebookData() {
     const bool server = !profile.isLocal;
     busy_ = true;
     try {
-        auto asking = scope->database().hasPendingChanges();
+        auto asking = scope->notebookData().hasPendingChanges();
         const bool hadPending = co_await std::move(asking);
         if (!self) co_return;
         const AppStrings s = AppStrings::of();
@@ -174,7 +175,7 @@ QCoro::Task<void> SettingsScreen::resetActiveNotebookData() {
             busy_ = false;
             co_return;
         }
-        auto clearing = DataManagement::clearNotebookData(scope->database(), hadPending);
+        auto clearing = scope->notebookData().clear(hadPending);
         co_await std::move(clearing);
         if (!self) co_return;
         busy_ = false;
@@ -215,7 +216,7 @@ QCoro::Task<void> SettingsScreen::exportData() {
     {
         BusyNote busy(this, AppStrings::of().exporting());
         try {
-            auto exporting = DataManagement::exportBackup(scope->database(), range.from, range.to);
+            auto exporting = scope->notebookData().exportBackup(range.from, range.to);
             text = co_await std::move(exporting);
         } catch (const std::exception& e) {
             if (!self) co_return;
@@ -273,7 +274,7 @@ QCoro::Task<void> SettingsScreen::importData() {
     try {
         {
             BusyNote busy(this, s.importing());
-            auto importing = DataManagement::importBackup(scope->database(), text.toUtf8());
+            auto importing = scope->notebookData().importBackup(text.toUtf8());
             co_await std::move(importing);
             if (!self) co_return;
         }
@@ -299,7 +300,7 @@ QCoro::Task<void> SettingsScreen::openBugReportDialog() {
         MessageBar::showMessage(this, s.reportNeedsServer());
         co_return;
     }
-    AwaitedDialog<BugReportDialog> dialog(new BugReportDialog(scope_.api(), this));
+    AwaitedDialog<BugReportDialog> dialog(new BugReportDialog(scope_.serverContact(), this));
     auto reporting = dialog.result();
     co_await std::move(reporting);
     if (!self || !dialog.get()) co_return;

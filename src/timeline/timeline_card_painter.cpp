@@ -3,7 +3,7 @@
 #include "kit/app_icon.h"
 #include "l10n/app_fonts.h"
 #include "l10n/sticky_color.h"
-#include "services/sync/encryption_service.h"
+#include "models/day_page.h"
 #include "timeline/color_brightness.h"
 
 #include <QFontMetricsF>
@@ -65,7 +65,7 @@ TimelineCardPainter::TimelineCardPainter(const AppStrings& strings, qreal textSc
       noteFont_(AppFonts::font(12)) {}
 
 bool TimelineCardPainter::isLocked(const TimelineEntry& entry) {
-    return EncryptionService::isEncrypted(entry.title) || EncryptionService::isEncrypted(entry.note);
+    return isEncrypted(entry.title) || isEncrypted(entry.note);
 }
 
 QString TimelineCardPainter::timeText(const TimelineEntry& entry) {

@@ -1,6 +1,6 @@
 #include "timeline/timeline_entry_form.h"
 
-#include "services/sync/encryption_service.h"
+#include "models/day_page.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -48,7 +48,7 @@ TimelineEntryForm TimelineEntryForm::forEdit(const DateTime& pageDate, const Tim
 }
 
 bool TimelineEntryForm::isLocked() const {
-    return entry && (EncryptionService::isEncrypted(entry->title) || EncryptionService::isEncrypted(entry->note));
+    return entry && (isEncrypted(entry->title) || isEncrypted(entry->note));
 }
 
 DateTime TimelineEntryForm::combine(const QTime& time) const {

@@ -2,23 +2,31 @@
 # `#include "folder/file.h"`: through the library's include folders, its own and those of the
 # libraries it links. Run by CTest with -D<library>=<its include folders> for each library.
 set(_samples
-  models=models/day_page.h l10n=l10n/app_strings.h services=services/store/page_scan.h
+  models=models/day_page.h drawing=drawing/holiday_flag.h l10n=l10n/app_strings.h
+  services=services/store/page_scan.h services_sync=services/sync/api_service.h
+  services_exchange=services/exchange/ics_import.h services_print=services/print/day_sheet_layout.h
   providers=providers/day_notifier.h kit=kit/pill.h day=day/date_bar.h
   timeline=timeline/timeline_view.h settings=settings/settings_screen.h
   search=search/search_screen.h print=print/range_print_flow.h screens=screens/day_screen.h
   main=main/my_app.h)
 # library: the folders it may see; every other folder of the list above must stay out of sight.
+# The services are seen by the controllers alone (and by main, the program's root): a view
+# changes and reads the store, the server and files only through a controller. Printing's own
+# sources see the print services, which lay out and paint sheets.
+set(_services "services services_sync services_exchange services_print")
+set(_views "models providers l10n kit drawing")
 set(_sees
   "varnel_models:models"
-  "varnel_services:models services"
-  "varnel_providers:models services providers"
-  "varnel_kit:models services providers l10n kit"
-  "varnel_day:models services providers l10n kit day"
-  "varnel_timeline:models services providers l10n kit timeline"
-  "varnel_settings:models services providers l10n kit settings"
-  "varnel_search:models services providers l10n kit search"
-  "varnel_print:models services providers l10n kit print"
-  "varnel_screens:models services providers l10n kit day timeline settings search print screens")
+  "varnel_drawing:drawing"
+  "varnel_services:models drawing ${_services}"
+  "varnel_providers:models drawing ${_services} providers"
+  "varnel_kit:${_views}"
+  "varnel_day:${_views} day"
+  "varnel_timeline:${_views} timeline"
+  "varnel_settings:${_views} settings"
+  "varnel_search:${_views} search"
+  "varnel_print:${_views} print services_print"
+  "varnel_screens:${_views} day timeline screens")
 
 set(_wrong 0)
 foreach(_entry ${_sees})
@@ -45,7 +53,7 @@ foreach(_entry ${_sees})
       message("${_library} cannot include ${_header}, which it links")
       set(_wrong 1)
     elseif(_at EQUAL -1 AND _found)
-      message("${_library} can include ${_header}: a layer above it or another feature")
+      message("${_library} can include ${_header}: a layer above it, another feature, or a service seen past the controllers")
       set(_wrong 1)
     endif()
   endforeach()
@@ -53,4 +61,4 @@ endforeach()
 if(_wrong)
   message(FATAL_ERROR "the libraries of src/ see folders they must not, or miss their own")
 endif()
-message("every library sees its own folder and the ones below it, and no other feature")
+message("every library sees its own folder and the ones below it, no other feature, and no service past the controllers")

@@ -93,10 +93,10 @@ void verifyStoredUnder(Client& client, const Server& server, const QString& key,
     const EncryptionService crypto;
     for (int i = 1; i <= count; ++i) {
         const DayPage sealed = stored.value(dayKey(i));
-        QVERIFY2(EncryptionService::isEncrypted(sealed.notes), qPrintable(dayKey(i)));
+        QVERIFY2(isEncrypted(sealed.notes), qPrintable(dayKey(i)));
         QCOMPARE(crypto.decryptDayPage(sealed, key, kJournal).notes, notesOf(i));
         QCOMPARE(crypto.decryptDayPage(sealed, key, kJournal).todos.value(0).text, QStringLiteral("やること %1").arg(i));
-        QVERIFY(EncryptionService::isEncrypted(crypto.decryptDayPage(sealed, server.accessKey, kJournal).notes));
+        QVERIFY(isEncrypted(crypto.decryptDayPage(sealed, server.accessKey, kJournal).notes));
     }
 }
 
@@ -146,7 +146,7 @@ private Q_SLOTS:
         ScopeFixture second({readable(srv)});
         DayNotifier& other = second.bootedDay();
         QTRY_VERIFY_WITH_TIMEOUT(other.state().cacheRevision > 0, 10000);
-        QVERIFY(EncryptionService::isEncrypted(waitForTask(second.scope().database().getDay(dayKey(3)))->notes));
+        QVERIFY(isEncrypted(waitForTask(second.scope().database().getDay(dayKey(3)))->notes));
         NotebookProfile entered = recordOf(second.scope());
         entered.encryptionKey = kNewKey;
         waitForTask(second.scope().settings().updateProfile(entered));

@@ -7,6 +7,7 @@
 #include "day/sync_indicator.h"
 #include "day/todo_list_view.h"
 #include "day/todo_row.h"
+#include "drawing/holiday_flag.h"
 #include "kit/bottom_sheet.h"
 #include "kit/icon_button.h"
 #include "kit/limited_text_edit.h"
@@ -14,12 +15,12 @@
 #include "kit/page_overlay.h"
 #include "kit/pill.h"
 #include "l10n/journal_colors.h"
+#include "main/navigator.h"
 #include "providers/day_notifier.h"
 #include "providers/settings_notifier.h"
 #include "scope_fixture.h"
 #include "screens/day_body_position.h"
 #include "screens/day_screen.h"
-#include "services/holidays/holiday_flag.h"
 #include "services/store/database_service.h"
 #include "services/tasks/task_wait.h"
 #include "settings/settings_screen.h"
@@ -50,6 +51,8 @@ namespace {
 struct ScreenUnderTest {
     explicit ScreenUnderTest(ScopeFixture& f) : day(f.bootedDay()) {
         screen = std::make_unique<DayScreen>(f.scope());
+        // The root's navigator places the print, search and settings actions.
+        new Navigator(f.scope(), *screen);
         screen->resize(1280, 720);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));

@@ -4,6 +4,7 @@
 #include "kit/bottom_sheet.h"
 #include "kit/icon_button.h"
 #include "kit/list_row.h"
+#include "kit/window_cover.h"
 #include "main/app_runner.h"
 #include "main/my_app.h"
 #include "message_text.h"
@@ -170,9 +171,13 @@ private Q_SLOTS:
         RangePrintJob* job = nullptr;
         QTRY_VERIFY((job = window.findChild<RangePrintJob*>()) && job->dialog()->isVisible());
         QTRY_COMPARE(job->lastPageCount(), 7);  // seven blank refill sheets
+        // The preview lies over the day screen like the one of a single day: out of reach
+        // under it until it is closed.
+        QVERIFY(WindowCover::isCovered(screen));
         const QPointer<RangePrintJob> closing(job);
         job->dialog()->reject();
         QTRY_VERIFY(!closing);
+        QVERIFY(!WindowCover::isCovered(screen));
     }
 };
 

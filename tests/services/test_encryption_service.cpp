@@ -116,20 +116,20 @@ private Q_SLOTS:
         const DayPage page = samplePage();
         const DayPage enc = EncryptionService().encryptDayPage(page, kKey, kDb);
 
-        QVERIFY(EncryptionService::isEncrypted(enc.notes));
+        QVERIFY(isEncrypted(enc.notes));
         QCOMPARE(enc.timelineEntries.size(), 3);
-        QVERIFY(EncryptionService::isEncrypted(enc.timelineEntries[0].title));
-        QVERIFY(EncryptionService::isEncrypted(enc.timelineEntries[0].note));
-        QVERIFY(EncryptionService::isEncrypted(enc.timelineEntries[1].title));
+        QVERIFY(isEncrypted(enc.timelineEntries[0].title));
+        QVERIFY(isEncrypted(enc.timelineEntries[0].note));
+        QVERIFY(isEncrypted(enc.timelineEntries[1].title));
         QCOMPARE(enc.timelineEntries[1].note, std::nullopt);  // absent stays absent
         QCOMPARE(enc.timelineEntries[2].title, QString());    // empty stays empty
         QCOMPARE(enc.timelineEntries[2].note, std::optional<QString>(QString()));
         QCOMPARE(enc.todos.size(), 3);
-        QVERIFY(EncryptionService::isEncrypted(enc.todos[0].text));
+        QVERIFY(isEncrypted(enc.todos[0].text));
         QCOMPARE(enc.todos[1].text, QString());
         // A value that only looks encrypted is encrypted like any other text.
         QVERIFY(enc.todos[2].text != page.todos[2].text);
-        QVERIFY(EncryptionService::isEncrypted(enc.todos[2].text));
+        QVERIFY(isEncrypted(enc.todos[2].text));
 
         // Everything else is copied as it was, in the same order.
         DayPage rest = enc;
@@ -239,9 +239,9 @@ private Q_SLOTS:
     void recognisesEncryptedValues() {
         QFETCH(QString, value);
         QFETCH(bool, expected);
-        QCOMPARE(EncryptionService::isEncrypted(value), expected);
-        QCOMPARE(EncryptionService::isEncrypted(std::optional<QString>(value)), expected);
-        QCOMPARE(EncryptionService::isEncrypted(std::optional<QString>()), false);
+        QCOMPARE(isEncrypted(value), expected);
+        QCOMPARE(isEncrypted(std::optional<QString>(value)), expected);
+        QCOMPARE(isEncrypted(std::optional<QString>()), false);
     }
 
     void concurrentPageOperations() {
@@ -255,7 +255,7 @@ private Q_SLOTS:
             bool ok = true;
             for (int round = 0; round < 20 && ok; ++round) {
                 const DayPage enc = service.encryptDayPage(page, key, kDb);
-                ok = EncryptionService::isEncrypted(enc.notes) && service.decryptDayPage(enc, key, kDb) == page;
+                ok = isEncrypted(enc.notes) && service.decryptDayPage(enc, key, kDb) == page;
             }
             return ok;
         });

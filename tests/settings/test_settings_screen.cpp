@@ -238,7 +238,8 @@ private Q_SLOTS:
     // Plain http:// to another machine sends the access key unprotected: the dialog says so
     // under the URL field while such a URL is typed, and still saves it.
     void plainHttpToAnotherHostIsWarnedAbout() {
-        NotebookProfileDialog d(std::nullopt, {}, nullptr);
+        ScopeFixture fx;
+        NotebookProfileDialog d(std::nullopt, {}, fx.scope().serverContact());
         d.show();
         fillServer(&d, "Work", "journal", "abcd");
         auto* url = child<QLineEdit>(&d, "serverUrl");

@@ -10,8 +10,6 @@
 #include "settings/settings_screen.h"
 #include "shot_registry.h"
 
-#include <QNetworkAccessManager>
-
 namespace {
 
 QList<NotebookProfile> notebooks() {
@@ -48,7 +46,7 @@ QImage dialogShot(AppLanguage language) {
     window.show();
     const NotebookProfile notebook = c.fixture().scope().settings().state().profiles.first();
     NotebookProfileDialog dialog(notebook, c.fixture().scope().settings().state().profiles,
-                                 &c.fixture().scope().network(), &window);
+                                 c.fixture().scope().serverContact(), &window);
     dialog.resize(560, 1180);
     dialog.show();
     ShotContext::settle(400);

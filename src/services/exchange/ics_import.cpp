@@ -161,12 +161,6 @@ bool sameOccurrence(const Time& a, const QDateTime& at) {
 
 }  // namespace
 
-int IcsImport::Plan::cardCount() const {
-    int n = 0;
-    for (const auto& cards : cardsByDay) n += int(cards.size());
-    return n;
-}
-
 IcsImport::Events IcsImport::read(const QByteArray& file, std::optional<QString> from, std::optional<QString> to) {
     const QList<Ics::Component> calendars = Ics::parse(file);
     Events out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/calendar_import_plan.h"
 #include "models/date_time.h"
 #include "models/day_page.h"
 
@@ -33,13 +34,8 @@ public:
         QString dayKey() const { return dateToKey(start); }
     };
 
-    enum class SkipReason { outsideRange, alreadyThere, beyondLimit, noStart, cancelled };
-    struct Skipped {
-        QString title;
-        QString dayKey;  // empty when the event has none
-        SkipReason reason;
-        int count = 1;
-    };
+    using SkipReason = CalendarImportPlan::SkipReason;
+    using Skipped = CalendarImportPlan::Skipped;
 
     struct Events {
         QList<Event> events;  // in start order
@@ -52,11 +48,7 @@ public:
     static Events read(const QByteArray& file, std::optional<QString> from = std::nullopt,
                        std::optional<QString> to = std::nullopt);
 
-    struct Plan {
-        QMap<QString, QList<TimelineEntry>> cardsByDay;  // what is added, by day key
-        QList<Skipped> skipped;
-        int cardCount() const;
-    };
+    using Plan = CalendarImportPlan;
     // The cards to add, placed on the grid of each day beside the cards it holds already
     // (`existing`, by day key); events whose card is on its day already are skipped.
     static Plan plan(const Events& events, const QHash<QString, DayPage>& existing, CategoryType category);

@@ -1,7 +1,7 @@
 #include "services/print/day_sheet_layout.h"
 
+#include "drawing/holiday_flag.h"
 #include "models/day_key.h"
-#include "services/holidays/holiday_flag.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/day_page.h"
+#include "models/test_connection_result.h"
 #include "services/sync/server_export_reader.h"
 
 #include <QByteArray>
@@ -33,13 +34,6 @@ public:
 class NetworkException : public std::runtime_error {
 public:
     explicit NetworkException(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
-struct TestConnectionResult {
-    bool success = false;
-    bool isUnauthorized = false;
-    bool isUpdateRequired = false;
-    bool operator==(const TestConnectionResult&) const = default;
 };
 
 struct HttpResponse {

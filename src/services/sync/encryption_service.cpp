@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr char kPrefix[] = "enc:v1:";
-constexpr qsizetype kPrefixLength = sizeof(kPrefix) - 1;
+constexpr const char* kPrefix = kEncryptedValuePrefix;
+constexpr qsizetype kPrefixLength = sizeof(kEncryptedValuePrefix) - 1;
 constexpr char kSaltPrefix[] = "vedevo-s7jq-w5:";
 constexpr char kInfo[] = "journal-data-encryption";
 constexpr int kHeaderLength = EncryptionService::kNonceLength + EncryptionService::kTagLength;
@@ -74,9 +74,6 @@ constexpr int base64Value(unsigned char c) {
 
 EncryptionService::Key::~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 
-bool EncryptionService::isEncrypted(const QString& value) { return value.startsWith(QLatin1String(kPrefix)); }
-
-bool EncryptionService::isEncrypted(const std::optional<QString>& value) { return value && isEncrypted(*value); }
 
 EncryptionService::Key EncryptionService::_deriveKey(const QString& keyText, const QString& notebookValue) {
     const EVP_KDF* kdf = hkdf();

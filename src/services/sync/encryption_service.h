@@ -32,10 +32,6 @@ public:
     // or a key that cannot be derived returns the page unchanged. Never throws.
     DayPage decryptDayPage(const DayPage& page, const QString& keyText, const QString& notebookValue) const;
 
-    // True when the value is present and starts with "enc:v1:".
-    static bool isEncrypted(const std::optional<QString>& value);
-    static bool isEncrypted(const QString& value);
-
 protected:
     // A derived AES key; its bytes are wiped when it goes away.
     struct Key {

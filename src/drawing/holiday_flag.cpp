@@ -1,4 +1,4 @@
-#include "services/holidays/holiday_flag.h"
+#include "drawing/holiday_flag.h"
 
 #include <QPainter>
 

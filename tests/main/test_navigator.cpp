@@ -1,4 +1,4 @@
-// The day screen's search and print actions, through the real window.
+// The navigator's search and print actions over the day screen, through the real window.
 
 #include "kit/bottom_sheet.h"
 #include "kit/icon_button.h"
@@ -19,7 +19,7 @@
 #include <QPrintPreviewDialog>
 #include <QtTest>
 
-class TestSearchPrintActions : public QObject {
+class TestNavigator : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ScopeFixture> fixture_;
@@ -101,5 +101,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSearchPrintActions)
-#include "test_search_print_actions.moc"
+QTEST_MAIN(TestNavigator)
+#include "test_navigator.moc"
