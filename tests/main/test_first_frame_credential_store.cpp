@@ -52,10 +52,12 @@ private Q_SLOTS:
 
     // A window that never shows its first frame does not keep the keys away for good.
     void opensByItselfAtTheLatest() {
-        auto inner = std::make_shared<HeldCredentialStore>(QMap<QString, NotebookSecrets>{}, false);
-        auto store = std::make_shared<FirstFrameCredentialStore>(inner, 200);
+        // The clock starts before the store, whose own clock starts with it (a coarse timer may
+        // end up to 5 % early).
         QElapsedTimer clock;
         clock.start();
+        auto inner = std::make_shared<HeldCredentialStore>(QMap<QString, NotebookSecrets>{}, false);
+        auto store = std::make_shared<FirstFrameCredentialStore>(inner, 200);
         const CredentialStore::Result r = waitForTask(store->read(QStringLiteral("missing")));
         QVERIFY(clock.elapsed() >= 190);
         QCOMPARE(r.outcome, CredentialStore::Outcome::notFound);
