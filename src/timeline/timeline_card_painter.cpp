@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -71,7 +72,13 @@ bool TimelineCardPainter::isLocked(const TimelineEntry& entry) {
 QString TimelineCardPainter::timeText(const TimelineEntry& entry) {
     if (!entry.start) return {};
     if (!entry.end) return hhmm(*entry.start);
-    return hhmm(*entry.start) + QStringLiteral(" - ") + hhmm(*entry.end);
+    // A card that runs to midnight ends at 24:00 of its day, not at 00:00.
+    const auto startDay = entry.start->toLocal().fields();
+    const auto endDay = entry.end->toLocal().fields();
+    const bool nextMidnight = endDay.hour == 0 && endDay.minute == 0 &&
+                              std::tuple(endDay.year, endDay.month, endDay.day) >
+                                  std::tuple(startDay.year, startDay.month, startDay.day);
+    return hhmm(*entry.start) + QStringLiteral(" - ") + (nextMidnight ? QStringLiteral("24:00") : hhmm(*entry.end));
 }
 
 QString TimelineCardPainter::titleText(const TimelineEntry& entry) const {
