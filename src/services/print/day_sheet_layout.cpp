@@ -94,7 +94,8 @@ public:
         const qreal dotSize = compact ? 7 : 8.5;
         const qreal labelSize = compact ? 8 : 8.5;
         const QString dateText = texts_.formatDate ? texts_.formatDate(date) : date.toString(Qt::ISODate);
-        const QString holiday = page.holidayName.value_or(QString());
+        QString holiday = page.holidayName.value_or(QString());
+        if (!holiday.isEmpty() && texts_.holidayName) holiday = texts_.holidayName(holiday);
         const QString badgeText = QStringLiteral("🎌 ") + holiday;
 
         const qreal dateH = lineHeight(dateSize, true);
