@@ -1,6 +1,7 @@
 #include "day/date_bar.h"
 #include "day/date_cell.h"
 #include "day/journal_date_picker_sheet.h"
+#include "kit/bottom_sheet.h"
 #include "kit/pill.h"
 #include "models/day_key.h"
 #include "models/holiday_set.h"
@@ -11,6 +12,8 @@
 #include "services/tasks/task_wait.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -82,6 +85,55 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen[0][0].toString(), expected);
+    }
+
+    // A month of six weeks fits the sheet whole in a window of the default size, also when
+    // the sheet came to it from a month of five weeks.
+    void sixWeeksFitTheSheet_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("month");
+        QTest::newRow("opened on August 2025") << "2025-08-15" << 0 << "2025-08";
+        QTest::newRow("Page Down from July") << "2025-07-31" << int(Qt::Key_PageDown) << "2025-08";
+        QTest::newRow("Page Up from April to March") << "2025-04-30" << int(Qt::Key_PageUp) << "2025-03";
+    }
+    void sixWeeksFitTheSheet() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, month);
+        Rig r;
+        QWidget window;
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QDate date = calendarDateOfKey(from);
+        BottomSheet* sheet = JournalDatePickerSheet::open(&window, r.fixture.scope(), date, date);
+        auto* picker = sheet->findChild<JournalDatePickerSheet*>();
+        QVERIFY(picker);
+        // The sheet has slid in before the month changes.
+        QTRY_VERIFY(!sheet->isSliding());
+        if (key) QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(dayKeyOfDate(picker->displayMonth()).left(7), month);
+        QCOMPARE(picker->cells().size(), 42);
+        // Once laid out, every cell of the six rows lies inside the window and the sheet's
+        // view at its full, square size, and the sheet has nothing to scroll.
+        const QRect inWindow(QPoint(0, 0), window.size());
+        QWidget* viewport = sheet->scrollArea()->viewport();
+        const auto whole = [&] {
+            if (sheet->scrollArea()->verticalScrollBar()->maximum() != 0) return false;
+            if (sheet->panel()->geometry().bottom() > inWindow.bottom()) return false;
+            const QList<DateCell*> cells = picker->cells();
+            // The last row lies below the first (the new cells have their places).
+            if (cells.last()->y() <= cells.first()->y() + 4 * cells.first()->height()) return false;
+            for (DateCell* cell : cells) {
+                const QRect r(cell->mapTo(&window, QPoint(0, 0)), cell->size());
+                const QRect v(cell->mapTo(viewport, QPoint(0, 0)), cell->size());
+                if (!inWindow.contains(r) || !viewport->rect().contains(v) || cell->height() < cell->width()) return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(whole());
+        sheet->dismiss();
     }
 
     // Holiday names are shown in the interface's language, in the month and on the date bar;
