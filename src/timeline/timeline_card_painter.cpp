@@ -3,6 +3,7 @@
 #include "kit/app_icon.h"
 #include "l10n/app_fonts.h"
 #include "l10n/sticky_color.h"
+#include "models/clock_text.h"
 #include "services/sync/encryption_service.h"
 #include "timeline/color_brightness.h"
 
@@ -12,18 +13,12 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace {
 
 QColor withAlpha(QColor c, double opacity) {
     c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return c;
-}
-
-QString hhmm(const DateTime& t) {
-    const auto f = t.toLocal().fields();
-    return QStringLiteral("%1:%2").arg(f.hour, 2, 10, QLatin1Char('0')).arg(f.minute, 2, 10, QLatin1Char('0'));
 }
 
 // A blurred shadow drawn as many translucent rounded rectangles growing outwards, so that
@@ -71,14 +66,7 @@ bool TimelineCardPainter::isLocked(const TimelineEntry& entry) {
 
 QString TimelineCardPainter::timeText(const TimelineEntry& entry) {
     if (!entry.start) return {};
-    if (!entry.end) return hhmm(*entry.start);
-    // A card that runs to midnight ends at 24:00 of its day, not at 00:00.
-    const auto startDay = entry.start->toLocal().fields();
-    const auto endDay = entry.end->toLocal().fields();
-    const bool nextMidnight = endDay.hour == 0 && endDay.minute == 0 &&
-                              std::tuple(endDay.year, endDay.month, endDay.day) >
-                                  std::tuple(startDay.year, startDay.month, startDay.day);
-    return hhmm(*entry.start) + QStringLiteral(" - ") + (nextMidnight ? QStringLiteral("24:00") : hhmm(*entry.end));
+    return clockSpanText(*entry.start, entry.end);
 }
 
 QString TimelineCardPainter::titleText(const TimelineEntry& entry) const {

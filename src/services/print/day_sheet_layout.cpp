@@ -1,5 +1,6 @@
 #include "services/print/day_sheet_layout.h"
 
+#include "models/clock_text.h"
 #include "models/day_key.h"
 #include "services/holidays/holiday_flag.h"
 
@@ -51,11 +52,6 @@ QColor colorOfHex(const QString& hex, const QColor& fallback) {
     const uint value = digits.toUInt(&ok, 16);
     if (!ok || (digits.size() != 6 && digits.size() != 8)) return fallback;
     return digits.size() == 6 ? QColor::fromRgb(0xFF000000u | value) : QColor::fromRgba(value);
-}
-
-QString clockText(const DateTime& time) {
-    const auto f = time.toLocal().fields();
-    return QStringLiteral("%1:%2").arg(f.hour, 2, 10, QLatin1Char('0')).arg(f.minute, 2, 10, QLatin1Char('0'));
 }
 
 // Builds blocks with the sheet's fonts and texts.
@@ -182,8 +178,7 @@ public:
                                    kCardBorder, 1, 5});
         qreal y = 3.5;
         if (e.start) {
-            QString chip = clockText(*e.start);
-            if (e.end) chip += QStringLiteral(" - ") + clockText(*e.end);
+            const QString chip = clockSpanText(*e.start, e.end);
             const qreal chipW = textWidth(chip, 6) + 8;
             page.boxes.append(SheetBox{QRectF(x + 5, y + (line1 - chipH) / 2, chipW, chipH), kChipFill, {}, 0, 2});
             text(page, x + 9, y + (line1 - chipH) / 2 + 1, chip, 6, false, kBlack);
