@@ -61,7 +61,13 @@ TimelineEntryForm TimelineEntryForm::forEdit(const DateTime& pageDate, const Tim
     f.entry = entry;
     f.hasTime = entry.start.has_value();
     f.startTime = entry.start ? timeOf(*entry.start) : QTime(8, 0);
-    if (entry.end) f.endTime = timeOf(*entry.end);
+    if (entry.end) {
+        // An end after the page's day (an event imported over midnight) is the day's end here:
+        // the grid ends at midnight.
+        const bool pastTheDay = isDayKey(f.pageKey) &&
+                                TimelineTimes::minutesOnDay(f.pageKey, *entry.end) == TimelineTimes::kDayMinutes;
+        f.endTime = pastTheDay ? QTime(0, 0) : timeOf(*entry.end);
+    }
     f.title = entry.title;
     f.note = entry.note.value_or(QString());
     f.category = entry.category;

@@ -356,6 +356,17 @@ private Q_SLOTS:
         QCOMPARE((GridPlacement{saved->gridX, saved->gridY, saved->gridWidth, saved->gridHeight}),
                  (GridPlacement{3, 19, 1, 6}));
 
+        // An end past the page's day (imported over midnight) opens as the day's end and saves.
+        e.start = DateTime::local(2026, 3, 7, 23, 0);
+        e.end = DateTime::local(2026, 3, 8, 0, 30);
+        f = TimelineEntryForm::forEdit(page(), e);
+        QCOMPARE(f.endTime, QTime(0, 0));
+        saved = f.saved(fixedId);
+        QVERIFY(saved);
+        QCOMPARE(*saved->end, DateTime::local(2026, 3, 8, 0, 0));
+        QCOMPARE((GridPlacement{saved->gridX, saved->gridY, saved->gridWidth, saved->gridHeight}),
+                 (GridPlacement{3, 46, 1, 2}));
+
         e.title = QStringLiteral("enc:v1:AAAA");
         QVERIFY(TimelineEntryForm::forEdit(page(), e).isLocked());
         QVERIFY(!TimelineEntryForm::forEdit(page(), e).saved(fixedId));
