@@ -7,6 +7,7 @@
 #include "kit/scaled_font.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "models/holiday_law.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -180,11 +181,12 @@ void DateBar::retranslate() {
     todayPill_->updateGeometry();
     const QString text = t.formatDate(day_.date);
     title_->setText(text);
-    if (day_.holiday) holiday_->setText(*day_.holiday);
+    const QString holiday = day_.holiday ? holidayNameIn(*day_.holiday, !t.isJapanese) : QString();
+    if (day_.holiday) holiday_->setText(holiday);
     holiday_->updateGeometry();
     QString name = t.chooseDate() + QStringLiteral(": ") + text;
     if (day_.isToday) name += QStringLiteral(" (") + t.today() + u')';
-    if (day_.holiday) name += QStringLiteral(", ") + *day_.holiday;
+    if (day_.holiday) name += QStringLiteral(", ") + holiday;
     dateButton_->setAccessibleName(name);
     dateButton_->setToolTip(t.chooseDate());
 }

@@ -10,6 +10,7 @@
 #include "l10n/app_strings.h"
 #include "l10n/journal_colors.h"
 #include "models/date_time.h"
+#include "models/holiday_law.h"
 #include "providers/day_notifier.h"
 #include "providers/notebook_data.h"
 #include "providers/provider_scope.h"
@@ -202,7 +203,9 @@ void JournalDatePickerSheet::rebuildCells() {
         look.isSelected = date == selected_;
         look.isToday = date == today_date_;
         const QString key = g.dayKey();
-        if (g.inMonth && showHolidays && holidays_.contains(key)) look.holidayName = holidays_.value(key);
+        if (g.inMonth && showHolidays && holidays_.contains(key)) {
+            look.holidayName = holidayNameIn(holidays_.value(key), !t.isJapanese);
+        }
         look.hasContent = g.inMonth && contentDays_.contains(key);
         cells_[i]->setLook(look);
         QString name = t.formatDate(date);
@@ -228,18 +231,22 @@ void JournalDatePickerSheet::focusDay(const QDate& date) {
 void JournalDatePickerSheet::keyPressEvent(QKeyEvent* event) {
     auto* focused = qobject_cast<DateCell*>(focusWidget());
     int step = 0;
+    int months = 0;
     switch (event->key()) {
     case Qt::Key_Left: step = -1; break;
     case Qt::Key_Right: step = 1; break;
     case Qt::Key_Up: step = -7; break;
     case Qt::Key_Down: step = 7; break;
-    case Qt::Key_PageUp: changeMonth(-1); return;
-    case Qt::Key_PageDown: changeMonth(1); return;
+    case Qt::Key_PageUp: months = -1; break;
+    case Qt::Key_PageDown: months = 1; break;
     default: break;
     }
-    if (step != 0) {
+    if (step != 0 || months != 0) {
         const MonthGridCell from = focused ? focused->look().cell : MonthGridCell{selected_.year(), selected_.month(), selected_.day()};
-        focusDay(QDate(from.year, from.month, from.day).addDays(step));
+        // A month away keeps the day of the month, held to the other month's last day
+        // (31 January → 28 or 29 February).
+        const QDate date(from.year, from.month, from.day);
+        focusDay(months != 0 ? date.addMonths(months) : date.addDays(step));
         event->accept();
         return;
     }

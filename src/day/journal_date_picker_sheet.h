@@ -2,7 +2,8 @@
 
 // The month sheet: a Sunday-first month grid that marks today, the selected date, weekends,
 // holidays and days with content, with previous / next month, Today and Close. Choosing a
-// day closes the sheet with it. Arrow keys move between days (across months), Enter picks.
+// day closes the sheet with it. Arrow keys move between days (across months), Page Up and
+// Page Down to the same date of the month before or after, Enter picks.
 //
 //     BottomSheet* sheet = JournalDatePickerSheet::open(this, scope, shownDate, shownDate);
 //     connect(sheet, &BottomSheet::finished, this, [sheet] {

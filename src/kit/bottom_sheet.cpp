@@ -124,6 +124,9 @@ void BottomSheet::setContent(QWidget* content) {
     if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
     content_ = content;
     scroll_->setWidget(content);
+    // Content that grows or shrinks while shown (a month of six weeks after one of five)
+    // gets a panel of its new height.
+    content->installEventFilter(this);
     content->setAutoFillBackground(false);  // the scroll area turns it on
     layoutPanel();
 }
@@ -295,6 +298,7 @@ void BottomSheet::keyPressEvent(QKeyEvent* event) {
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) layoutPanel();
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) layoutPanel();
     return QWidget::eventFilter(watched, event);
 }
 

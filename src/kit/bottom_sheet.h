@@ -61,6 +61,8 @@ public:
     std::optional<QVariant> exec();
 
     bool isOpen() const { return open_; }
+    // The panel is still sliding in (or back after a drag).
+    bool isSliding() const { return slide_.state() == QAbstractAnimation::Running; }
     std::optional<QVariant> result() const { return result_; }
     // The panel's place in the window (for tests and for the drag).
     QRect panelGeometry() const;

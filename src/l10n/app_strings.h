@@ -132,6 +132,9 @@ struct AppStrings {
     QString cardEnd() const { return pick("終了", "End"); }
     QString cardOptional() const { return pick("任意", "optional"); }
     QString cardClearEnd() const { return pick("終了時刻をクリア", "Clear end time"); }
+    QString cardEndNotAfterStart() const {
+        return pick("終了時刻は開始時刻より後にしてください", "The end time must be after the start time");
+    }
     QString cardTitleLabel() const { return pick("タイトル", "Title"); }
     QString cardNoteLabel() const { return pick("メモ (任意)", "Note (optional)"); }
     QString cardPersonal() const { return pick("個人", "Personal"); }
@@ -330,8 +333,9 @@ struct AppStrings {
         return pick("手帳の鍵を資格情報ストアから読み込んでいます…", "Reading the notebooks' keys from the credential store…");
     }
     QString useDeviceSetting() const { return pick("端末の設定に従う", "Use device setting"); }
-    QString japanese() const { return pick("日本語", "Japanese"); }
-    QString english() const { return pick("英語", "English"); }
+    // Each language is named in itself, so that it can be found whatever is shown now.
+    QString japanese() const { return QStringLiteral("日本語"); }
+    QString english() const { return QStringLiteral("English"); }
     QString categoryPersonal() const { return pick("個人", "Personal"); }
     QString categoryBusiness() const { return pick("仕事", "Business"); }
     QString sizeSmall() const { return pick("小", "Small"); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,3 +16,10 @@
 //
 // Returns (day key, Japanese name) pairs of that year in date order; empty before 1948.
 std::vector<std::pair<QString, QString>> holidaysByLaw(int year);
+
+// The English name of a holiday known by its Japanese name: every name the law above gives,
+// and those the holiday service adds ("休日"). Nothing for a name it does not know.
+std::optional<QString> englishHolidayName(const QString& japaneseName);
+// The name a page shows: the Japanese name in Japanese; in English the English name, or the
+// name as it came when it is not known.
+QString holidayNameIn(const QString& japaneseName, bool english);

@@ -204,10 +204,15 @@ SettingsState SettingsNotifier::readState() {
     s.fontSizeScale = fontSizeScaleFromName(store.value(kFontSizeScale).toString());
     s.appLanguage = appLanguageFromName(store.value(kAppLanguage).toString());
     s.isGoogleCalendarEnabled = storedBool(store.value(kGoogleCalendarEnabled)).value_or(false);
-    // A first run follows the system language; afterwards the stored choice holds.
-    s.showJapaneseHolidays = store.contains(kShowJapaneseHolidays)
-                                 ? storedBool(store.value(kShowJapaneseHolidays)).value_or(true)
-                                 : isJapaneseSystem(systemLocale_);
+    // A first run follows the system language and keeps what it found, so that the switch
+    // stays as it was when the system's language changes later; afterwards the stored choice
+    // holds.
+    if (store.contains(kShowJapaneseHolidays)) {
+        s.showJapaneseHolidays = storedBool(store.value(kShowJapaneseHolidays)).value_or(true);
+    } else {
+        s.showJapaneseHolidays = isJapaneseSystem(systemLocale_);
+        write(kShowJapaneseHolidays, s.showJapaneseHolidays);
+    }
 
     const QVariant presets = store.value(kGoogleCalendarPresets);
     if (presets.typeId() == QMetaType::QString) {

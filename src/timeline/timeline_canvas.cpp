@@ -274,6 +274,7 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
         // Cards away from the part being repainted are left alone.
         if (paintedArea(placement).intersects(dirty)) cards_->paint(p, g, entry, placement, look);
     }
+    if (active_.kind == Gesture::emptyRange) paintRange(p);
     // Rounded corners: what lies outside them is covered with the page's own background
     // (cheaper than clipping every layer to a rounded path).
     if (cornersSize_ != bounds.size()) {
@@ -292,6 +293,18 @@ void TimelineCanvas::paintEvent(QPaintEvent* event) {
                           TimelineGeometry::kCanvasRadius - 1);
     }
     if (animating && !animationTimer_.isActive()) animationTimer_.start();
+}
+
+// The cells a drag over empty canvas covers: a tinted block with the primary colour's edge.
+void TimelineCanvas::paintRange(QPainter& p) {
+    const QRectF body = geometry().bodyRect(active_.working);
+    QColor edge = AppColorScheme::current().primary;
+    QColor fill = edge;
+    fill.setAlphaF(0.16f);
+    edge.setAlphaF(0.7f);
+    p.setPen(QPen(edge, 1.5, Qt::DashLine));
+    p.setBrush(fill);
+    p.drawRoundedRect(body, TimelineGeometry::kCardRadius, TimelineGeometry::kCardRadius);
 }
 
 // ---- Events ------------------------------------------------------------------------------

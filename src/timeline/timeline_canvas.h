@@ -19,11 +19,13 @@ class DayNotifier;
 // The timeline's drawing surface: the grid, the now line on today's page and one sticky-note
 // card per entry, all painted here, with the cards' gestures. The mouse stands in for touch:
 // a click on a card opens it, holding the button picks the card up (long press) and moves
-// it, and a selected card is dragged by its body or resized by its grip. With the keyboard,
+// it, and a selected card is dragged by its body or resized by its grip; dragging over empty
+// cells asks for a new card over the rows and columns it covered. With the keyboard,
 // arrows move and Shift+arrows resize the selected card, Tab walks the cards in time order,
 // Enter opens one, N asks for a new card, Delete asks to delete, Esc clears the selection.
 //
-// Moves, resizes and stacking go straight to the day controller. Opening, creating and
+// Moves, resizes and stacking go straight to the day controller; a card with times gets the
+// times of the rows it now covers with its new place (timeline_times.h). Opening, creating and
 // deleting cards involve dialogs, which the canvas asks its owner for by signals.
 //
 // A stored card that lies outside the grid (possible in data from another device or a
@@ -52,6 +54,9 @@ public:
     QString selectedId() const;
     void setSelectedId(const QString& id);
 
+    // The cells a drag over empty canvas covers now, while one runs.
+    std::optional<GridPlacement> pendingRange() const;
+
     // The card's place as drawn now (the working copy during a gesture).
     GridPlacement placementOf(const QString& id) const;
     TimelineGeometry geometry() const { return TimelineGeometry(width()); }
@@ -71,6 +76,8 @@ public:
 
 Q_SIGNALS:
     void newCardRequested(int column, int row);
+    // A drag over empty cells: the columns and rows it covered (at least one of each).
+    void newRangeRequested(int column, int width, int row, int height);
     void cardOpenRequested(const QString& id);
     void deleteRequested(const QString& id);
     void selectionChanged(const QString& id);
@@ -87,7 +94,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    enum class Gesture { none, emptyTap, cardTap, longPress, bodyPan, resize };
+    enum class Gesture { none, emptyTap, emptyRange, cardTap, longPress, bodyPan, resize };
     struct Active {
         Gesture kind = Gesture::none;
         QString id;
@@ -122,7 +129,11 @@ private:
     void moveGesture(QPointF pos);
     void finishGesture();
     void cancelGesture();
-    void commitPlacement(const QString& id, const GridPlacement& stored, const GridPlacement& next, bool always);
+    void commitPlacement(const QString& id, const GridPlacement& stored, const GridPlacement& next, bool always,
+                         bool resized);
+    // The cells from the press to `pos`, both included.
+    GridPlacement rangeTo(QPointF pos) const;
+    void paintRange(QPainter& painter);
     void select(const QString& id);
     void clearLift();
 

@@ -4,6 +4,7 @@
 #include "kit/run_detached.h"
 #include "l10n/app_strings.h"
 #include "providers/day_notifier.h"
+#include "timeline/timeline_times.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -77,6 +78,19 @@ void TimelineCanvas::moveGesture(QPointF pos) {
     const GridPlacement before = active_.working;
     switch (active_.kind) {
     case Gesture::emptyTap:
+        // Dragged over empty cells: the range of a new card.
+        if (std::hypot(offset.x(), offset.y()) > kTapSlop && selectedId().isEmpty()) {
+            active_.kind = Gesture::emptyRange;
+            active_.working = rangeTo(pos);
+            update();
+        } else if (std::hypot(offset.x(), offset.y()) > kTapSlop) {
+            active_ = Active{};
+        }
+        return;
+    case Gesture::emptyRange:
+        active_.working = rangeTo(pos);
+        if (active_.working != before) update(paintedArea(before).united(paintedArea(active_.working)));
+        return;
     case Gesture::cardTap:
         // Moved too far before counting as a long press: neither a tap nor a pick-up.
         if (std::hypot(offset.x(), offset.y()) > kTapSlop) {
@@ -131,6 +145,9 @@ void TimelineCanvas::finishGesture() {
             Q_EMIT newCardRequested(cell.x(), cell.y());
         }
         break;
+    case Gesture::emptyRange:
+        Q_EMIT newRangeRequested(done.working.x, done.working.width, done.working.y, done.working.height);
+        break;
     case Gesture::cardTap:
         select(QString());
         runDetached(day_.bringCardToFront(done.id), "bringCardToFront");
@@ -138,17 +155,17 @@ void TimelineCanvas::finishGesture() {
         break;
     case Gesture::longPress:
         clearLift();
-        commitPlacement(done.id, done.stored, done.working, true);
+        commitPlacement(done.id, done.stored, done.working, true, false);
         break;
     case Gesture::bodyPan:
         if (!done.moved) {
             select(QString());
         } else {
-            commitPlacement(done.id, done.stored, done.working, false);
+            commitPlacement(done.id, done.stored, done.working, false, false);
         }
         break;
     case Gesture::resize:
-        commitPlacement(done.id, done.stored, done.working, false);
+        commitPlacement(done.id, done.stored, done.working, false, true);
         break;
     case Gesture::none:
         break;
@@ -168,8 +185,29 @@ void TimelineCanvas::clearLift() {
     liftedId_.clear();
 }
 
+GridPlacement TimelineCanvas::rangeTo(QPointF pos) const {
+    const TimelineGeometry g = geometry();
+    const QPoint from = g.tapCell(active_.pressPos);
+    const QPoint to = g.tapCell(pos);
+    return GridPlacement{std::min(from.x(), to.x()), std::min(from.y(), to.y()), std::abs(to.x() - from.x()) + 1,
+                         std::abs(to.y() - from.y()) + 1};
+}
+
+std::optional<GridPlacement> TimelineCanvas::pendingRange() const {
+    if (active_.kind != Gesture::emptyRange) return std::nullopt;
+    return active_.working;
+}
+
 void TimelineCanvas::commitPlacement(const QString& id, const GridPlacement& stored, const GridPlacement& next,
-                                     bool always) {
+                                     bool always, bool resized) {
+    // A card with times takes those of its new rows, in one change of the whole entry.
+    const TimelineEntry* entry = entryById(id);
+    if (entry && entry->start && next != stored) {
+        const bool rowsResized = resized && next.height != stored.height;
+        runDetached(day_.updateTimelineEntry(TimelineTimes::followPlacement(*entry, page_.date, next, rowsResized)),
+                    "updateTimelineEntry");
+        return;
+    }
     if (next.width != stored.width || next.height != stored.height) {
         runDetached(day_.updateCardSize(id, next.width, next.height), "updateCardSize");
     }
@@ -229,7 +267,7 @@ void TimelineCanvas::moveSelectedBy(int dx, int dy) {
     const GridPlacement next =
         g.moved(TimelineGeometry::normalized(stored), QPointF(dx * g.columnWidth(), dy * TimelineGeometry::kRowHeight));
     const QString id = entry->id;
-    commitPlacement(id, stored, next, false);
+    commitPlacement(id, stored, next, false, false);
     revealCard(id);
 }
 
@@ -241,7 +279,7 @@ void TimelineCanvas::resizeSelectedBy(int dw, int dh) {
     const GridPlacement next = g.resized(TimelineGeometry::normalized(stored),
                                          QPointF(dw * g.columnWidth(), dh * TimelineGeometry::kRowHeight));
     const QString id = entry->id;
-    commitPlacement(id, stored, next, false);
+    commitPlacement(id, stored, next, false, true);
     revealCard(id);
 }
 

@@ -3,6 +3,7 @@
 #include "kit/app_icon.h"
 #include "l10n/app_fonts.h"
 #include "l10n/sticky_color.h"
+#include "models/clock_text.h"
 #include "models/day_page.h"
 #include "timeline/color_brightness.h"
 
@@ -18,11 +19,6 @@ namespace {
 QColor withAlpha(QColor c, double opacity) {
     c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return c;
-}
-
-QString hhmm(const DateTime& t) {
-    const auto f = t.toLocal().fields();
-    return QStringLiteral("%1:%2").arg(f.hour, 2, 10, QLatin1Char('0')).arg(f.minute, 2, 10, QLatin1Char('0'));
 }
 
 // A blurred shadow drawn as many translucent rounded rectangles growing outwards, so that
@@ -70,8 +66,7 @@ bool TimelineCardPainter::isLocked(const TimelineEntry& entry) {
 
 QString TimelineCardPainter::timeText(const TimelineEntry& entry) {
     if (!entry.start) return {};
-    if (!entry.end) return hhmm(*entry.start);
-    return hhmm(*entry.start) + QStringLiteral(" - ") + hhmm(*entry.end);
+    return clockSpanText(*entry.start, entry.end);
 }
 
 QString TimelineCardPainter::titleText(const TimelineEntry& entry) const {

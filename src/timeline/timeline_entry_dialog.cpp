@@ -49,7 +49,9 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-QString timeText(const QTime& t) { return QLocale().toString(t, QLocale::ShortFormat); }
+// Clock times are 24-hour in both languages; an end of 00:00 is the midnight that ends the day.
+QString timeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm")); }
+QString endTimeText(const QTime& t) { return t == QTime(0, 0) ? QStringLiteral("24:00") : timeText(t); }
 
 }  // namespace
 
@@ -288,7 +290,7 @@ void TimelineEntryDialog::refreshTimeRow() {
     const AppStrings s = AppStrings::of(QLocale());
     timeRow_->setVisible(form_.hasTime);
     start_->setText(s.cardStart() + QLatin1Char(' ') + timeText(form_.startTime));
-    end_->setText(form_.endTime ? s.cardEnd() + QLatin1Char(' ') + timeText(*form_.endTime)
+    end_->setText(form_.endTime ? s.cardEnd() + QLatin1Char(' ') + endTimeText(*form_.endTime)
                                 : s.cardEnd() + QStringLiteral(" (") + s.cardOptional() + QLatin1Char(')'));
     clearEnd_->setVisible(form_.endTime.has_value());
 }
@@ -317,6 +319,10 @@ void TimelineEntryDialog::pickEndTime() {
 
 void TimelineEntryDialog::save() {
     if (locked_) return;
+    if (form().endNotAfterStart()) {
+        MessageBar::showMessage(this, AppStrings::of(QLocale()).cardEndNotAfterStart());
+        return;
+    }
     const auto entry = form().saved([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
     if (!entry) return;  // blank title: the dialog stays open
     const bool isNew = !form_.isEditing();

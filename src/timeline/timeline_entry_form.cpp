@@ -1,16 +1,26 @@
 #include "timeline/timeline_entry_form.h"
 
+#include "models/day_key.h"
 #include "models/day_page.h"
+#include "timeline/timeline_geometry.h"
+#include "timeline/timeline_times.h"
 
 #include <QStringList>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 QTime timeOf(const DateTime& t) {
     const auto f = t.toLocal().fields();
     return QTime(f.hour, f.minute);
+}
+
+QTime timeOfMinutes(int minutes) { return QTime(0, 0).addSecs(qint64(minutes % TimelineTimes::kDayMinutes) * 60); }
+
+// A card of `height` rows from `row`, shortened so that it ends by midnight (never below the
+// shortest card), then moved up if it still does not fit.
+int heightToMidnight(int row, int height) {
+    return std::max(int(TimelineGeometry::kMinCardHeight), std::min(height, TimelineGeometry::kRows - row));
 }
 
 }  // namespace
@@ -25,21 +35,39 @@ TimelineEntryForm TimelineEntryForm::forNew(const DateTime& pageDate, std::optio
                                             std::optional<int> row, std::optional<CategoryType> defaultCategory) {
     TimelineEntryForm f;
     f.pageDate = pageDate;
+    f.pageKey = dateToKey(pageDate);
     f.column = column;
     f.row = row;
-    const int minutes = row.value_or(16) * 30;
-    f.startTime = QTime(0, 0).addSecs(std::clamp(minutes, 0, 23 * 60 + 59) * 60);
+    const int minutes = std::clamp(row.value_or(16), 0, TimelineGeometry::kRows - 1) * TimelineTimes::kMinutesPerRow;
+    f.startTime = timeOfMinutes(minutes);
     f.category = defaultCategory.value_or(CategoryType::private_);
+    return f;
+}
+
+TimelineEntryForm TimelineEntryForm::forRange(const DateTime& pageDate, int column, int width, int row, int height,
+                                              std::optional<CategoryType> defaultCategory) {
+    TimelineEntryForm f = forNew(pageDate, column, row, defaultCategory);
+    f.width = width;
+    f.hasTime = true;
+    const int end = std::clamp(row + height, row + 1, int(TimelineGeometry::kRows));
+    f.endTime = timeOfMinutes(end * TimelineTimes::kMinutesPerRow);
     return f;
 }
 
 TimelineEntryForm TimelineEntryForm::forEdit(const DateTime& pageDate, const TimelineEntry& entry) {
     TimelineEntryForm f;
     f.pageDate = pageDate;
+    f.pageKey = dateToKey(pageDate);
     f.entry = entry;
     f.hasTime = entry.start.has_value();
     f.startTime = entry.start ? timeOf(*entry.start) : QTime(8, 0);
-    if (entry.end) f.endTime = timeOf(*entry.end);
+    if (entry.end) {
+        // An end after the page's day (an event imported over midnight) is the day's end here:
+        // the grid ends at midnight.
+        const bool pastTheDay = isDayKey(f.pageKey) &&
+                                TimelineTimes::minutesOnDay(f.pageKey, *entry.end) == TimelineTimes::kDayMinutes;
+        f.endTime = pastTheDay ? QTime(0, 0) : timeOf(*entry.end);
+    }
     f.title = entry.title;
     f.note = entry.note.value_or(QString());
     f.category = entry.category;
@@ -52,8 +80,20 @@ bool TimelineEntryForm::isLocked() const {
 }
 
 DateTime TimelineEntryForm::combine(const QTime& time) const {
-    const auto d = pageDate.toLocal().fields();
-    return DateTime::local(d.year, d.month, d.day, time.hour(), time.minute());
+    if (!isDayKey(pageKey)) {
+        const auto d = pageDate.toLocal().fields();
+        return DateTime::local(d.year, d.month, d.day, time.hour(), time.minute());
+    }
+    return TimelineTimes::atMinutes(pageKey, TimelineTimes::startMinutes(time));
+}
+
+DateTime TimelineEntryForm::combineEnd(const QTime& time) const {
+    if (time != QTime(0, 0) || !isDayKey(pageKey)) return combine(time);
+    return TimelineTimes::atMinutes(pageKey, TimelineTimes::kDayMinutes);
+}
+
+bool TimelineEntryForm::endNotAfterStart() const {
+    return hasTime && endTime && TimelineTimes::endMinutes(*endTime) <= TimelineTimes::startMinutes(startTime);
 }
 
 std::optional<DateTime> TimelineEntryForm::start() const {
@@ -63,7 +103,7 @@ std::optional<DateTime> TimelineEntryForm::start() const {
 
 std::optional<DateTime> TimelineEntryForm::end() const {
     if (!hasTime || !endTime) return std::nullopt;
-    return combine(*endTime);
+    return combineEnd(*endTime);
 }
 
 std::optional<TimelineEntry> TimelineEntryForm::saved(const std::function<QString()>& newId) const {
@@ -73,24 +113,30 @@ std::optional<TimelineEntry> TimelineEntryForm::saved(const std::function<QStrin
     const auto s = start();
     const auto e = end();
 
+    if (endNotAfterStart()) return std::nullopt;
+
     int x, y, w, h;
     if (!entry) {
-        x = column.value_or(0);
-        w = 2;
-        if (s && e) {
-            const auto sf = s->toLocal().fields();
-            y = sf.hour * 2 + (sf.minute >= 30 ? 1 : 0);
-            const double minutes = double(e->microsecondsSinceEpoch() - s->microsecondsSinceEpoch()) / 60e6;
-            h = std::max(int(std::lround(minutes / 30)), 4);
-        } else {
-            y = row.value_or(16);
-            h = 4;
-        }
-        h = std::clamp(h, 2, 48);
+        w = std::clamp(width.value_or(2), int(TimelineGeometry::kMinCardWidth), int(TimelineGeometry::kColumns));
+        x = TimelineGeometry::clampGridX(column.value_or(0), w);
     } else {
         x = entry->gridX;
-        y = entry->gridY;
         w = entry->gridWidth;
+    }
+    if (s) {
+        const int startMinute = TimelineTimes::startMinutes(startTime);
+        const int startRow = startMinute / TimelineTimes::kMinutesPerRow;
+        const int kept = entry ? std::max(entry->gridHeight, 2) : 4;
+        const std::optional<int> endMinute =
+            e ? std::optional<int>(TimelineTimes::endMinutes(*endTime)) : std::nullopt;
+        const auto span = TimelineTimes::rowsFor(startMinute, endMinute, heightToMidnight(startRow, kept));
+        y = span.row;
+        h = span.height;
+    } else if (!entry) {
+        y = std::clamp(row.value_or(16), 0, TimelineGeometry::kRows - 1);
+        h = heightToMidnight(y, 4);
+    } else {
+        y = entry->gridY;
         h = std::max(entry->gridHeight, 2);
     }
     y = std::clamp(y, 0, std::max(0, 48 - h));

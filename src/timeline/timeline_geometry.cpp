@@ -45,7 +45,7 @@ bool TimelineGeometry::hitGrip(const GridPlacement& p, QPointF point) const { re
 QPoint TimelineGeometry::tapCell(QPointF point) const {
     const int column = int(std::floor(point.x() / columnWidth()));
     const int row = int(std::floor(point.y() / kRowHeight));
-    return QPoint(clampGridX(column, 2), clampGridY(row, 2));
+    return QPoint(clampGridX(column, 1), clampGridY(row, 1));
 }
 
 int TimelineGeometry::clampGridX(int x, int width) { return std::clamp(x, 0, std::max(0, kColumns - width)); }

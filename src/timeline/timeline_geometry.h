@@ -62,8 +62,8 @@ public:
     int hitCard(const QList<GridPlacement>& stack, QPointF point) const;
     bool hitGrip(const GridPlacement& p, QPointF point) const;
 
-    // The cell a tap on empty canvas opens a new card at: column 0…2 and row 0…46, as for a
-    // card of 2 × 2 cells.
+    // The cell under a point of the canvas, held inside the grid: column 0…3, row 0…47 (a tap
+    // on empty canvas opens a new card there, at that row's half hour).
     QPoint tapCell(QPointF point) const;
 
     // Where a card moved by `offset` from `origin` lands (its size kept), and the size a

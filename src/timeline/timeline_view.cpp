@@ -30,6 +30,7 @@ TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(pare
                    [this](const DayPage& page) { canvas_->setPage(page); });
 
     connect(canvas_, &TimelineCanvas::newCardRequested, this, &TimelineView::openNewCardDialog);
+    connect(canvas_, &TimelineCanvas::newRangeRequested, this, &TimelineView::openNewRangeDialog);
     connect(canvas_, &TimelineCanvas::cardOpenRequested, this, &TimelineView::openEditDialog);
     connect(canvas_, &TimelineCanvas::deleteRequested, this, &TimelineView::confirmDelete);
 
@@ -104,15 +105,33 @@ void TimelineView::showDialog(TimelineEntryDialog* dialog) {
 
 void TimelineView::openNewCardDialog(int column, int row) {
     if (dialog_) return;
-    const SettingsState& settings = scope_.settings().state();
+    const DayPage& page = scope_.day().state().currentDay;
     DateTime pageDate;
     try {
-        pageDate = dayKeyToDate(scope_.day().state().currentDay.date);
+        pageDate = dayKeyToDate(page.date);
     } catch (const std::exception&) {
         return;
     }
-    auto form = TimelineEntryForm::forNew(pageDate, column, row, settings.defaultCategory);
-    showDialog(new TimelineEntryDialog(scope_.settings(), form, false, this));
+    showNewDialog(TimelineEntryForm::forNew(pageDate, column, row, scope_.settings().state().defaultCategory));
+}
+
+void TimelineView::openNewRangeDialog(int column, int width, int row, int height) {
+    if (dialog_) return;
+    const DayPage& page = scope_.day().state().currentDay;
+    DateTime pageDate;
+    try {
+        pageDate = dayKeyToDate(page.date);
+    } catch (const std::exception&) {
+        return;
+    }
+    showNewDialog(TimelineEntryForm::forRange(pageDate, column, width, row, height,
+                                              scope_.settings().state().defaultCategory));
+}
+
+void TimelineView::showNewDialog(TimelineEntryForm form) {
+    // Times count from the page's own key: a day that the zone begins late has no midnight.
+    form.pageKey = scope_.day().state().currentDay.date;
+    showDialog(new TimelineEntryDialog(scope_.settings(), std::move(form), false, this));
 }
 
 void TimelineView::openEditDialog(const QString& id) {
@@ -128,8 +147,9 @@ void TimelineView::openEditDialog(const QString& id) {
         return;
     }
     const bool deleteHidden = scope_.settings().state().activeProfile().isDeleteProtected;
-    showDialog(new TimelineEntryDialog(scope_.settings(), TimelineEntryForm::forEdit(pageDate, *it), deleteHidden,
-                                       this));
+    TimelineEntryForm form = TimelineEntryForm::forEdit(pageDate, *it);
+    form.pageKey = page.date;
+    showDialog(new TimelineEntryDialog(scope_.settings(), std::move(form), deleteHidden, this));
 }
 
 void TimelineView::confirmDelete(const QString& id) {

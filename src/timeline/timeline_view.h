@@ -1,5 +1,7 @@
 #pragma once
 
+#include "timeline/timeline_entry_form.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -29,6 +31,8 @@ public:
     TimelineEntryDialog* openDialog() const;
 
     void openNewCardDialog(int column, int row);
+    // A new card over the cells a drag covered, its times set to their rows.
+    void openNewRangeDialog(int column, int width, int row, int height);
     void openEditDialog(const QString& id);
     // Asks before deleting the card (not at all on a delete-protected notebook).
     void confirmDelete(const QString& id);
@@ -41,6 +45,7 @@ private:
     void retranslate();
     void layoutChildren();
     void showDialog(TimelineEntryDialog* dialog);
+    void showNewDialog(TimelineEntryForm form);
 
     ProviderScope& scope_;
     QLabel* heading_;

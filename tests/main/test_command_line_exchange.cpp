@@ -129,7 +129,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const poppler::PdfFile pdf(f.readAll());
         QCOMPARE(pdf.info(QStringLiteral("Pages")).toInt(), 7);
-        QVERIFY(pdf.layoutText(5).contains(QStringLiteral("こどもの日")));
+        // The sheets are in the program's language, English here, the holiday's name too.
+        QVERIFY(pdf.layoutText(5).contains(QStringLiteral("Children's Day")));
 
         QCOMPARE(run({"--pdf", "2025-05-01..2025-05-07", out, "--empty", "skip"}), 0);
         QFile skipped(out);

@@ -1,9 +1,13 @@
+#include "models/clock_text.h"
 #include "models/date_time.h"
 #include "models/day_key.h"
 #include "models/day_page.h"
 
 #include <QTest>
 #include <ctime>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<DateTime>)
 
 // Date-time text form, its parser and day keys.
 class TestDateTime : public QObject {
@@ -265,6 +269,30 @@ private Q_SLOTS:
         const auto edge = DateTime::tryParse(QStringLiteral("+290000-01-01T00:00:00.000Z"));
         QVERIFY(edge);
         QCOMPARE(edge->toText(), QStringLiteral("+290000-01-01T00:00:00.000Z"));
+    }
+    // A card's times as cards and sheets write them; the midnight that ends the start's day
+    // is 24:00, any other midnight 00:00.
+    void clockSpans_data() {
+        QTest::addColumn<DateTime>("start");
+        QTest::addColumn<std::optional<DateTime>>("end");
+        QTest::addColumn<QString>("text");
+        using E = std::optional<DateTime>;
+        QTest::newRow("start alone") << DateTime::local(2025, 3, 7, 9, 5) << E() << "09:05";
+        QTest::newRow("span") << DateTime::local(2025, 3, 7, 9, 5) << E(DateTime::local(2025, 3, 7, 17, 30))
+                              << "09:05 - 17:30";
+        QTest::newRow("to midnight") << DateTime::local(2025, 3, 7, 22, 0) << E(DateTime::local(2025, 3, 8, 0, 0))
+                                     << "22:00 - 24:00";
+        QTest::newRow("from midnight") << DateTime::local(2025, 3, 7, 0, 0) << E(DateTime::local(2025, 3, 7, 1, 0))
+                                       << "00:00 - 01:00";
+        QTest::newRow("over midnight") << DateTime::local(2025, 3, 7, 23, 0) << E(DateTime::local(2025, 3, 8, 0, 30))
+                                       << "23:00 - 00:30";
+        QTest::newRow("year end") << DateTime::local(2025, 12, 31, 23, 0) << E(DateTime::local(2026, 1, 1, 0, 0))
+                                  << "23:00 - 24:00";
+    }
+    void clockSpans() {
+        QFETCH(DateTime, start);
+        QFETCH(std::optional<DateTime>, end);
+        QTEST(clockSpanText(start, end), "text");
     }
 };
 

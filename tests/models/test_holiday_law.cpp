@@ -132,6 +132,21 @@ private Q_SLOTS:
         QVERIFY(holidaysByLaw(std::numeric_limits<int>::min()).empty());
         holidaysByLaw(std::numeric_limits<int>::max());  // no overflow (the sanitizer builds check)
     }
+
+    // Every name the law gives has an English name; names from elsewhere stay as they came.
+    void everyNameHasAnEnglishName() {
+        for (int year = 1948; year <= 2100; ++year) {
+            for (const auto& [key, name] : holidaysByLaw(year)) {
+                const auto english = englishHolidayName(name);
+                QVERIFY2(english && !english->isEmpty(), qPrintable(key + u' ' + name));
+                QCOMPARE(holidayNameIn(name, true), *english);
+                QCOMPARE(holidayNameIn(name, false), name);
+            }
+        }
+        QCOMPARE(holidayNameIn(QStringLiteral("元日"), true), QStringLiteral("New Year's Day"));
+        QCOMPARE(holidayNameIn(QStringLiteral("休日"), true), QStringLiteral("Holiday"));
+        QCOMPARE(holidayNameIn(QStringLiteral("創立記念日"), true), QStringLiteral("創立記念日"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHolidayLaw)

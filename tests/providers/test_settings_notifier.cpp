@@ -172,6 +172,30 @@ private Q_SLOTS:
                  qPrintable(describe(settings.state()) + "\n   expected " + describe(expected)));
     }
 
+    // The first run decides the holiday switch by the system's language and keeps it: a later
+    // start under another language shows the same switch.
+    void holidaySwitchStaysWhenTheSystemLanguageChanges_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("Japanese, then English") << "ja_JP" << "en_US" << true;
+        QTest::newRow("English, then Japanese") << "en_US" << "ja_JP" << false;
+    }
+    void holidaySwitchStaysWhenTheSystemLanguageChanges() {
+        QFETCH(QString, first);
+        QFETCH(QString, later);
+        QFETCH(bool, shown);
+        const QString path = storeWith({});
+        {
+            SettingsNotifier settings(path, QLocale(first));
+            QCoro::waitFor(settings.waitUntilLoaded());
+            QCOMPARE(settings.state().showJapaneseHolidays, shown);
+        }
+        SettingsNotifier next(reread(path)->fileName(), QLocale(later));
+        QCoro::waitFor(next.waitUntilLoaded());
+        QCOMPARE(next.state().showJapaneseHolidays, shown);
+    }
+
     // What loading writes back: the made notebook and its id, the repaired active id.
     void loadingWritesBack_data() {
         QTest::addColumn<QVariantMap>("stored");
@@ -315,8 +339,9 @@ private Q_SLOTS:
         QCoro::waitFor(settings.updateAppLanguage(AppLanguage::en));
         QCoro::waitFor(settings.setGoogleCalendarEnabled(true));
         QCoro::waitFor(settings.setShowJapaneseHolidays(false));
-        // Each check compares the keys written so far; later keys are still absent at first.
-        QCOMPARE(seenOnDisk, (QStringList{"1 0 0 1 0", "1 1 0 1 0", "1 1 1 1 0", "1 1 1 1 0", "1 1 1 1 1"}));
+        // Each check compares the keys written so far; later keys are still absent at first,
+        // except the holiday switch, which the first run has already written.
+        QCOMPARE(seenOnDisk, (QStringList{"1 0 0 1 1", "1 1 0 1 1", "1 1 1 1 1", "1 1 1 1 1", "1 1 1 1 1"}));
 
         SettingsNotifier next(reread(path)->fileName(), QLocale(QLocale::Japanese));
         QVERIFY2(next.state() == settings.state(), qPrintable(describe(next.state()) + "\n" + describe(settings.state())));

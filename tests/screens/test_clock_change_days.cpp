@@ -5,12 +5,14 @@
 #include "day/date_cell.h"
 #include "kit/bottom_sheet.h"
 #include "kit/icon_button.h"
+#include "models/day_key.h"
 #include "providers/day_notifier.h"
 #include "scope_fixture.h"
 #include "screens/day_screen.h"
 #include "search/search_screen.h"
 #include "services/store/database_service.h"
 #include "services/tasks/task_wait.h"
+#include "timeline/timeline_canvas.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -146,6 +148,49 @@ private Q_SLOTS:
         waitForTask(s.day.switchNotebook(QStringLiteral("b")));
         QTRY_COMPARE(s.day.state().currentDay.notes, QStringLiteral("notebook b"));
         QCOMPARE(s.shown(), skipped);
+    }
+
+    // A card moved on a day whose clock changes takes the wall-clock times of its rows: row
+    // 26 is 13:00 there too, and the bottom row ends at the next day's midnight.
+    void aMovedCardTakesTheWallClockTimesOfItsRows_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Berlin, 25 hours") << QByteArray("Europe/Berlin") << "2024-10-27";
+        QTest::newRow("Berlin, 23 hours") << QByteArray("Europe/Berlin") << "2024-03-31";
+        QTest::newRow("Lord Howe, 24.5 hours") << QByteArray("Australia/Lord_Howe") << "2024-04-07";
+    }
+    void aMovedCardTakesTheWallClockTimesOfItsRows() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, key);
+        ZoneScope inZone(zone);
+        ScopeFixture f;
+        Screen s(f);
+        s.show(key);
+        const QDate day = calendarDateOfKey(key);
+        const QDate next = day.addDays(1);
+        TimelineEntry e;
+        e.id = QStringLiteral("card");
+        e.title = QStringLiteral("Meeting");
+        e.start = DateTime::local(day.year(), day.month(), day.day(), 10, 0);
+        e.end = DateTime::local(day.year(), day.month(), day.day(), 11, 30);
+        e.gridY = 20;
+        e.gridHeight = 3;
+        waitForTask(s.day.addTimelineEntry(e));
+        auto* canvas = s.screen->findChild<TimelineCanvas*>();
+        QVERIFY(canvas);
+        canvas->setSelectedId(e.id);
+        canvas->setFocus();
+        for (int i = 0; i < 6; ++i) QTest::keyClick(canvas, Qt::Key_Down);
+        const auto& moved = s.day.state().currentDay.timelineEntries.last();
+        QCOMPARE(moved.gridY, 26);
+        QCOMPARE(moved.start->fields().hour, 13);
+        QCOMPARE(*moved.start, DateTime::local(day.year(), day.month(), day.day(), 13, 0));
+        QCOMPARE(*moved.end, DateTime::local(day.year(), day.month(), day.day(), 14, 30));
+        for (int i = 0; i < 30; ++i) QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier);
+        const auto& grown = s.day.state().currentDay.timelineEntries.last();
+        QCOMPARE(grown.gridHeight, 22);
+        QCOMPARE(*grown.end, DateTime::local(next.year(), next.month(), next.day(), 0, 0));
+        QTRY_COMPARE(s.day.pendingWork(), 0);
     }
 };
 

@@ -390,6 +390,20 @@ private Q_SLOTS:
         QCOMPARE(PdfExportService::resolveAllSectionsForPrint({}), (QList<S>{S::timeline, S::notes, S::todo}));
     }
 
+    // The English sheet prints the holiday's English name.
+    void englishSheetPrintsTheEnglishHolidayName() {
+        DayPage page = DayPage::empty(QStringLiteral("2024-05-06"));
+        page.holidayName = QStringLiteral("振替休日");
+        for (const bool japanese : {true, false}) {
+            const DaySheetLayout layout = PdfExportService::layoutDay(fonts(), page, PrintMarginMode::none, kA5,
+                                                                      notebook(), printTextsOf(AppStrings{japanese}));
+            QStringList texts;
+            for (const SheetText& t : layout.pages[0].texts) texts << t.text;
+            const QString name = japanese ? QStringLiteral("振替休日") : QStringLiteral("Substitute Holiday");
+            QVERIFY2(texts.join(u'|').contains(name), qPrintable(texts.join(u'|')));
+        }
+    }
+
     void badDayKeyPrintsToday() {
         const DaySheetLayout layout = PdfExportService::layoutDay(fonts(), DayPage::empty(QStringLiteral("2024-13-40")),
                                                                   PrintMarginMode::none, kA5, notebook(),

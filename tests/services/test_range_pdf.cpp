@@ -85,9 +85,10 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(days.begin(), days.end()));
         QCOMPARE(QSet<int>(days.begin(), days.end()), (QSet<int>{1, 2, 3, 4, 5, 6, 7}));
         QCOMPARE(blank.info(QStringLiteral("Pages")).toInt(), pages.size());
-        // A blank refill sheet: its date and holiday, and no section texts.
+        // A blank refill sheet: its date and holiday (named in the sheet's English), and no
+        // section texts.
         const poppler::Page& fifth = pages[days.indexOf(5)];
-        QVERIFY(fifth.text().contains(QStringLiteral("こどもの日")));
+        QVERIFY2(fifth.text().contains(QStringLiteral("Children")), qPrintable(fifth.text()));
         QVERIFY(!fifth.text().contains(QStringLiteral("Timeline")));
         QCOMPARE(days.count(5), 1);
 

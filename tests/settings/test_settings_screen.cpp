@@ -363,12 +363,19 @@ private Q_SLOTS:
         QTRY_COMPARE(st.fontSizeScale, FontSizeScale::large);
         QCOMPARE(st.defaultCategory, CategoryType::business);
         QVERIFY(!st.showJapaneseHolidays);
+        // Each language is named in itself, in either language.
+        const auto languageNames = [&] {
+            auto* choice = child<SegmentedChoice>(&screen, "languageChoice");
+            return QStringList{choice->segment(1)->text(), choice->segment(2)->text()};
+        };
+        QCOMPARE(languageNames(), (QStringList{"日本語", "English"}));
         // The screen re-texts itself in the new language, from inside the control's click.
         child<SegmentedChoice>(&screen, "languageChoice")->segment(2)->click();
         QTRY_COMPARE(fx.scope().settings().state().appLanguage, AppLanguage::en);
         QTRY_VERIFY(screen.findChildren<ListRow*>("exportRow").size() == 1 &&
                     screen.findChild<ListRow*>("exportRow")->subtitle().startsWith("Exports the data in"));
         QCOMPARE(child<SegmentedChoice>(&screen, "languageChoice")->currentValue().toInt(), int(AppLanguage::en));
+        QCOMPARE(languageNames(), (QStringList{"日本語", "English"}));
         // Esc closes the page.
         QTest::keyClick(&screen, Qt::Key_Escape);
         QTRY_VERIFY(!alive);

@@ -1,3 +1,4 @@
+#include "models/day_key.h"
 #include "providers/day_notifier.h"
 #include "scope_fixture.h"
 #include "services/tasks/task_wait.h"
@@ -5,6 +6,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+
+Q_DECLARE_METATYPE(GridPlacement)
 
 // The timeline canvas driven by mouse and keyboard over the real day controller of a local
 // notebook; every commit shows up in the controller's page.
@@ -37,6 +40,30 @@ class TestTimelineCanvas : public QObject {
             e.gridHeight = p.height;
             if (!color.isEmpty()) e.color = color;
             waitForTask(day.addTimelineEntry(e));
+        }
+        void addTimed(const QString& id, GridPlacement p, QTime start, std::optional<QTime> end) {
+            TimelineEntry e;
+            e.id = id;
+            e.title = id;
+            e.gridX = p.x;
+            e.gridY = p.y;
+            e.gridWidth = p.width;
+            e.gridHeight = p.height;
+            if (start.isValid()) e.start = at(start, false);
+            if (end) e.end = at(*end, *end == QTime(0, 0));
+            waitForTask(day.addTimelineEntry(e));
+        }
+        // That time of the shown page's day, or of the next day.
+        DateTime at(QTime t, bool nextDay) const {
+            const QDate d = calendarDateOfKey(day.state().currentDay.date).addDays(nextDay ? 1 : 0);
+            return DateTime::local(d.year(), d.month(), d.day(), t.hour(), t.minute());
+        }
+        const TimelineEntry& entry(const QString& id) const {
+            for (const auto& e : day.state().currentDay.timelineEntries) {
+                if (e.id == id) return e;
+            }
+            static const TimelineEntry none;
+            return none;
         }
         GridPlacement stored(const QString& id) const {
             for (const auto& e : day.state().currentDay.timelineEntries) {
@@ -80,7 +107,7 @@ private Q_SLOTS:
         QSignalSpy requested(&r.canvas, &TimelineCanvas::newCardRequested);
         QTest::mouseClick(&r.canvas, Qt::LeftButton, {}, QPoint(399, 1343));
         QCOMPARE(requested.size(), 1);
-        QCOMPARE(requested[0], (QVariantList{2, 46}));
+        QCOMPARE(requested[0], (QVariantList{3, 47}));  // the cell itself: the dialog places the card
         QTest::mouseClick(&r.canvas, Qt::LeftButton, {}, QPoint(150, 20 * 28 + 5));
         QCOMPARE(requested[1], (QVariantList{1, 20}));
 
@@ -190,6 +217,81 @@ private Q_SLOTS:
         QCOMPARE(r.stored(QStringLiteral("b")), (GridPlacement{0, 0, 1, 2}));
         QCOMPARE(r.order(), (QStringList{"a", "b"}));
         QCOMPARE(r.day.editRevision(), before + 1);
+        r.settle();
+    }
+
+    // A card with times takes the times of the rows it covers when it is moved or resized,
+    // by any gesture; a sticky note stays without times.
+    void cardTimesFollowTheirRows_data() {
+        QTest::addColumn<GridPlacement>("placement");
+        QTest::addColumn<QTime>("start");  // invalid: a sticky note
+        QTest::addColumn<std::optional<QTime>>("end");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QPoint>("by");  // columns and rows
+        QTest::addColumn<GridPlacement>("placed");
+        QTest::addColumn<QTime>("newStart");
+        QTest::addColumn<std::optional<QTime>>("newEnd");  // 00:00: the midnight ending the day
+        using T = std::optional<QTime>;
+        const GridPlacement meeting{0, 20, 2, 3};
+        QTest::newRow("drag 10:00-11:30 to 13:00") << meeting << QTime(10, 0) << T(QTime(11, 30)) << "drag" << QPoint(0, 6)
+                                                   << GridPlacement{0, 26, 2, 3} << QTime(13, 0) << T(QTime(14, 30));
+        QTest::newRow("long press up to 08:00") << meeting << QTime(10, 0) << T(QTime(11, 30)) << "longPress" << QPoint(0, -4)
+                                                << GridPlacement{0, 16, 2, 3} << QTime(8, 0) << T(QTime(9, 30));
+        QTest::newRow("grip two rows longer") << meeting << QTime(10, 0) << T(QTime(11, 30)) << "resize" << QPoint(0, 2)
+                                              << GridPlacement{0, 20, 2, 5} << QTime(10, 0) << T(QTime(12, 30));
+        QTest::newRow("grip one row shorter") << meeting << QTime(10, 0) << T(QTime(11, 30)) << "resize" << QPoint(0, -1)
+                                              << GridPlacement{0, 20, 2, 2} << QTime(10, 0) << T(QTime(11, 0));
+        QTest::newRow("grip wider only keeps the times") << meeting << QTime(10, 0) << T(QTime(11, 30)) << "resize"
+                                                         << QPoint(1, 0) << GridPlacement{0, 20, 3, 3} << QTime(10, 0)
+                                                         << T(QTime(11, 30));
+        QTest::newRow("arrow key down") << meeting << QTime(10, 0) << T(QTime(11, 30)) << "key" << QPoint(0, 1)
+                                        << GridPlacement{0, 21, 2, 3} << QTime(10, 30) << T(QTime(12, 0));
+        QTest::newRow("shift arrow longer") << meeting << QTime(10, 0) << T(QTime(11, 30)) << "shiftKey" << QPoint(0, 1)
+                                            << GridPlacement{0, 20, 2, 4} << QTime(10, 0) << T(QTime(12, 0));
+        QTest::newRow("half-hour meeting keeps its length")
+            << GridPlacement{0, 20, 2, 2} << QTime(10, 0) << T(QTime(10, 30)) << "drag" << QPoint(0, 4)
+            << GridPlacement{0, 24, 2, 2} << QTime(12, 0) << T(QTime(12, 30));
+        QTest::newRow("times off the grid snap to the rows")
+            << meeting << QTime(7, 10) << T(QTime(8, 40)) << "drag" << QPoint(1, 0) << GridPlacement{1, 20, 2, 3}
+            << QTime(10, 0) << T(QTime(11, 30));
+        QTest::newRow("start alone stays alone") << GridPlacement{0, 20, 2, 4} << QTime(10, 0) << T() << "drag"
+                                                 << QPoint(0, 2) << GridPlacement{0, 22, 2, 4} << QTime(11, 0) << T();
+        QTest::newRow("down to midnight") << GridPlacement{0, 40, 2, 4} << QTime(20, 0) << T(QTime(22, 0)) << "drag"
+                                          << QPoint(0, 10) << GridPlacement{0, 44, 2, 4} << QTime(22, 0)
+                                          << T(QTime(0, 0));
+        QTest::newRow("sticky note") << GridPlacement{0, 20, 2, 4} << QTime() << T() << "drag" << QPoint(0, 6)
+                                     << GridPlacement{0, 26, 2, 4} << QTime() << T();
+    }
+    void cardTimesFollowTheirRows() {
+        QFETCH(GridPlacement, placement);
+        QFETCH(QTime, start);
+        QFETCH(std::optional<QTime>, end);
+        QFETCH(QString, gesture);
+        QFETCH(QPoint, by);
+        QFETCH(GridPlacement, placed);
+        QFETCH(QTime, newStart);
+        QFETCH(std::optional<QTime>, newEnd);
+        Rig r;
+        const QString id = QStringLiteral("card");
+        r.addTimed(id, placement, start, end);
+        const QPoint offset(by.x() * 100, by.y() * 28);
+        if (gesture == u"longPress") {
+            r.longPress(r.bodyPoint(id), offset);
+        } else if (gesture == u"drag" || gesture == u"resize") {
+            r.canvas.setSelectedId(id);
+            r.drag(gesture == u"drag" ? r.bodyPoint(id) : r.gripPoint(id), offset);
+        } else {
+            r.canvas.setSelectedId(id);
+            const Qt::Key key = by.y() > 0 ? Qt::Key_Down : by.y() < 0 ? Qt::Key_Up : by.x() > 0 ? Qt::Key_Right : Qt::Key_Left;
+            QTest::keyClick(&r.canvas, key, gesture == u"shiftKey" ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        QCOMPARE(r.stored(id), placed);
+        const TimelineEntry& e = r.entry(id);
+        QCOMPARE(e.start.has_value(), newStart.isValid());
+        if (newStart.isValid()) QCOMPARE(*e.start, r.at(newStart, false));
+        QCOMPARE(e.end.has_value(), newEnd.has_value());
+        if (newEnd) QCOMPARE(*e.end, r.at(*newEnd, *newEnd == QTime(0, 0)));
+        QCOMPARE(r.order().last(), id);
         r.settle();
     }
 

@@ -4,6 +4,8 @@
 #include "kit/message_bar.h"
 #include "kit/segmented_choice.h"
 #include "kit/switch_button.h"
+#include "l10n/app_strings.h"
+#include "models/day_key.h"
 #include "providers/day_notifier.h"
 #include "providers/settings_notifier.h"
 #include "scope_fixture.h"
@@ -20,9 +22,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
+
+Q_DECLARE_METATYPE(GridPlacement)
 
 // Records the addresses handed to the browser.
 class UrlCatcher : public QObject {
@@ -144,7 +149,7 @@ private Q_SLOTS:
         picker->editor()->setTime(QTime(9, 40));
         QTest::mouseClick(picker->okButton(), Qt::LeftButton);
         QCOMPARE(d->form().startTime, QTime(9, 40));
-        QVERIFY(d->startButton()->text().contains(QLocale().toString(QTime(9, 40), QLocale::ShortFormat)));
+        QVERIFY(d->startButton()->text().endsWith(QStringLiteral(" 09:40")));
         // A dismissed picker changes nothing.
         d->pickEndTime();
         QTRY_VERIFY((picker = d->findChild<TimePickerDialog*>()) && picker->isVisible());
@@ -154,12 +159,12 @@ private Q_SLOTS:
         QVERIFY(!d->form().endTime);
         d->setEndTime(QTime(10, 10));
         QVERIFY(d->clearEndButton()->isVisible());
-        QVERIFY(d->endButton()->text().contains(QLocale().toString(QTime(10, 10), QLocale::ShortFormat)));
+        QVERIFY(d->endButton()->text().endsWith(QStringLiteral(" 10:10")));
         d->titleField()->setText(QStringLiteral("Standup"));
         d->save();
         QCOMPARE(r.entries().size(), 1);
         const TimelineEntry& e = r.entries()[0];
-        QCOMPARE((GridPlacement{e.gridX, e.gridY, e.gridWidth, e.gridHeight}), (GridPlacement{0, 19, 2, 4}));
+        QCOMPARE((GridPlacement{e.gridX, e.gridY, e.gridWidth, e.gridHeight}), (GridPlacement{0, 19, 2, 2}));
         QCOMPARE(e.start->toLocal().fields().minute, 40);
         r.settle();
     }
@@ -173,16 +178,17 @@ private Q_SLOTS:
         QVERIFY(d);
         QCOMPARE(r.entries().last().title, QStringLiteral("a"));  // brought to the front on the tap
         QCOMPARE(d->titleField()->text(), QStringLiteral("a"));
-        // Saving an edit keeps the card's place whatever its times.
+        // A start set in the dialog moves the card there, its columns and height kept.
         d->timeSwitch()->click();
         d->setStartTime(QTime(20, 0));
         d->titleField()->setText(QStringLiteral("a2"));
         d->save();
         QCOMPARE(r.entries().last().title, QStringLiteral("a2"));
-        QCOMPARE(r.entries().last().gridY, 10);
+        const TimelineEntry& moved = r.entries().last();
+        QCOMPARE((GridPlacement{moved.gridX, moved.gridY, moved.gridWidth, moved.gridHeight}), (GridPlacement{0, 40, 2, 4}));
 
         // Delete asks first; Cancel keeps both the card and the dialog.
-        r.clickCell(0, 11);
+        r.clickCell(0, 41);
         d = r.dialog();
         QVERIFY(d && d->deleteButton());
         QTest::mouseClick(d->deleteButton(), Qt::LeftButton);
@@ -320,6 +326,136 @@ private Q_SLOTS:
         QTRY_VERIFY(r.dialog());
         QVERIFY(r.dialog()->windowTitle().size() > 0);
         r.dialog()->reject();
+    }
+
+    // A click on an empty slot offers that slot's half hour; with the time switched on the
+    // card lies at it (the last half hour is the exception: a card is an hour high at least).
+    void slotClickOffersItsHalfHour_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QTime>("offered");
+        QTest::addColumn<GridPlacement>("placed");
+        QTest::newRow("10:30") << 0 << 21 << QTime(10, 30) << GridPlacement{0, 21, 2, 4};
+        QTest::newRow("midnight") << 1 << 0 << QTime(0, 0) << GridPlacement{1, 0, 2, 4};
+        QTest::newRow("right column, 22:30") << 3 << 45 << QTime(22, 30) << GridPlacement{2, 45, 2, 3};
+        QTest::newRow("23:30") << 2 << 47 << QTime(23, 30) << GridPlacement{2, 46, 2, 2};
+    }
+    void slotClickOffersItsHalfHour() {
+        QFETCH(int, column);
+        QFETCH(int, row);
+        QFETCH(QTime, offered);
+        QFETCH(GridPlacement, placed);
+        Rig r;
+        r.clickCell(column, row);
+        QPointer<TimelineEntryDialog> d = r.dialog();
+        QVERIFY(d);
+        QCOMPARE(d->form().startTime, offered);
+        d->timeSwitch()->click();
+        QVERIFY(d->startButton()->text().endsWith(offered.toString(QStringLiteral("HH:mm"))));
+        d->titleField()->setText(QStringLiteral("slot"));
+        QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!d);
+        QCOMPARE(r.entries().size(), 1);
+        const TimelineEntry& e = r.entries()[0];
+        QCOMPARE((GridPlacement{e.gridX, e.gridY, e.gridWidth, e.gridHeight}), placed);
+        const QDate day = calendarDateOfKey(r.day.state().currentDay.date);
+        QCOMPARE(*e.start, DateTime::local(day.year(), day.month(), day.day(), offered.hour(), offered.minute()));
+        r.settle();
+    }
+
+    void endNotAfterStartIsRefusedWithAMessage() {
+        Rig r;
+        r.clickCell(0, 20);
+        QPointer<TimelineEntryDialog> d = r.dialog();
+        QVERIFY(d);
+        d->timeSwitch()->click();
+        d->titleField()->setText(QStringLiteral("Backwards"));
+        d->setStartTime(QTime(15, 0));
+        for (const QTime end : {QTime(9, 0), QTime(15, 0)}) {
+            d->setEndTime(end);
+            MessageBar::hideCurrent(d);
+            QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+            QVERIFY(d->isVisible());
+            QCOMPARE(r.entries().size(), 0);
+            MessageBar* bar = MessageBar::current(d);
+            QVERIFY(bar);
+            QCOMPARE(bar->text(), AppStrings::of(QLocale()).cardEndNotAfterStart());
+        }
+        // An end of 00:00 is the day's end: after any start.
+        d->setEndTime(QTime(0, 0));
+        QVERIFY(d->endButton()->text().endsWith(QStringLiteral(" 24:00")));
+        QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!d);
+        QCOMPARE(r.entries().size(), 1);
+        const TimelineEntry& e = r.entries()[0];
+        QCOMPARE((GridPlacement{e.gridX, e.gridY, e.gridWidth, e.gridHeight}), (GridPlacement{0, 30, 2, 18}));
+        const QDate next = calendarDateOfKey(r.day.state().currentDay.date).addDays(1);
+        QCOMPARE(*e.end, DateTime::local(next.year(), next.month(), next.day(), 0, 0));
+        r.settle();
+    }
+
+    // Dragging over empty cells asks for a card over them, its times those of the rows.
+    void dragOverEmptyCellsMakesACardOfThatRange() {
+        Rig r;
+        const qreal c = r.canvas()->geometry().columnWidth();
+        const QPoint from(int(1 * c + 10), 20 * 28 + 5);
+        const QPoint to(int(2 * c + 10), 23 * 28 + 20);
+        QTest::mousePress(r.canvas(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(r.canvas(), from + QPoint(0, 40));
+        QCOMPARE(r.canvas()->pendingRange(), (std::optional<GridPlacement>(GridPlacement{1, 20, 1, 2})));
+        QTest::mouseMove(r.canvas(), to);
+        QCOMPARE(r.canvas()->pendingRange(), (std::optional<GridPlacement>(GridPlacement{1, 20, 2, 4})));
+        QVERIFY(!r.dialog());
+        QTest::mouseRelease(r.canvas(), Qt::LeftButton, {}, to);
+        QVERIFY(!r.canvas()->pendingRange());
+        QPointer<TimelineEntryDialog> d = r.dialog();
+        QVERIFY(d);
+        QVERIFY(d->timeSwitch()->isChecked());
+        QCOMPARE(d->form().startTime, QTime(10, 0));
+        QCOMPARE(d->form().endTime, QTime(12, 0));
+        d->titleField()->setText(QStringLiteral("Workshop"));
+        QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!d);
+        QCOMPARE(r.entries().size(), 1);
+        const TimelineEntry& e = r.entries()[0];
+        QCOMPARE((GridPlacement{e.gridX, e.gridY, e.gridWidth, e.gridHeight}), (GridPlacement{1, 20, 2, 4}));
+        const QDate day = calendarDateOfKey(r.day.state().currentDay.date);
+        QCOMPARE(*e.start, DateTime::local(day.year(), day.month(), day.day(), 10, 0));
+        QCOMPARE(*e.end, DateTime::local(day.year(), day.month(), day.day(), 12, 0));
+
+        // Dragging upwards over one column to the last row gives a card of one column that
+        // ends at midnight.
+        const QPoint low(int(3 * c + 10), 47 * 28 + 5);
+        QTest::mousePress(r.canvas(), Qt::LeftButton, {}, low);
+        QTest::mouseMove(r.canvas(), low - QPoint(0, 3 * 28));
+        QTest::mouseRelease(r.canvas(), Qt::LeftButton, {}, low - QPoint(0, 3 * 28));
+        d = r.dialog();
+        QVERIFY(d);
+        QCOMPARE(d->form().startTime, QTime(22, 0));
+        QCOMPARE(d->form().endTime, QTime(0, 0));
+        d->titleField()->setText(QStringLiteral("Late"));
+        d->save();
+        QTRY_VERIFY(!d);
+        const TimelineEntry& late = r.entries().last();
+        QCOMPARE((GridPlacement{late.gridX, late.gridY, late.gridWidth, late.gridHeight}), (GridPlacement{3, 44, 1, 4}));
+        r.settle();
+    }
+
+    // In English too the dialog's times are 24-hour.
+    void englishTimesAre24Hour() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        Rig r;
+        r.clickCell(0, 29);
+        TimelineEntryDialog* d = r.dialog();
+        QVERIFY(d);
+        d->timeSwitch()->click();
+        QCOMPARE(d->startButton()->text(), QStringLiteral("Start 14:30"));
+        QCOMPARE(d->endButton()->text(), QStringLiteral("End (optional)"));
+        d->setEndTime(QTime(17, 0));
+        QCOMPARE(d->endButton()->text(), QStringLiteral("End 17:00"));
+        d->reject();
     }
 };
 

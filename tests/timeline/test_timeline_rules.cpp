@@ -56,7 +56,8 @@ private Q_SLOTS:
 
     void tapsAndMovesStayInsideTheGrid() {
         const TimelineGeometry g(400);
-        QCOMPARE(g.tapCell({399, 1343}), QPoint(2, 46));
+        QCOMPARE(g.tapCell({399, 1343}), QPoint(3, 47));
+        QCOMPARE(g.tapCell({450, 2000}), QPoint(3, 47));
         QCOMPARE(g.tapCell({0, 0}), QPoint(0, 0));
         QCOMPARE(g.tapCell({-5, -5}), QPoint(0, 0));
         const GridPlacement card{0, 10, 2, 4};
@@ -244,14 +245,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("gridHeight");
         using T = std::optional<QTime>;
         QTest::newRow("tap, no time") << std::optional<int>(20) << T() << T() << 20 << 4;
-        QTest::newRow("9:40-10:10 raised to 4") << std::optional<int>(3) << T(QTime(9, 40)) << T(QTime(10, 10)) << 19 << 4;
+        QTest::newRow("9:40-10:10 covers its half hours") << std::optional<int>(3) << T(QTime(9, 40)) << T(QTime(10, 10)) << 19 << 2;
         QTest::newRow("9:00-17:00") << std::optional<int>(3) << T(QTime(9, 0)) << T(QTime(17, 0)) << 18 << 16;
-        QTest::newRow("23:00-23:30 held") << std::optional<int>(3) << T(QTime(23, 0)) << T(QTime(23, 30)) << 44 << 4;
-        QTest::newRow("end before start") << std::optional<int>(3) << T(QTime(15, 0)) << T(QTime(9, 0)) << 30 << 4;
-        QTest::newRow("start only: tapped row") << std::optional<int>(7) << T(QTime(15, 0)) << T() << 7 << 4;
+        QTest::newRow("10:00-11:30") << std::optional<int>(3) << T(QTime(10, 0)) << T(QTime(11, 30)) << 20 << 3;
+        QTest::newRow("half an hour: one hour high") << std::optional<int>(3) << T(QTime(10, 0)) << T(QTime(10, 30)) << 20 << 2;
+        QTest::newRow("23:00-23:30") << std::optional<int>(3) << T(QTime(23, 0)) << T(QTime(23, 30)) << 46 << 2;
+        QTest::newRow("22:00 to midnight") << std::optional<int>(3) << T(QTime(22, 0)) << T(QTime(0, 0)) << 44 << 4;
+        QTest::newRow("start only: at its time") << std::optional<int>(7) << T(QTime(15, 0)) << T() << 30 << 4;
+        QTest::newRow("start only late: shortened") << std::optional<int>(7) << T(QTime(23, 0)) << T() << 46 << 2;
         QTest::newRow("no row: 08:00") << std::optional<int>() << T() << T() << 16 << 4;
-        QTest::newRow("tap at 47 held") << std::optional<int>(47) << T() << T() << 44 << 4;
+        QTest::newRow("tap at 45: shortened to midnight") << std::optional<int>(45) << T() << T() << 45 << 3;
+        QTest::newRow("tap at 47 held") << std::optional<int>(47) << T() << T() << 46 << 2;
         QTest::newRow("all day long") << std::optional<int>(0) << T(QTime(0, 0)) << T(QTime(23, 59)) << 0 << 48;
+        QTest::newRow("midnight to midnight") << std::optional<int>(0) << T(QTime(0, 0)) << T(QTime(0, 0)) << 0 << 48;
     }
     void newCardPlacement() {
         QFETCH(std::optional<int>, row);
@@ -266,6 +272,30 @@ private Q_SLOTS:
         QCOMPARE(saved->id, QStringLiteral("new-id"));
         QCOMPARE(saved->start.has_value(), start.has_value());
         QCOMPARE(saved->end.has_value(), start.has_value() && end.has_value());
+        // An end of 00:00 is the midnight that ends the page's day.
+        if (end == QTime(0, 0)) QCOMPARE(*saved->end, DateTime::local(2026, 3, 8, 0, 0));
+    }
+
+    // An end that is not after the start is not saved, whether new or edited.
+    void endNotAfterStartIsRefused_data() {
+        QTest::addColumn<QTime>("start");
+        QTest::addColumn<QTime>("end");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("before") << QTime(15, 0) << QTime(9, 0) << true;
+        QTest::newRow("equal") << QTime(9, 0) << QTime(9, 0) << true;
+        QTest::newRow("a minute after") << QTime(9, 0) << QTime(9, 1) << false;
+        QTest::newRow("midnight ends the day") << QTime(23, 30) << QTime(0, 0) << false;
+    }
+    void endNotAfterStartIsRefused() {
+        QFETCH(QTime, start);
+        QFETCH(QTime, end);
+        QFETCH(bool, refused);
+        auto f = newCard(3, start, end);
+        QCOMPARE(f.endNotAfterStart(), refused);
+        QCOMPARE(!f.saved(fixedId), refused);
+        f.hasTime = false;  // without times the chosen ones do not count
+        QVERIFY(!f.endNotAfterStart());
+        QVERIFY(f.saved(fixedId));
     }
 
     void newCardDefaultsAndTrimming() {
@@ -292,7 +322,8 @@ private Q_SLOTS:
         QVERIFY(!f.saved(fixedId)->start);
     }
 
-    void editKeepsThePlace() {
+    // Times set in the dialog move an edited card to them; without times it keeps its place.
+    void editedTimesMoveTheCard() {
         TimelineEntry e;
         e.id = QStringLiteral("card");
         e.title = QStringLiteral("Old");
@@ -302,16 +333,39 @@ private Q_SLOTS:
         e.gridHeight = 1;
         e.color = QStringLiteral("#E1F5FE");
         auto f = TimelineEntryForm::forEdit(page(), e);
+        QVERIFY(!f.hasTime);
+        auto saved = f.saved(fixedId);
+        QCOMPARE((GridPlacement{saved->gridX, saved->gridY, saved->gridWidth, saved->gridHeight}),
+                 (GridPlacement{3, 40, 1, 2}));  // a stored height below 2 is saved as 2
         f.hasTime = true;
         f.startTime = QTime(6, 0);
         f.endTime = QTime(12, 0);
-        const auto saved = f.saved(fixedId);
+        saved = f.saved(fixedId);
         QVERIFY(saved);
         QCOMPARE(saved->id, QStringLiteral("card"));
         QCOMPARE((GridPlacement{saved->gridX, saved->gridY, saved->gridWidth, saved->gridHeight}),
-                 (GridPlacement{3, 40, 1, 2}));
+                 (GridPlacement{3, 12, 1, 12}));
         QCOMPARE(*saved->start, DateTime::local(2026, 3, 7, 6, 0));
         QCOMPARE(saved->color, QStringLiteral("#E1F5FE"));
+        // A start alone moves it and keeps its height.
+        e.gridHeight = 6;
+        f = TimelineEntryForm::forEdit(page(), e);
+        f.hasTime = true;
+        f.startTime = QTime(9, 30);
+        saved = f.saved(fixedId);
+        QCOMPARE((GridPlacement{saved->gridX, saved->gridY, saved->gridWidth, saved->gridHeight}),
+                 (GridPlacement{3, 19, 1, 6}));
+
+        // An end past the page's day (imported over midnight) opens as the day's end and saves.
+        e.start = DateTime::local(2026, 3, 7, 23, 0);
+        e.end = DateTime::local(2026, 3, 8, 0, 30);
+        f = TimelineEntryForm::forEdit(page(), e);
+        QCOMPARE(f.endTime, QTime(0, 0));
+        saved = f.saved(fixedId);
+        QVERIFY(saved);
+        QCOMPARE(*saved->end, DateTime::local(2026, 3, 8, 0, 0));
+        QCOMPARE((GridPlacement{saved->gridX, saved->gridY, saved->gridWidth, saved->gridHeight}),
+                 (GridPlacement{3, 46, 1, 2}));
 
         e.title = QStringLiteral("enc:v1:AAAA");
         QVERIFY(TimelineEntryForm::forEdit(page(), e).isLocked());

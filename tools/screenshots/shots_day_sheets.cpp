@@ -14,7 +14,7 @@ namespace {
 
 DayScreen* screenOf(MyApp& window) { return qobject_cast<DayScreen*>(window.homePage()); }
 
-QImage monthSheet(AppLanguage language, QSize size = {}) {
+QImage monthSheet(AppLanguage language, QSize size = {}, const DateTime& shown = DateTime::local(2025, 5, 12)) {
     ShotContext c;
     DayNotifier& day = c.day();
     // Pages with content on some days of May 2025.
@@ -24,7 +24,7 @@ QImage monthSheet(AppLanguage language, QSize size = {}) {
         waitForTask(c.fixture().scope().database().saveDayCache(page));
     }
     c.useLanguage(language);
-    waitForTask(day.changeDate(DateTime::local(2025, 5, 12)));
+    waitForTask(day.changeDate(shown));
     MyApp& window = c.window();
     if (size.isValid()) window.resize(size);
     window.show();
@@ -57,6 +57,9 @@ QImage switcher(AppLanguage language, QSize size = {}) {
 
 REGISTER_SHOT("day_month_sheet_ja", [] { return monthSheet(AppLanguage::ja); });
 REGISTER_SHOT("day_month_sheet_en", [] { return monthSheet(AppLanguage::en); });
+// A month of six weeks in the default window.
+REGISTER_SHOT("day_month_sheet_six_weeks_en",
+              [] { return monthSheet(AppLanguage::en, {}, DateTime::local(2025, 8, 11)); });
 REGISTER_SHOT("day_notebook_switcher_ja", [] { return switcher(AppLanguage::ja); });
 REGISTER_SHOT("day_notebook_switcher_en", [] { return switcher(AppLanguage::en); });
 // A smaller window: the sheets stay whole and their bodies scroll.

@@ -1,6 +1,7 @@
 #include "services/print/day_sheet_layout.h"
 
 #include "drawing/holiday_flag.h"
+#include "models/clock_text.h"
 #include "models/day_key.h"
 
 #include <QDateTime>
@@ -53,11 +54,6 @@ QColor colorOfHex(const QString& hex, const QColor& fallback) {
     return digits.size() == 6 ? QColor::fromRgb(0xFF000000u | value) : QColor::fromRgba(value);
 }
 
-QString clockText(const DateTime& time) {
-    const auto f = time.toLocal().fields();
-    return QStringLiteral("%1:%2").arg(f.hour, 2, 10, QLatin1Char('0')).arg(f.minute, 2, 10, QLatin1Char('0'));
-}
-
 // Builds blocks with the sheet's fonts and texts.
 class Builder {
 public:
@@ -94,7 +90,8 @@ public:
         const qreal dotSize = compact ? 7 : 8.5;
         const qreal labelSize = compact ? 8 : 8.5;
         const QString dateText = texts_.formatDate ? texts_.formatDate(date) : date.toString(Qt::ISODate);
-        const QString holiday = page.holidayName.value_or(QString());
+        QString holiday = page.holidayName.value_or(QString());
+        if (!holiday.isEmpty() && texts_.holidayName) holiday = texts_.holidayName(holiday);
         const QString badgeText = QStringLiteral("🎌 ") + holiday;
 
         const qreal dateH = lineHeight(dateSize, true);
@@ -181,8 +178,7 @@ public:
                                    kCardBorder, 1, 5});
         qreal y = 3.5;
         if (e.start) {
-            QString chip = clockText(*e.start);
-            if (e.end) chip += QStringLiteral(" - ") + clockText(*e.end);
+            const QString chip = clockSpanText(*e.start, e.end);
             const qreal chipW = textWidth(chip, 6) + 8;
             page.boxes.append(SheetBox{QRectF(x + 5, y + (line1 - chipH) / 2, chipW, chipH), kChipFill, {}, 0, 2});
             text(page, x + 9, y + (line1 - chipH) / 2 + 1, chip, 6, false, kBlack);

@@ -8,6 +8,7 @@
 // strings in the language in use.
 struct PrintTexts {
     std::function<QString(QDate)> formatDate;  // the long date of the header
+    std::function<QString(QString)> holidayName;  // the holiday's name as printed; none: as stored
     QString timelineHeading;
     QString notesHeading;
     QString todoHeading;
