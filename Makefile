@@ -54,6 +54,7 @@ fuzz: deps
 	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then cmake -S fuzz -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null; fi
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	@set -e; for t in $(FUZZ_DIR)/fuzz_*; do \
+	  [ -f $$t ] && [ -x $$t ] || continue; \
 	  name=$$(basename $$t); mkdir -p $(FUZZ_DIR)/corpus/$$name; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
 	  $$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/$$name- \
