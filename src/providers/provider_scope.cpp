@@ -1,7 +1,9 @@
 #include "providers/provider_scope.h"
 
 #include "providers/day_notifier.h"
+#include "providers/desktop_notifier.h"
 #include "providers/notebook_rekey.h"
+#include "providers/reminder_scheduler.h"
 #include "providers/search_notifier.h"
 #include "providers/settings_notifier.h"
 #include "services/store/database_service.h"
@@ -39,6 +41,7 @@ ProviderScope::ProviderScope(Options options, QObject* parent) : QObject(parent)
 }
 
 ProviderScope::~ProviderScope() {
+    reminders_.reset();
     if (day_) {
         if (const int running = day_->pendingWork(); running > 0) {
             qDebug().noquote() << "The scope ends with" << running << "operations still running";
@@ -155,4 +158,22 @@ NotebookRekey& ProviderScope::rekey() {
 SearchNotifier& ProviderScope::search() {
     if (!search_) search_ = std::make_unique<SearchNotifier>(*this);
     return *search_;
+}
+
+ReminderScheduler& ProviderScope::startReminders(std::unique_ptr<DesktopNotifier> notifier,
+                                                 std::unique_ptr<ReminderClock> clock) {
+    if (reminders_) return *reminders_;
+    if (!clock) clock = std::make_unique<SystemReminderClock>();
+    DatabaseService* store = &database();
+    auto readPage = [store](QString dbName, QString dayKey) { return store->getDayOf(dbName, dayKey); };
+    reminders_ = std::make_unique<ReminderScheduler>(settings(), readPage, std::move(clock), std::move(notifier));
+    DayNotifier& shown = day();
+    // Edits, moves and deletions reach the scheduler with the page before it is written.
+    auto follow = [this, &shown] {
+        if (shown.state().isLoading || shown.state().currentDay.date.isEmpty()) return;
+        reminders_->showPage(settings().state().activeProfile().dbName, shown.state().currentDay);
+    };
+    connect(&shown, &DayNotifier::stateChanged, reminders_.get(), follow);
+    follow();
+    return *reminders_;
 }

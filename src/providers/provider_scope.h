@@ -12,9 +12,12 @@ class ApiService;
 class CredentialStore;
 class DatabaseService;
 class DayNotifier;
+class DesktopNotifier;
 class EncryptionService;
 class NotebookRekey;
 class QNetworkAccessManager;
+class ReminderClock;
+class ReminderScheduler;
 class SearchNotifier;
 class SettingsNotifier;
 class SyncService;
@@ -74,6 +77,13 @@ public:
     SearchNotifier& search();
     // The change of a notebook's encryption key; it outlives the screens that start it.
     NotebookRekey& rekey();
+    // The reminders of cards, made on the first call with the notifier that shows them (and a
+    // clock; the system's when none is given); later calls return the same scheduler. It
+    // follows the settings, every notebook's store and the day controller's shown page.
+    ReminderScheduler& startReminders(std::unique_ptr<DesktopNotifier> notifier,
+                                      std::unique_ptr<ReminderClock> clock = {});
+    // The scheduler once started, otherwise null.
+    ReminderScheduler* reminders() const { return reminders_.get(); }
 
 Q_SIGNALS:
     void settled();
@@ -93,4 +103,5 @@ private:
     std::unique_ptr<DayNotifier> day_;
     std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
     std::unique_ptr<NotebookRekey> rekey_;    // goes before the controllers it drives
+    std::unique_ptr<ReminderScheduler> reminders_;  // goes before the store and controllers it reads
 };

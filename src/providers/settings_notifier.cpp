@@ -28,8 +28,20 @@ QString statusText(QSettings::Status status) {
     return QStringLiteral("no error");
 }
 
+// One of the offered lead times, read from the stored value; none for anything else.
+std::optional<int> reminderLeadOf(const QVariant& value) {
+    bool ok = false;
+    const int minutes = value.toInt(&ok);
+    if (!ok) return std::nullopt;
+    for (const int choice : SettingsNotifier::kReminderLeadChoices) {
+        if (choice == minutes) return minutes;
+    }
+    return std::nullopt;
+}
+
 // A stored boolean; nullopt when the value holds none. A store read back in a new process
 // hands booleans over as the texts "true" and "false".
+
 std::optional<bool> storedBool(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool) return value.toBool();
     if (value.typeId() == QMetaType::QString) {
@@ -89,6 +101,7 @@ SettingsState SettingsState::copyWith(const Changes& c) const {
     if (c.isGoogleCalendarEnabled) s.isGoogleCalendarEnabled = *c.isGoogleCalendarEnabled;
     if (c.googleCalendarPresets) s.googleCalendarPresets = *c.googleCalendarPresets;
     if (c.showJapaneseHolidays) s.showJapaneseHolidays = *c.showJapaneseHolidays;
+    if (c.reminderLeadMinutes) s.reminderLeadMinutes = *c.reminderLeadMinutes;
     if (c.unreadableKeys) s.unreadableKeys = *c.unreadableKeys;
     if (c.keysLoading) s.keysLoading = *c.keysLoading;
     return s;
@@ -207,6 +220,7 @@ SettingsState SettingsNotifier::readState() {
     s.showJapaneseHolidays = store.contains(kShowJapaneseHolidays)
                                  ? storedBool(store.value(kShowJapaneseHolidays)).value_or(true)
                                  : isJapaneseSystem(systemLocale_);
+    s.reminderLeadMinutes = reminderLeadOf(store.value(kReminderLeadMinutes));
 
     const QVariant presets = store.value(kGoogleCalendarPresets);
     if (presets.typeId() == QMetaType::QString) {
@@ -328,6 +342,13 @@ QCoro::Task<void> SettingsNotifier::setGoogleCalendarEnabled(bool enabled) {
 QCoro::Task<void> SettingsNotifier::setShowJapaneseHolidays(bool show) {
     write(kShowJapaneseHolidays, show);
     assign(state_.copyWith({.showJapaneseHolidays = show}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::setReminderLeadMinutes(std::optional<int> minutes) {
+    const std::optional<int> lead = minutes ? reminderLeadOf(*minutes) : std::nullopt;
+    write(kReminderLeadMinutes, lead.value_or(-1));
+    assign(state_.copyWith({.reminderLeadMinutes = lead}));
     co_return;
 }
 
