@@ -168,10 +168,12 @@ ReminderScheduler& ProviderScope::startReminders(std::unique_ptr<DesktopNotifier
     auto readPage = [store](QString dbName, QString dayKey) { return store->getDayOf(dbName, dayKey); };
     reminders_ = std::make_unique<ReminderScheduler>(settings(), readPage, std::move(clock), std::move(notifier));
     DayNotifier& shown = day();
-    // Edits, moves and deletions reach the scheduler with the page before it is written.
+    // Edits, moves and deletions reach the scheduler with the page before it is written. The
+    // store names the shown page's notebook: it switches only once the controller has
+    // cleared the page of the notebook before.
     auto follow = [this, &shown] {
         if (shown.state().isLoading || shown.state().currentDay.date.isEmpty()) return;
-        reminders_->showPage(settings().state().activeProfile().dbName, shown.state().currentDay);
+        reminders_->showPage(database().currentDbName(), shown.state().currentDay);
     };
     connect(&shown, &DayNotifier::stateChanged, reminders_.get(), follow);
     follow();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class DateBar;
 class DayBodyPosition;
@@ -69,6 +70,9 @@ public:
     void setOpenSettings(std::function<void()> open);
     // Pushes the settings screen (the gear action, Ctrl+,), unless it is open already.
     void openSettings();
+    // Shows a card on its day's page in its notebook (switching to it first), selected, with
+    // the window brought to the front: where a click on a reminder leads.
+    QCoro::Task<void> openCard(QString notebookId, QString dayKey, QString cardId);
 
 protected:
     void changeEvent(QEvent* event) override;
