@@ -2,6 +2,7 @@
 
 #include "models/date_time.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +24,7 @@ struct Reminder {
     QString key() const;
     bool operator==(const Reminder&) const = default;
 };
+Q_DECLARE_METATYPE(Reminder)
 
 // Shows reminders on the desktop. Implementations compose the texts; a click on a shown
 // notification is reported through activated().
