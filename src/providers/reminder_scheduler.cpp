@@ -115,6 +115,12 @@ QCoro::Task<void> ReminderScheduler::readPages() {
     std::stable_sort(found.begin(), found.end(),
                      [](const Reminder& a, const Reminder& b) { return a.due.isBefore(b.due); });
     pending_ = found;
+    if (today != scannedDay_) {
+        // What was shown before yesterday cannot come again (unless the clock is set back by
+        // more than a day).
+        const DateTime dayBefore = lastCheck_.addMicroseconds(-24 * 60 * kMicrosPerMinute);
+        shown_.removeIf([&](const auto& shown) { return shown.value().isBefore(dayBefore); });
+    }
     scannedDay_ = today;
     reading_ = false;
     check();
@@ -138,7 +144,7 @@ void ReminderScheduler::check() {
             later.append(reminder);
             continue;
         }
-        shown_.insert(key);
+        shown_.insert(key, reminder.due);
         // Later than that, the computer was asleep at the time: the moment has passed.
         if (now.microsecondsSinceEpoch() - reminder.due.microsecondsSinceEpoch() <= grace) due.append(reminder);
     }

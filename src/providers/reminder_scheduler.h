@@ -3,6 +3,7 @@
 #include "models/day_page.h"
 #include "providers/desktop_notifier.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -71,7 +72,7 @@ private:
     std::unique_ptr<DesktopNotifier> notifier_;
 
     QList<Reminder> pending_;
-    QSet<QString> shown_;   // keys of reminders shown (or dropped as too late)
+    QHash<QString, DateTime> shown_;  // reminders shown (or dropped as too late): key -> due
     DateTime lastCheck_;    // reminders due by then are past
     QString scannedDay_;    // the day key the pending reminders were read for
     std::optional<QString> shownDbName_;
