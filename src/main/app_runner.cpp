@@ -124,6 +124,7 @@ int runApplication(int& argc, char** argv) {
         QGuiApplication::setWindowIcon(applicationIcon());
         // Reminders of cards, after the first frame: the notification service is reached
         // only now, and never waited for.
+        if (scope.reminders()) return;
         ReminderScheduler& reminders = scope.startReminders(makeDesktopNotifier(applicationIcon()));
         QObject::connect(&reminders, &ReminderScheduler::openRequested, &window,
                          [&window](const QString& notebookId, const QString& dayKey, const QString& cardId) {
