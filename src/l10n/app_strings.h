@@ -311,6 +311,19 @@ struct AppStrings {
         return pick("日付バーに日本の祝日名とアクセント色を表示します",
                     "Display Japanese holiday names and accent color on the date bar");
     }
+    QString remindBeforeCard() const { return pick("付箋の開始前に通知", "Remind me before a card starts"); }
+    QString reminderOff() const { return pick("オフ", "Off"); }
+    QString reminderAtStart() const { return pick("開始時刻", "At the start"); }
+    QString reminderMinutesBefore(int minutes) const {
+        return isJapanese ? QStringLiteral("%1分前").arg(minutes) : QStringLiteral("%1 min before").arg(minutes);
+    }
+    // A reminder on the desktop: the card's title (a neutral one while it is still encrypted)
+    // and its start time.
+    QString reminderHiddenTitle() const { return pick("暗号化された付箋", "Encrypted card"); }
+    QString reminderStartsAt(const QString& time) const {
+        return isJapanese ? time + QStringLiteral(" 開始") : QStringLiteral("Starts at ") + time;
+    }
+    QString reminderOpen() const { return pick("開く", "Open"); }
     QString calendarIntegration() const { return pick("Googleカレンダー連携", "Google Calendar Integration"); }
     QString calendarIntegrationSubtitle() const {
         return pick("付箋の内容をGoogleカレンダーに送信して通知を設定できます",

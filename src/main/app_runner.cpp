@@ -1,14 +1,18 @@
 #include "main/app_runner.h"
 
 #include "desktop_host/startup_trace.h"
+#include "kit/run_detached.h"
 #include "l10n/app_fonts.h"
 #include "main/command_line.h"
+#include "main/desktop_notifiers.h"
 #include "main/first_frame_credential_store.h"
 #include "main/my_app.h"
 #include "main/quit_on_signal.h"
 #include "main/window_presenter.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
+#include "providers/reminder_scheduler.h"
+#include "screens/day_screen.h"
 #include "services/sync/credential_store.h"
 
 #include <QApplication>
@@ -115,9 +119,19 @@ int runApplication(int& argc, char** argv) {
     QObject::connect(&day, &DayNotifier::stateChanged, &presenter, &WindowPresenter::recheck);
     presenter.presentWhen(TodaysPageRead(day), kFirstPageWaitMs);
     // Neither the notebooks' keys nor the icon are needed for the first frame.
-    QObject::connect(&presenter, &WindowPresenter::firstFrameReady, &app, [store = credentials.get()] {
+    QObject::connect(&presenter, &WindowPresenter::firstFrameReady, &app, [store = credentials.get(), &scope, &window] {
         store->open();
         QGuiApplication::setWindowIcon(applicationIcon());
+        // Reminders of cards, after the first frame: the notification service is reached
+        // only now, and never waited for.
+        if (scope.reminders()) return;
+        ReminderScheduler& reminders = scope.startReminders(makeDesktopNotifier(applicationIcon()));
+        QObject::connect(&reminders, &ReminderScheduler::openRequested, &window,
+                         [&window](const QString& notebookId, const QString& dayKey, const QString& cardId) {
+                             if (auto* day = qobject_cast<DayScreen*>(window.homePage())) {
+                                 runDetached(day->openCard(notebookId, dayKey, cardId), "openCard");
+                             }
+                         });
     });
     quitOnTerminationSignals();
     return app.exec();

@@ -56,3 +56,5 @@ QCoro::Task<NotebookData::MonthMarks> NotebookData::monthMarks(int year, int mon
     marks.notebookSwitched = db.switchGeneration() != generation;
     co_return marks;
 }
+
+QString NotebookData::currentStoreName() const { return scope_.database().currentDbName(); }

@@ -53,6 +53,10 @@ public:
     };
     QCoro::Task<MonthMarks> monthMarks(int year, int month);
 
+    // The database file the store reads and writes now (it follows the active notebook a
+    // moment after the controller has switched).
+    QString currentStoreName() const;
+
 private:
     ProviderScope& scope_;
 };

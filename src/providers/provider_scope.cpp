@@ -1,8 +1,10 @@
 #include "providers/provider_scope.h"
 
 #include "providers/day_notifier.h"
+#include "providers/desktop_notifier.h"
 #include "providers/notebook_data.h"
 #include "providers/notebook_rekey.h"
+#include "providers/reminder_scheduler.h"
 #include "providers/search_notifier.h"
 #include "providers/server_contact.h"
 #include "providers/settings_notifier.h"
@@ -41,6 +43,7 @@ ProviderScope::ProviderScope(Options options, QObject* parent) : QObject(parent)
 }
 
 ProviderScope::~ProviderScope() {
+    reminders_.reset();
     if (day_) {
         if (const int running = day_->pendingWork(); running > 0) {
             qDebug().noquote() << "The scope ends with" << running << "operations still running";
@@ -167,4 +170,24 @@ NotebookData& ProviderScope::notebookData() {
 ServerContact& ProviderScope::serverContact() {
     if (!serverContact_) serverContact_ = std::make_unique<ServerContact>(*this);
     return *serverContact_;
+}
+
+ReminderScheduler& ProviderScope::startReminders(std::unique_ptr<DesktopNotifier> notifier,
+                                                 std::unique_ptr<ReminderClock> clock) {
+    if (reminders_) return *reminders_;
+    if (!clock) clock = std::make_unique<SystemReminderClock>();
+    DatabaseService* store = &database();
+    auto readPage = [store](QString dbName, QString dayKey) { return store->getDayOf(dbName, dayKey); };
+    reminders_ = std::make_unique<ReminderScheduler>(settings(), readPage, std::move(clock), std::move(notifier));
+    DayNotifier& shown = day();
+    // Edits, moves and deletions reach the scheduler with the page before it is written. The
+    // store names the shown page's notebook: it switches only once the controller has
+    // cleared the page of the notebook before.
+    auto follow = [this, &shown] {
+        if (shown.state().isLoading || shown.state().currentDay.date.isEmpty()) return;
+        reminders_->showPage(database().currentDbName(), shown.state().currentDay);
+    };
+    connect(&shown, &DayNotifier::stateChanged, reminders_.get(), follow);
+    follow();
+    return *reminders_;
 }

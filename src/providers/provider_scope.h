@@ -12,10 +12,13 @@ class ApiService;
 class CredentialStore;
 class DatabaseService;
 class DayNotifier;
+class DesktopNotifier;
 class EncryptionService;
 class NotebookData;
 class NotebookRekey;
 class QNetworkAccessManager;
+class ReminderClock;
+class ReminderScheduler;
 class SearchNotifier;
 class ServerContact;
 class SettingsNotifier;
@@ -79,6 +82,13 @@ public:
     // What the screens ask of the active notebook's stored data, and of its server.
     NotebookData& notebookData();
     ServerContact& serverContact();
+    // The reminders of cards, made on the first call with the notifier that shows them (and a
+    // clock; the system's when none is given); later calls return the same scheduler. It
+    // follows the settings, every notebook's store and the day controller's shown page.
+    ReminderScheduler& startReminders(std::unique_ptr<DesktopNotifier> notifier,
+                                      std::unique_ptr<ReminderClock> clock = {});
+    // The scheduler once started, otherwise null.
+    ReminderScheduler* reminders() const { return reminders_.get(); }
 
 Q_SIGNALS:
     void settled();
@@ -100,4 +110,5 @@ private:
     std::unique_ptr<NotebookRekey> rekey_;    // goes before the controllers it drives
     std::unique_ptr<NotebookData> notebookData_;
     std::unique_ptr<ServerContact> serverContact_;
+    std::unique_ptr<ReminderScheduler> reminders_;  // goes before the store and controllers it reads
 };

@@ -29,8 +29,20 @@ QString statusText(QSettings::Status status) {
     return QStringLiteral("no error");
 }
 
+// One of the offered lead times, read from the stored value; none for anything else.
+std::optional<int> reminderLeadOf(const QVariant& value) {
+    bool ok = false;
+    const int minutes = value.toInt(&ok);
+    if (!ok) return std::nullopt;
+    for (const int choice : SettingsNotifier::kReminderLeadChoices) {
+        if (choice == minutes) return minutes;
+    }
+    return std::nullopt;
+}
+
 // A stored boolean; nullopt when the value holds none. A store read back in a new process
 // hands booleans over as the texts "true" and "false".
+
 std::optional<bool> storedBool(const QVariant& value) {
     if (value.typeId() == QMetaType::Bool) return value.toBool();
     if (value.typeId() == QMetaType::QString) {
@@ -90,6 +102,7 @@ SettingsState SettingsState::copyWith(const Changes& c) const {
     if (c.isGoogleCalendarEnabled) s.isGoogleCalendarEnabled = *c.isGoogleCalendarEnabled;
     if (c.googleCalendarPresets) s.googleCalendarPresets = *c.googleCalendarPresets;
     if (c.showJapaneseHolidays) s.showJapaneseHolidays = *c.showJapaneseHolidays;
+    if (c.reminderLeadMinutes) s.reminderLeadMinutes = *c.reminderLeadMinutes;
     if (c.unreadableKeys) s.unreadableKeys = *c.unreadableKeys;
     if (c.keysLoading) s.keysLoading = *c.keysLoading;
     return s;
@@ -213,6 +226,7 @@ SettingsState SettingsNotifier::readState() {
         s.showJapaneseHolidays = isJapaneseSystem(systemLocale_);
         write(kShowJapaneseHolidays, s.showJapaneseHolidays);
     }
+    s.reminderLeadMinutes = reminderLeadOf(store.value(kReminderLeadMinutes));
 
     const QVariant presets = store.value(kGoogleCalendarPresets);
     if (presets.typeId() == QMetaType::QString) {
@@ -334,6 +348,13 @@ QCoro::Task<void> SettingsNotifier::setGoogleCalendarEnabled(bool enabled) {
 QCoro::Task<void> SettingsNotifier::setShowJapaneseHolidays(bool show) {
     write(kShowJapaneseHolidays, show);
     assign(state_.copyWith({.showJapaneseHolidays = show}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::setReminderLeadMinutes(std::optional<int> minutes) {
+    const std::optional<int> lead = minutes ? reminderLeadOf(*minutes) : std::nullopt;
+    write(kReminderLeadMinutes, lead.value_or(-1));
+    assign(state_.copyWith({.reminderLeadMinutes = lead}));
     co_return;
 }
 

@@ -29,6 +29,9 @@ struct SettingsState {
     bool isGoogleCalendarEnabled = false;
     QList<GoogleCalendarPreset> googleCalendarPresets;
     bool showJapaneseHolidays = true;
+    // How many minutes before a card's start time its reminder appears (0: at the start);
+    // none while reminders are off.
+    std::optional<int> reminderLeadMinutes;
     // Notebooks whose keys are kept in the credential store but could not be read from it,
     // id -> why. Such a notebook has empty keys here and is not synced.
     QMap<QString, QString> unreadableKeys;
@@ -46,6 +49,7 @@ struct SettingsState {
         std::optional<bool> isGoogleCalendarEnabled;
         std::optional<QList<GoogleCalendarPreset>> googleCalendarPresets;
         std::optional<bool> showJapaneseHolidays;
+        std::optional<std::optional<int>> reminderLeadMinutes;
         std::optional<QMap<QString, QString>> unreadableKeys;
         std::optional<QSet<QString>> keysLoading;
     };
@@ -84,6 +88,11 @@ public:
     static constexpr auto kGoogleCalendarEnabled = "google_calendar_enabled";
     static constexpr auto kGoogleCalendarPresets = "google_calendar_presets";
     static constexpr auto kShowJapaneseHolidays = "show_japanese_holidays";
+    // Minutes before a card's start for its reminder; -1 (or absent, or any value not offered)
+    // while off.
+    static constexpr auto kReminderLeadMinutes = "reminder_lead_minutes";
+    // The choices of that setting, in the order they are offered.
+    static constexpr int kReminderLeadChoices[] = {0, 5, 10, 15, 30};
     // Ids of the notebooks whose keys live in the credential store (their keys are blank in
     // "notebook_profiles").
     static constexpr auto kKeysInCredentialStore = "keys_in_credential_store";
@@ -119,6 +128,8 @@ public:
     QCoro::Task<void> updateAppLanguage(AppLanguage language);
     QCoro::Task<void> setGoogleCalendarEnabled(bool enabled);
     QCoro::Task<void> setShowJapaneseHolidays(bool show);
+    // None turns reminders off; a value outside kReminderLeadChoices does too.
+    QCoro::Task<void> setReminderLeadMinutes(std::optional<int> minutes);
 
     // False, changing nothing, when kMaxProfiles notebooks exist. Ids are not checked.
     QCoro::Task<bool> addProfile(NotebookProfile profile);

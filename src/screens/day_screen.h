@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class DateBar;
 class DayBodyPosition;
@@ -70,6 +71,9 @@ public:
     // How the settings screen is opened from the screen's own parts (the notebook switcher's
     // manage row, the sync error bar); without it they do not offer it.
     void setOpenSettings(std::function<void()> open);
+    // Shows a card on its day's page in its notebook (switching to it first), selected, with
+    // the window brought to the front: where a click on a reminder leads.
+    QCoro::Task<void> openCard(QString notebookId, QString dayKey, QString cardId);
 
 protected:
     void changeEvent(QEvent* event) override;

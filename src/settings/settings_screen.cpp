@@ -189,6 +189,16 @@ void SettingsScreen::build() {
                                 runDetached(scope_.settings().updateFontSizeScale(FontSizeScale(v)), "updateFontSizeScale");
                             });
 
+    QList<QPair<int, QString>> leads{{-1, s.reminderOff()}, {0, s.reminderAtStart()}};
+    for (const int minutes : SettingsNotifier::kReminderLeadChoices) {
+        if (minutes > 0) leads.append({minutes, s.reminderMinutesBefore(minutes)});
+    }
+    reminder_ = addSelector(int(ExtraIcon::calendar), s.remindBeforeCard(), QStringLiteral("reminderChoice"), leads,
+                            [this](int v) {
+                                const std::optional<int> lead = v < 0 ? std::nullopt : std::optional<int>(v);
+                                runDetached(scope_.settings().setReminderLeadMinutes(lead), "setReminderLeadMinutes");
+                            });
+
     // 5. Holidays
     auto* holidays = addSection(int(ExtraIcon::flag), true, s.showHolidays());
     holidays_ = new SwitchButton(holidays);
@@ -279,6 +289,7 @@ void SettingsScreen::refresh() {
     language_->setCurrentValue(int(state.appLanguage));
     category_->setCurrentValue(int(state.defaultCategory));
     fontSize_->setCurrentValue(int(state.fontSizeScale));
+    reminder_->setCurrentValue(state.reminderLeadMinutes.value_or(-1));
     holidays_->setChecked(state.showJapaneseHolidays);
     calendar_->setChecked(state.isGoogleCalendarEnabled);
     presetsBlock_->setVisible(state.isGoogleCalendarEnabled);

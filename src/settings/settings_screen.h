@@ -78,6 +78,7 @@ private:
     SegmentedChoice* language_ = nullptr;
     SegmentedChoice* category_ = nullptr;
     SegmentedChoice* fontSize_ = nullptr;
+    SegmentedChoice* reminder_ = nullptr;
     SwitchButton* holidays_ = nullptr;
     SwitchButton* calendar_ = nullptr;
     QWidget* presetsBlock_ = nullptr;

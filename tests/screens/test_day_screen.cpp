@@ -506,6 +506,41 @@ private Q_SLOTS:
         QTRY_VERIFY(t.screen->sectionViews().first()->property("sectionKey").toString().startsWith(QStringLiteral("b_")));
     }
 
+    // Where a click on a reminder leads: the card's notebook becomes the active one, its day
+    // is shown, and the card is selected; a notebook removed meanwhile changes nothing.
+    void reminderOpensTheCardInItsNotebook() {
+        ScopeFixture f({ScopeFixture::localNotebook(QStringLiteral("a"), QStringLiteral("alpha")),
+                        ScopeFixture::localNotebook(QStringLiteral("b"), QStringLiteral("beta"))});
+        const QString tomorrow = addDaysToKey(key(DateTime::nowLocal()), 1);
+        {
+            DatabaseService beta(f.documentsDir());
+            const QFuture<void> opening = beta.init(QStringLiteral("beta"));
+            QTRY_VERIFY(opening.isFinished());
+            DayPage page = DayPage::empty(tomorrow);
+            TimelineEntry first, second;
+            first.id = QStringLiteral("c1");
+            first.title = QStringLiteral("Flight");
+            second.id = QStringLiteral("c2");
+            second.title = QStringLiteral("Taxi");
+            second.gridY = 30;
+            page.timelineEntries = {first, second};
+            waitForTask(beta.saveDayCache(page));
+        }
+        ScreenUnderTest t(f);
+        waitForTask(t.screen->openCard(QStringLiteral("gone"), tomorrow, QStringLiteral("c1")));
+        QCOMPARE(f.scope().settings().state().activeProfileId, QStringLiteral("a"));
+        QCOMPARE(t.shown(), key(DateTime::nowLocal()));
+
+        waitForTask(t.screen->openCard(QStringLiteral("b"), tomorrow, QStringLiteral("c2")));
+        QCOMPARE(f.scope().settings().state().activeProfileId, QStringLiteral("b"));
+        QCOMPARE(t.shown(), tomorrow);
+        QCOMPARE(t.day.state().currentDay.timelineEntries.size(), 2);
+        auto* timeline = qobject_cast<TimelineView*>(sectionView(*t.screen, QStringLiteral("timeline")));
+        QVERIFY(timeline);
+        QCOMPARE(timeline->canvas()->selectedId(), QStringLiteral("c2"));
+        QVERIFY(timeline->canvas()->hasFocus());
+    }
+
     // The gear, Ctrl+, and the switcher's last row all lead to one settings page.
     void settingsOpensFromGearKeyAndSwitcher() {
         ScopeFixture f;

@@ -359,6 +359,13 @@ private Q_SLOTS:
         child<SegmentedChoice>(&screen, "categoryChoice")->segment(1)->click();
         QCOMPARE(image(category->segment(0)->icon()), image(appIcon(AppIcon::person, ink, 18)));
         child<SwitchButton>(&screen, "holidaysSwitch")->click();
+        // Reminders: off at first; the offered lead times in order, the last 30 minutes.
+        SegmentedChoice* reminder = child<SegmentedChoice>(&screen, "reminderChoice");
+        QCOMPARE(reminder->count(), 6);
+        QCOMPARE(reminder->currentValue().toInt(), -1);
+        QCOMPARE(reminder->segment(5)->text(), QStringLiteral("30分前"));
+        QCOMPARE(reminder->accessibleName(), QStringLiteral("付箋の開始前に通知"));
+        reminder->segment(5)->click();
         const SettingsState& st = fx.scope().settings().state();
         QTRY_COMPARE(st.fontSizeScale, FontSizeScale::large);
         QCOMPARE(st.defaultCategory, CategoryType::business);
@@ -369,6 +376,9 @@ private Q_SLOTS:
             return QStringList{choice->segment(1)->text(), choice->segment(2)->text()};
         };
         QCOMPARE(languageNames(), (QStringList{"日本語", "English"}));
+        QCOMPARE(st.reminderLeadMinutes, std::optional<int>(30));
+        reminder->segment(0)->click();
+        QTRY_COMPARE(st.reminderLeadMinutes, std::nullopt);
         // The screen re-texts itself in the new language, from inside the control's click.
         child<SegmentedChoice>(&screen, "languageChoice")->segment(2)->click();
         QTRY_COMPARE(fx.scope().settings().state().appLanguage, AppLanguage::en);

@@ -8,6 +8,7 @@
 
 #include <QCoroFuture>
 #include <QDebug>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <stdexcept>
@@ -232,6 +233,23 @@ QCoro::Task<std::optional<DayPage>> DatabaseService::getDay(QString dateKey) {
     auto task = _withDatabase(std::optional<DayPage>(), [dateKey](DatabaseConnection& db) {
         return database_queries::getDay(db, dateKey);
     });
+    co_return co_await task;
+}
+
+QCoro::Task<std::optional<DayPage>> DatabaseService::getDayOf(QString dbName, QString dateKey) {
+    auto read = [dateKey](DatabaseConnection& db) { return database_queries::getDay(db, dateKey); };
+    if (dbName == _dbName) {
+        auto task = _withBinding(bindCurrent(), std::optional<DayPage>(), read);
+        co_return co_await task;
+    }
+    auto job = [dir = _documentsDir, dbName, read]() -> std::optional<DayPage> {
+        if (!QFileInfo::exists(DatabaseConnection::path(dir, dbName))) return std::nullopt;
+        const std::unique_ptr<DatabaseConnection> own = DatabaseConnection::open(dir, dbName);
+        std::optional<DayPage> page = read(*own);
+        own->close();
+        return page;
+    };
+    auto task = _onWorker(std::move(job));
     co_return co_await task;
 }
 

@@ -89,6 +89,10 @@ public:
     void setEditWriteCheck(std::function<void()> check);
 
     QCoro::Task<std::optional<DayPage>> getDay(QString dateKey);
+    // The cached page of a day in the database of the notebook dbName, whichever notebook is
+    // current: read on the open connection when it is the current one, otherwise on its file
+    // opened for this read alone. Nothing when that notebook has no file yet (none is made).
+    QCoro::Task<std::optional<DayPage>> getDayOf(QString dbName, QString dateKey);
     QCoro::Task<void> saveDayCache(DayPage page);
     QCoro::Task<void> addPendingChange(QString dateKey, QString payloadJson);
     QCoro::Task<QList<PendingChange>> getPendingChanges();
