@@ -85,7 +85,7 @@ void TestDatabaseService::newFileHasVersionTwoAndEmptyTables() {
     }
     QCOMPARE(QFile::permissions(path), ownerOnly);
     Raw raw(path);
-    QCOMPARE(raw.count("PRAGMA user_version"), 2);
+    QCOMPARE(raw.count("PRAGMA user_version"), 3);
     QCOMPARE(raw.texts("PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
     QCOMPARE(raw.texts("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
              (QStringList{QStringLiteral("cached_days"), QStringLiteral("holidays"), QStringLiteral("pending_changes")}));
@@ -208,7 +208,7 @@ void TestDatabaseService::upgradesVersionOneAndLeavesNewerAlone() {
         Raw v3(svc.databasePath(QStringLiteral("newer")));
         v3.db.exec("CREATE TABLE cached_days (date TEXT PRIMARY KEY, data_json TEXT NOT NULL, updated_at TEXT NOT NULL);"
                    "INSERT INTO cached_days VALUES ('2030-01-01', '{\"date\":\"2030-01-01\",\"notes\":\"future\"}', 'x');"
-                   "PRAGMA user_version = 3;");
+                   "PRAGMA user_version = 4;");
     }
     await(svc.switchDatabase(QStringLiteral("old")));
     QCOMPARE(await(svc.getDay(QStringLiteral("2023-12-24")))->notes, QStringLiteral("kept"));
@@ -217,12 +217,13 @@ void TestDatabaseService::upgradesVersionOneAndLeavesNewerAlone() {
     holidays.insert(QStringLiteral("2023-12-23"), QStringLiteral("天皇誕生日"));
     await(svc.saveHolidays(holidays));
     QCOMPARE(await(svc.getHolidayName(QStringLiteral("2023-12-23"))), std::optional(QStringLiteral("天皇誕生日")));
-    QCOMPARE(Raw(svc.databasePath(QStringLiteral("old"))).count("PRAGMA user_version"), 2);
+    QCOMPARE(Raw(svc.databasePath(QStringLiteral("old"))).count("PRAGMA user_version"), 3);
+    QCOMPARE(Raw(svc.databasePath(QStringLiteral("old"))).count("SELECT COUNT(*) FROM agreed_days"), 0);
 
     await(svc.switchDatabase(QStringLiteral("newer")));
     QCOMPARE(await(svc.getDay(QStringLiteral("2030-01-01")))->notes, QStringLiteral("future"));
     Raw v3(svc.databasePath(QStringLiteral("newer")));
-    QCOMPARE(v3.count("PRAGMA user_version"), 3);
+    QCOMPARE(v3.count("PRAGMA user_version"), 4);
     QCOMPARE(v3.count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'holidays'"), 0);
 }
 

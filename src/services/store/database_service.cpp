@@ -3,6 +3,7 @@
 #include "services/store/database_backup.h"
 #include "services/store/database_connection.h"
 #include "services/store/database_queries.h"
+#include "services/store/page_history.h"
 #include "services/store/database_search.h"
 #include "services/tasks/off_thread.h"
 
@@ -399,6 +400,49 @@ QCoro::Task<bool> DatabaseService::completeUpload(DatabaseBinding binding, qint6
     const bool completed = co_await task;
     if (completed && self) Q_EMIT uploadCompleted(dbName);
     co_return completed;
+}
+
+QCoro::Task<bool> DatabaseService::completeUpload(DatabaseBinding binding, qint64 id, QString queuedPayload,
+                                                  DayPage sentPage, std::optional<QString> tag) {
+    QPointer<DatabaseService> self(this);
+    const QString dbName = binding.dbName();
+    auto task = _withBinding(std::move(binding), false, [id, queuedPayload, sentPage, tag](DatabaseConnection& db) {
+        return database_queries::completeUpload(db, id, queuedPayload, sentPage, tag);
+    });
+    const bool completed = co_await task;
+    if (completed && self) Q_EMIT uploadCompleted(dbName);
+    co_return completed;
+}
+
+QCoro::Task<std::optional<AgreedPage>> DatabaseService::agreedPage(DatabaseBinding binding, QString dayKey) {
+    auto task = _withBinding(std::move(binding), std::optional<AgreedPage>(), [dayKey](DatabaseConnection& db) {
+        return page_history::agreedPage(db, dayKey);
+    });
+    co_return co_await task;
+}
+
+QCoro::Task<void> DatabaseService::saveServerPage(DayPage page, std::optional<QString> tag) {
+    auto task = _withDatabase(Done{}, [page, tag](DatabaseConnection& db) {
+        database_queries::saveServerPage(db, page, tag);
+        return Done{};
+    });
+    co_await task;
+}
+
+QCoro::Task<void> DatabaseService::keepVersion(DatabaseBinding binding, DayPage page, VersionReason reason,
+                                               QString clashesJson) {
+    auto task = _withBinding(std::move(binding), Done{}, [page, reason, clashesJson](DatabaseConnection& db) {
+        page_history::keepPage(db, page, reason, clashesJson);
+        return Done{};
+    });
+    co_await task;
+}
+
+QCoro::Task<QList<PageVersion>> DatabaseService::versionsOf(QString dayKey) {
+    auto task = _withDatabase(QList<PageVersion>(), [dayKey](DatabaseConnection& db) {
+        return page_history::versionsOf(db, dayKey);
+    });
+    co_return co_await task;
 }
 
 QCoro::Task<int> DatabaseService::queueEveryDay(QList<DayPage> pages) {

@@ -3,6 +3,7 @@
 #include "models/category_type.h"
 #include "models/day_page.h"
 #include "models/holiday_set.h"
+#include "models/page_version.h"
 #include "models/pending_change.h"
 #include "models/search_hit.h"
 
@@ -138,6 +139,22 @@ public:
     // cached day that is not queued yet, so that the whole notebook is sent again. Gives the
     // number of queued changes afterwards (0 without a database).
     QCoro::Task<int> queueEveryDay(QList<DayPage> pages);
+
+    // The page this computer and the server last agreed on for the day, with the server's tag
+    // when it gave one; none when there is no such page (or no database).
+    QCoro::Task<std::optional<AgreedPage>> agreedPage(DatabaseBinding binding, QString dayKey);
+    // The upload's end: like completeUpload, and the sent page becomes the day's agreed page
+    // with the server's tag. When the queue row changed meanwhile, the page that was queued
+    // becomes the agreed page (without a tag) and the row stays.
+    QCoro::Task<bool> completeUpload(DatabaseBinding binding, qint64 id, QString queuedPayload, DayPage sentPage,
+                                     std::optional<QString> tag);
+    // A page downloaded from the server, for the current notebook: the cached page it replaces
+    // is kept as a version, and it becomes the day's cached and agreed page.
+    QCoro::Task<void> saveServerPage(DayPage page, std::optional<QString> tag);
+    // Keeps a page as a version of its day, with the losing values of a merge (a JSON array).
+    QCoro::Task<void> keepVersion(DatabaseBinding binding, DayPage page, VersionReason reason, QString clashesJson);
+    // The current notebook's versions of a day, newest first.
+    QCoro::Task<QList<PageVersion>> versionsOf(QString dayKey);
 
 Q_SIGNALS:
     // A queued change of that notebook has been sent and taken off the queue.

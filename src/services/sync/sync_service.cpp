@@ -2,12 +2,47 @@
 
 #include "services/store/database_service.h"
 #include "services/sync/encryption_service.h"
+#include "services/sync/page_merge.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 // The error of a pass whose store went away while it waited.
-SyncResult storeClosed() { return SyncResult{false, QStringLiteral("The local store was closed"), false, false, {}}; }
+SyncResult storeClosed() { return SyncResult{false, QStringLiteral("The local store was closed"), false, false, {}, {}}; }
+
+QString defaultSeparator(const DateTime& otherPageTime) {
+    return QStringLiteral("--- From another computer, ") + otherPageTime.toLocal().toText().left(16).replace(u'T', u' ') +
+           QStringLiteral(" ---");
+}
+
+// Text that is still sealed after decryption: the page was written with another key.
+bool hasSealedText(const DayPage& page) {
+    if (EncryptionService::isEncrypted(page.notes)) return true;
+    for (const TimelineEntry& entry : page.timelineEntries) {
+        if (EncryptionService::isEncrypted(entry.title) || EncryptionService::isEncrypted(entry.note)) return true;
+    }
+    for (const TodoItem& todo : page.todos) {
+        if (EncryptionService::isEncrypted(todo.text)) return true;
+    }
+    return false;
+}
+
+// Equal but for the time of writing.
+bool sameContent(const DayPage& a, DayPage b) {
+    b.updatedAt = a.updatedAt;
+    return a == b;
+}
+
+QJsonObject clashToJson(const MergeClash& clash) {
+    return QJsonObject{{QStringLiteral("kind"), clash.kind},
+                       {QStringLiteral("id"), clash.itemId},
+                       {QStringLiteral("field"), clash.field},
+                       {QStringLiteral("lost"), clash.lostValue},
+                       {QStringLiteral("kept"), clash.keptValue}};
+}
 
 UnreadableChange unreadable(const QString& dbName, const PendingChange& change, const char* reason) {
     const QByteArray digest =
@@ -19,13 +54,14 @@ UnreadableChange unreadable(const QString& dbName, const PendingChange& change, 
 
 SyncService::SyncService(std::shared_ptr<const ApiService> api, DatabaseService* database,
                          std::shared_ptr<const EncryptionService> encryption, QString keyText, QString dbName,
-                         bool isLocal)
+                         bool isLocal, NotesSeparator notesSeparator)
     : api_(std::move(api)),
       database_(database),
       encryption_(std::move(encryption)),
       keyText_(std::move(keyText)),
       dbName_(std::move(dbName)),
-      isLocal_(isLocal) {}
+      isLocal_(isLocal),
+      notesSeparator_(std::move(notesSeparator)) {}
 
 QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
     if (isLocal_) co_return SyncResult{};
@@ -36,6 +72,8 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
     const QString keyText = keyText_;
     const QString dbName = dbName_;
     QList<UnreadableChange> passedOver;
+    QStringList mergedDays;
+    const NotesSeparator separator = notesSeparator_ ? notesSeparator_ : NotesSeparator(defaultSeparator);
     try {
         if (!database) co_return storeClosed();
         const quint64 generation = database->switchGeneration();
@@ -62,15 +100,59 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
                 passedOver.push_back(unreadable(dbName, change, e.what()));
                 continue;
             }
-            const DayPage sealed = encryption->encryptDayPage(plain, keyText, dbName);
-            co_await api->saveDay(sealed);
+            const std::optional<AgreedPage> agreed = co_await database->agreedPage(binding, plain.date);
             if (!database) co_return storeClosed();
-            if (change.id) co_await database->completeUpload(binding, *change.id, change.payloadJson, plain);
+            DayPage toSend = plain;
+            std::optional<QString> tag = agreed ? agreed->tag : std::nullopt;
+            const DayPage base = agreed ? agreed->page : DayPage::empty(plain.date);
+            QJsonArray clashes;
+            bool merged = false;
+            const auto mergeWith = [&](const DayPage& sealedRemote) {
+                const DayPage remote = encryption->decryptDayPage(sealedRemote, keyText, dbName);
+                // A page this computer cannot read (another key) is not merged: it is replaced as before.
+                if (remote == base || hasSealedText(remote) || remote.date != plain.date) return;
+                const PageMergeResult result =
+                    mergeDayPages(base, toSend, remote, DateTime::nowLocal(), separator(remote.updatedAt));
+                for (const MergeClash& clash : result.clashes) clashes.push_back(clashToJson(clash));
+                if (sameContent(result.page, toSend)) return;
+                merged = true;
+                toSend = result.page;
+            };
+            if (!tag) {
+                // No tag to write on: the server's page is read first.
+                const TaggedDay current = co_await api->getDayTagged(plain.date);
+                if (!database) co_return storeClosed();
+                tag = current.tag;
+                mergeWith(current.page);
+            }
+            std::optional<QString> newTag;
+            for (int round = 0;; ++round) {
+                try {
+                    const DayPage sealed = encryption->encryptDayPage(toSend, keyText, dbName);
+                    newTag = co_await api->saveDayIf(sealed, tag);
+                    break;
+                } catch (const PageChangedException& changed) {
+                    if (round + 1 >= kMaxMergeRounds) throw;
+                    tag = changed.tag;
+                    mergeWith(changed.current);
+                }
+                if (!database) co_return storeClosed();
+            }
+            if (!database) co_return storeClosed();
+            if (merged) {
+                // What this computer had queued stays on it as a version, with what lost.
+                const QString lost = clashes.isEmpty() ? QString()
+                                                       : QString::fromUtf8(QJsonDocument(clashes).toJson(QJsonDocument::Compact));
+                co_await database->keepVersion(binding, plain, VersionReason::merge, lost);
+                if (!database) co_return storeClosed();
+                mergedDays << plain.date;
+            }
+            if (change.id) co_await database->completeUpload(binding, *change.id, change.payloadJson, toSend, newTag);
         }
     } catch (const ApiException& e) {
-        co_return SyncResult{false, e.message, e.isUnauthorized, e.isUpdateRequired, passedOver};
+        co_return SyncResult{false, e.message, e.isUnauthorized, e.isUpdateRequired, passedOver, mergedDays};
     } catch (const std::exception& e) {
-        co_return SyncResult{false, QString::fromUtf8(e.what()), false, false, passedOver};
+        co_return SyncResult{false, QString::fromUtf8(e.what()), false, false, passedOver, mergedDays};
     }
-    co_return SyncResult{true, std::nullopt, false, false, passedOver};
+    co_return SyncResult{true, std::nullopt, false, false, passedOver, mergedDays};
 }

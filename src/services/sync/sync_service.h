@@ -3,6 +3,8 @@
 #include "services/sync/api_service.h"
 
 #include <QList>
+#include <QStringList>
+#include <functional>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -29,6 +31,9 @@ struct SyncResult {
     bool isUpdateRequired = false;
     // Changes passed over because their page could not be read (also on success).
     QList<UnreadableChange> unreadable;
+    // Days whose queued page was merged with the server's before it was sent: the merge is
+    // what the server and the cache hold now.
+    QStringList mergedDays;
 };
 
 // Sends the active notebook's queue of pending changes to its server, oldest first.
@@ -38,11 +43,26 @@ struct SyncResult {
 // there and reports it.
 class SyncService {
 public:
+    // The line put between this computer's and the other computer's notes where both changed
+    // the same lines, naming when the other computer's page was written.
+    using NotesSeparator = std::function<QString(const DateTime& otherPageTime)>;
+
     SyncService(std::shared_ptr<const ApiService> api, DatabaseService* database,
-                std::shared_ptr<const EncryptionService> encryption, QString keyText, QString dbName, bool isLocal);
+                std::shared_ptr<const EncryptionService> encryption, QString keyText, QString dbName, bool isLocal,
+                NotesSeparator notesSeparator = {});
+
+    // How often a write is tried again after the server said its page changed meanwhile.
+    static constexpr int kMaxMergeRounds = 4;
 
     // One upload pass; never throws. The first failure ends the pass and leaves the failed
-    // change and every later one queued. A change is removed from the queue (and its plain
+    // change and every later one queued.
+    //
+    // A queued page never overwrites a server page this computer has not seen: when the day's
+    // page on the server differs from the one both last agreed on, the three are merged and the
+    // merge is sent, cached and agreed on; the queued page is kept as a version with the values
+    // that lost a clash. With a server that tags its pages, the write is conditional on the
+    // agreed page's tag (a changed page is answered with the current one, merged and tried
+    // again); otherwise the server's page is read first. A change is removed from the queue (and its plain
     // page cached) only while the queue still holds exactly what was sent, so an edit made
     // during the upload stays queued for the next pass. A change whose page cannot be read
     // is passed over (it stays queued) and named in the result.
@@ -60,4 +80,5 @@ private:
     QString keyText_;
     QString dbName_;
     bool isLocal_;
+    NotesSeparator notesSeparator_;
 };
