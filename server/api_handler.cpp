@@ -196,13 +196,29 @@ void ApiHandler::handleDay(const httplib::Request& req, httplib::Response& res, 
     const std::string method = req.method == "HEAD" ? std::string("GET") : req.method;
     if (method == "GET") {
         const std::optional<std::string> page = storage_.page(notebook, key);
-        return reply(res, 200, page ? *page : page_check::emptyPage(key));
+        const std::string body = page ? *page : page_check::emptyPage(key);
+        res.set_header("ETag", sync_protocol::pageTag(body));
+        return reply(res, 200, body);
     }
+    // A write and the check of its If-Match are one step for the day.
+    std::lock_guard dayLock(dayLocks_[std::hash<std::string>{}(notebook + '/' + key) % dayLocks_.size()]);
     if (method == "PUT") {
         if (const auto problem = page_check::problem(req.body, key))
             return fail(res, 400, "INVALID_PAGE", *problem);
+        if (req.has_header("If-Match")) {
+            // Written only over the version the client names; otherwise it learns the current one.
+            const std::optional<std::string> page = storage_.page(notebook, key);
+            const std::string current = page ? *page : page_check::emptyPage(key);
+            const std::string tag = sync_protocol::pageTag(current);
+            if (!sync_protocol::tagMatches(req.get_header_value("If-Match"), tag)) {
+                res.set_header("ETag", tag);
+                return reply(res, 412, current);
+            }
+        }
         switch (storage_.putPage(notebook, key, req.body, limits_.notebookQuota)) {
-        case Storage::PutResult::stored: return reply(res, 200, req.body);
+        case Storage::PutResult::stored:
+            res.set_header("ETag", sync_protocol::pageTag(req.body));
+            return reply(res, 200, req.body);
         case Storage::PutResult::tooManyPages:
             return fail(res, 507, "NOTEBOOK_FULL", "The notebook has reached its limit of "
                         + std::to_string(limits_.notebookQuota.pages) + " days with a page");

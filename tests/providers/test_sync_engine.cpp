@@ -42,8 +42,8 @@ DayPage pageWithNotes(const QString& key, const QString& notes) {
 
 // Queues a day directly in the store, as an earlier run would have left it.
 void queueDay(ProviderScope& scope, const DayPage& page) {
-    waitForTask(scope.database().saveDayCache(page));
-    waitForTask(scope.database().addPendingChange(page.date, QString::fromUtf8(page.toJsonText())));
+    // As an edit writes it: cached and queued together.
+    waitForTask(scope.database().persistEdit(scope.database().bindCurrent(), page));
 }
 
 QStringList queuedKeys(ProviderScope& scope) {
@@ -145,7 +145,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");  // empty: any text
         QTest::addColumn<bool>("unauthorized");
         QTest::addColumn<bool>("updateRequired");
-        QTest::newRow("401 wrong key") << QByteArray() << "wrong" << false << "Day保存に失敗しました (HTTP 401)" << true
+        // A day never agreed on with the server is read before it is written.
+        QTest::newRow("401 wrong key") << QByteArray() << "wrong" << false << "Day取得に失敗しました (HTTP 401)" << true
                                        << false;
         QTest::newRow("426") << QByteArray(R"({"method":"PUT","path":"/api/days/2030-02-01","status":426,"body":"x"})")
                              << kApiKey << false << "Day保存に失敗しました (HTTP 426)" << false << true;

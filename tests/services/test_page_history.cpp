@@ -42,15 +42,25 @@ void TestPageHistory::serverPagesKeepWhatTheyReplaceAndBecomeAgreed() {
     await(svc.switchDatabase(QStringLiteral("n")));
     await(svc.saveServerPage(DayPage::empty(kDay), QStringLiteral("\"t0\"")));  // nothing to keep
     await(svc.persistEdit(svc.bindCurrent(), pageWith(QStringLiteral("mine"))));
+    // While the day is queued its edit builds on the page agreed before, which stays.
     await(svc.saveServerPage(pageWith(QStringLiteral("theirs"), 5), QStringLiteral("\"t1\"")));
+    QCOMPARE(await(svc.agreedPage(svc.bindCurrent(), kDay))->tag, std::optional(QStringLiteral("\"t0\"")));
+    for (const PendingChange& change : await(svc.getPendingChanges())) await(svc.deletePendingChange(*change.id));
     await(svc.saveServerPage(pageWith(QStringLiteral("theirs"), 5), QStringLiteral("\"t1\"")));  // same page again
+    // Downloaded without a tag: an agreed page equal to it keeps its tag, another one has none.
+    await(svc.saveDayCache(pageWith(QStringLiteral("theirs"), 5)));
 
     QCOMPARE(notesOf(await(svc.versionsOf(kDay))), QStringList{QStringLiteral("server:mine")});
-    const auto agreed = await(svc.agreedPage(svc.bindCurrent(), kDay));
+    auto agreed = await(svc.agreedPage(svc.bindCurrent(), kDay));
     QVERIFY(agreed);
     QCOMPARE(agreed->page, pageWith(QStringLiteral("theirs"), 5));
     QCOMPARE(agreed->tag, std::optional(QStringLiteral("\"t1\"")));
     QCOMPARE(await(svc.getDay(kDay))->notes, QStringLiteral("theirs"));
+    await(svc.saveDayCache(pageWith(QStringLiteral("later"), 9)));
+    agreed = await(svc.agreedPage(svc.bindCurrent(), kDay));
+    QCOMPARE(agreed->page.notes, QStringLiteral("later"));
+    QCOMPARE(agreed->tag, std::nullopt);
+    QCOMPARE(notesOf(await(svc.versionsOf(kDay))), (QStringList{QStringLiteral("server:theirs"), QStringLiteral("server:mine")}));
 }
 
 void TestPageHistory::anUploadAgreesOnWhatWasSentOrOnWhatWasQueued() {

@@ -87,6 +87,11 @@ void DatabaseConnection::migrate() {
         exec("CREATE TABLE IF NOT EXISTS page_history (id INTEGER PRIMARY KEY AUTOINCREMENT, date TEXT NOT NULL, "
              "data_json TEXT NOT NULL, reason TEXT NOT NULL, saved_at INTEGER NOT NULL, clashes_json TEXT)");
         exec("CREATE INDEX IF NOT EXISTS page_history_by_date ON page_history (date, id)");
+        // A day that is not queued holds what was last downloaded or sent: what both agree on.
+        if (version > 0) {
+            exec("INSERT OR IGNORE INTO agreed_days (date, data_json, tag) SELECT date, data_json, NULL FROM cached_days "
+                 "WHERE date NOT IN (SELECT entity_id FROM pending_changes)");
+        }
         // A file of a newer (or unknown) version is left exactly as it is, version number included.
         exec("PRAGMA user_version = 3");
     }

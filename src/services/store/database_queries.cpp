@@ -275,11 +275,11 @@ QMap<QString, QString> getHolidaysForMonth(DatabaseConnection& db, int year, int
 }
 
 bool completeUpload(DatabaseConnection& db, qint64 id, const QString& sentPayload, const DayPage& plainPage) {
-    return completeUpload(db, id, sentPayload, plainPage, std::nullopt);
+    return completeUpload(db, id, sentPayload, plainPage, std::nullopt, std::nullopt);
 }
 
 bool completeUpload(DatabaseConnection& db, qint64 id, const QString& queuedPayload, const DayPage& sentPage,
-                    const std::optional<QString>& tag) {
+                    const std::optional<QString>& tag, const std::optional<QString>& mergeClashes) {
     SqliteTransaction transaction(db);
     bool unchanged = false;
     {
@@ -288,30 +288,70 @@ bool completeUpload(DatabaseConnection& db, qint64 id, const QString& queuedPayl
         unchanged = find.step() && find.isText(0) && find.text(0) == queuedPayload;
     }
     if (unchanged) {
+        const QByteArray sentJson = sentPage.toJsonText();
+        // A merge replaces this computer's page: it is kept, with the values that lost.
+        if (mergeClashes) page_history::keepCachedPage(db, sentPage.date, sentJson, VersionReason::merge, *mergeClashes);
         deletePendingChange(db, id);
-        saveDayCacheTo(db, sentPage);
+        saveDayCacheTo(db, sentPage, sentJson);
         page_history::setAgreedPage(db, sentPage, tag);
     } else {
         // Edited while it was sent: the newer edit builds on the page that was queued, so that
         // page is what this computer last agreed on. What the server holds beyond it (a merge)
         // differs from it, and the next pass merges again instead of overwriting it.
+        std::optional<DayPage> queued;
         try {
-            page_history::setAgreedPage(db, DayPage::fromJsonText(queuedPayload.toUtf8()), std::nullopt);
+            queued = DayPage::fromJsonText(queuedPayload.toUtf8());
         } catch (const std::exception&) {
             return false;
         }
+        page_history::setAgreedPage(db, *queued, std::nullopt);
+        // The values that lost are kept even though the merge did not reach the cache.
+        if (mergeClashes && !mergeClashes->isEmpty()) page_history::keepPage(db, *queued, VersionReason::merge, *mergeClashes);
     }
     transaction.commit();
     return unchanged;
 }
 
+namespace {
+bool isQueued(DatabaseConnection& db, const QString& dayKey) {
+    SqliteStatement queued = db.cached("SELECT 1 FROM pending_changes WHERE entity_id = ?1");
+    queued.bind(1, dayKey);
+    return queued.step();
+}
+
+// Inside the caller's transaction. A queued day's page is built on the page agreed before, which
+// therefore stays the agreed one.
+void cacheServerPage(DatabaseConnection& db, const DayPage& page, const QByteArray& json,
+                     const std::optional<QString>& tag) {
+    page_history::keepCachedPage(db, page.date, json, VersionReason::server);
+    saveDayCacheTo(db, page, json);
+    if (isQueued(db, page.date)) return;
+    if (tag) {
+        page_history::setAgreedPage(db, page, tag);
+    } else {
+        page_history::agreeUnlessSame(db, page.date, json);
+    }
+}
+}  // namespace
+
 void saveServerPage(DatabaseConnection& db, const DayPage& page, const std::optional<QString>& tag) {
     const QByteArray json = page.toJsonText();
     SqliteTransaction transaction(db);
-    page_history::keepCachedPage(db, page.date, json, VersionReason::server);
-    saveDayCacheTo(db, page, json);
-    page_history::setAgreedPage(db, page, tag);
+    cacheServerPage(db, page, json, tag);
     transaction.commit();
+}
+
+std::optional<DayPage> restoreVersion(DatabaseConnection& db, qint64 id, const DateTime& now) {
+    SqliteTransaction transaction(db);
+    const std::optional<PageVersion> version = page_history::version(db, id);
+    if (!version) return std::nullopt;
+    const DayPage page = version->page.copyWith({.updatedAt = now});
+    const QByteArray json = page.toJsonText();
+    page_history::keepCachedPage(db, page.date, json, VersionReason::restore);
+    saveDayCacheTo(db, page, json);
+    addPendingChangeTo(db, page.date, QString::fromUtf8(json));
+    transaction.commit();
+    return page;
 }
 
 bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayload) {
@@ -329,15 +369,8 @@ namespace {
 // that differs is kept as a version; an agreed page that is unchanged keeps its tag.
 void cacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages) {
     for (const DayPage& page : pages) {
-        {
-            SqliteStatement queued = db.cached("SELECT 1 FROM pending_changes WHERE entity_id = ?1");
-            queued.bind(1, page.date);
-            if (queued.step()) continue;
-        }
-        const QByteArray json = page.toJsonText();
-        page_history::keepCachedPage(db, page.date, json, VersionReason::server);
-        saveDayCacheTo(db, page, json);
-        page_history::agreeUnlessSame(db, page.date, json);
+        if (isQueued(db, page.date)) continue;
+        cacheServerPage(db, page, page.toJsonText(), std::nullopt);
     }
 }
 

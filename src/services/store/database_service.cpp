@@ -238,7 +238,7 @@ QCoro::Task<std::optional<DayPage>> DatabaseService::getDay(QString dateKey) {
 
 QCoro::Task<void> DatabaseService::saveDayCache(DayPage page) {
     auto task = _withDatabase(Done{}, [page](DatabaseConnection& db) {
-        _saveDayCacheTo(db, page);
+        database_queries::saveServerPage(db, page, std::nullopt);
         return Done{};
     });
     co_await task;
@@ -403,11 +403,13 @@ QCoro::Task<bool> DatabaseService::completeUpload(DatabaseBinding binding, qint6
 }
 
 QCoro::Task<bool> DatabaseService::completeUpload(DatabaseBinding binding, qint64 id, QString queuedPayload,
-                                                  DayPage sentPage, std::optional<QString> tag) {
+                                                  DayPage sentPage, std::optional<QString> tag,
+                                                  std::optional<QString> mergeClashes) {
     QPointer<DatabaseService> self(this);
     const QString dbName = binding.dbName();
-    auto task = _withBinding(std::move(binding), false, [id, queuedPayload, sentPage, tag](DatabaseConnection& db) {
-        return database_queries::completeUpload(db, id, queuedPayload, sentPage, tag);
+    auto task = _withBinding(std::move(binding), false,
+                             [id, queuedPayload, sentPage, tag, mergeClashes](DatabaseConnection& db) {
+        return database_queries::completeUpload(db, id, queuedPayload, sentPage, tag, mergeClashes);
     });
     const bool completed = co_await task;
     if (completed && self) Q_EMIT uploadCompleted(dbName);
@@ -429,19 +431,24 @@ QCoro::Task<void> DatabaseService::saveServerPage(DayPage page, std::optional<QS
     co_await task;
 }
 
-QCoro::Task<void> DatabaseService::keepVersion(DatabaseBinding binding, DayPage page, VersionReason reason,
-                                               QString clashesJson) {
-    auto task = _withBinding(std::move(binding), Done{}, [page, reason, clashesJson](DatabaseConnection& db) {
-        page_history::keepPage(db, page, reason, clashesJson);
-        return Done{};
-    });
-    co_await task;
-}
-
 QCoro::Task<QList<PageVersion>> DatabaseService::versionsOf(QString dayKey) {
     auto task = _withDatabase(QList<PageVersion>(), [dayKey](DatabaseConnection& db) {
         return page_history::versionsOf(db, dayKey);
     });
+    co_return co_await task;
+}
+
+QCoro::Task<std::optional<PageVersion>> DatabaseService::pageVersion(qint64 id) {
+    auto task = _withDatabase(std::optional<PageVersion>(), [id](DatabaseConnection& db) {
+        return page_history::version(db, id);
+    });
+    co_return co_await task;
+}
+
+QCoro::Task<std::optional<DayPage>> DatabaseService::restoreVersion(DatabaseBinding binding, qint64 id, DateTime now) {
+    auto task = _withBinding(std::move(binding), std::optional<DayPage>(), [id, now](DatabaseConnection& db) {
+        return database_queries::restoreVersion(db, id, now);
+    }, true);
     co_return co_await task;
 }
 

@@ -90,6 +90,9 @@ public:
     void setEditWriteCheck(std::function<void()> check);
 
     QCoro::Task<std::optional<DayPage>> getDay(QString dateKey);
+    // Caches a page downloaded from the server (the only pages written this way): the cached
+    // page it replaces is kept as a version, and unless the day is queued the page becomes the
+    // one this computer and the server agree on (saveServerPage without a tag).
     QCoro::Task<void> saveDayCache(DayPage page);
     QCoro::Task<void> addPendingChange(QString dateKey, QString payloadJson);
     QCoro::Task<QList<PendingChange>> getPendingChanges();
@@ -145,16 +148,23 @@ public:
     QCoro::Task<std::optional<AgreedPage>> agreedPage(DatabaseBinding binding, QString dayKey);
     // The upload's end: like completeUpload, and the sent page becomes the day's agreed page
     // with the server's tag. When the queue row changed meanwhile, the page that was queued
-    // becomes the agreed page (without a tag) and the row stays.
+    // becomes the agreed page (without a tag) and the row stays. With `mergeClashes` the sent
+    // page is a merge: the page it replaces is kept as a version with the losing values (a JSON
+    // array text, empty when none lost).
     QCoro::Task<bool> completeUpload(DatabaseBinding binding, qint64 id, QString queuedPayload, DayPage sentPage,
-                                     std::optional<QString> tag);
+                                     std::optional<QString> tag, std::optional<QString> mergeClashes = std::nullopt);
     // A page downloaded from the server, for the current notebook: the cached page it replaces
-    // is kept as a version, and it becomes the day's cached and agreed page.
+    // is kept as a version, and unless the day is queued it becomes the day's agreed page with
+    // that tag (without one, an agreed page equal to it keeps its tag).
     QCoro::Task<void> saveServerPage(DayPage page, std::optional<QString> tag);
-    // Keeps a page as a version of its day, with the losing values of a merge (a JSON array).
-    QCoro::Task<void> keepVersion(DatabaseBinding binding, DayPage page, VersionReason reason, QString clashesJson);
-    // The current notebook's versions of a day, newest first.
+    // The current notebook's versions of a day, newest first (the page history; never uploaded).
     QCoro::Task<QList<PageVersion>> versionsOf(QString dayKey);
+    // One version by its id; none when it is gone (or there is no database).
+    QCoro::Task<std::optional<PageVersion>> pageVersion(qint64 id);
+    // Brings a version back as an edit of its day dated `now` (cached and queued, in one
+    // transaction); the page it replaces is kept as a version. Gives the restored page, none
+    // when the version is gone.
+    QCoro::Task<std::optional<DayPage>> restoreVersion(DatabaseBinding binding, qint64 id, DateTime now);
 
 Q_SIGNALS:
     // A queued change of that notebook has been sent and taken off the queue.

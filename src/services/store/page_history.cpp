@@ -74,11 +74,13 @@ void keepCachedPage(DatabaseConnection& db, const QString& dayKey, const QByteAr
         if (!stmt.step() || stmt.columnType(0) == SQLITE_NULL) return;
         current = stmt.utf8(0);
     }
-    if (current == replacement) return;
-    // A page with nothing on it is not worth bringing back.
+    if (current == replacement && clashesJson.isEmpty()) return;
+    // A page with nothing on it is not worth bringing back, unless values lost a clash.
     try {
         const DayPage page = DayPage::fromJsonText(current);
-        if (page.notes.isEmpty() && page.todos.isEmpty() && page.timelineEntries.isEmpty()) return;
+        if (page.notes.isEmpty() && page.todos.isEmpty() && page.timelineEntries.isEmpty() && clashesJson.isEmpty()) {
+            return;
+        }
     } catch (const std::exception&) {
         return;  // nor is one that does not read
     }
@@ -89,28 +91,45 @@ void keepPage(DatabaseConnection& db, const DayPage& page, VersionReason reason,
     insertVersion(db, page.date, page.toJsonText(), reason, clashesJson);
 }
 
+namespace {
+// Columns id, date, data_json, reason, saved_at, clashes_json; none when the page does not read
+// (a version that cannot be shown cannot be restored either).
+std::optional<PageVersion> readVersion(const SqliteStatement& stmt) {
+    if (!stmt.isText(1) || !stmt.isText(2)) return std::nullopt;
+    PageVersion version;
+    version.id = stmt.integer(0);
+    version.dayKey = stmt.text(1);
+    try {
+        version.page = DayPage::fromJsonText(stmt.utf8(2));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    version.reason = stmt.isText(3) ? VersionReasons::fromString(stmt.text(3)) : VersionReason::server;
+    version.savedAt = DateTime::fromMicroseconds(stmt.integer(4), true);
+    if (stmt.isText(5)) version.clashesJson = stmt.text(5);
+    return version;
+}
+}  // namespace
+
 QList<PageVersion> versionsOf(DatabaseConnection& db, const QString& dayKey) {
     if (!db.keepsHistory()) return {};
     SqliteStatement stmt = db.cached(
-        "SELECT id, data_json, reason, saved_at, clashes_json FROM page_history WHERE date = ?1 ORDER BY id DESC");
+        "SELECT id, date, data_json, reason, saved_at, clashes_json FROM page_history WHERE date = ?1 ORDER BY id DESC");
     stmt.bind(1, dayKey);
     QList<PageVersion> out;
     while (stmt.step()) {
-        if (!stmt.isText(1)) continue;
-        PageVersion version;
-        version.id = stmt.integer(0);
-        version.dayKey = dayKey;
-        try {
-            version.page = DayPage::fromJsonText(stmt.utf8(1));
-        } catch (const std::exception&) {
-            continue;  // a version that does not read cannot be shown or restored
-        }
-        version.reason = stmt.isText(2) ? VersionReasons::fromString(stmt.text(2)) : VersionReason::server;
-        version.savedAt = DateTime::fromMicroseconds(stmt.integer(3), true);
-        if (stmt.isText(4)) version.clashesJson = stmt.text(4);
-        out.push_back(version);
+        if (auto version = readVersion(stmt)) out.push_back(std::move(*version));
     }
     return out;
+}
+
+std::optional<PageVersion> version(DatabaseConnection& db, qint64 id) {
+    if (!db.keepsHistory()) return std::nullopt;
+    SqliteStatement stmt =
+        db.cached("SELECT id, date, data_json, reason, saved_at, clashes_json FROM page_history WHERE id = ?1");
+    stmt.bind(1, id);
+    if (!stmt.step()) return std::nullopt;
+    return readVersion(stmt);
 }
 
 int prune(DatabaseConnection& db, qint64 nowUs) {

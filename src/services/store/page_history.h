@@ -24,7 +24,8 @@ void setAgreedPage(DatabaseConnection& db, const DayPage& page, const std::optio
 void agreeUnlessSame(DatabaseConnection& db, const QString& dayKey, const QByteArray& pageJson);
 
 // Keeps the day's cached page as a version when `replacement` (the new page's JSON text) differs
-// from it. Nothing happens when the day has no cached page.
+// from it, or when values lost a clash (`clashesJson`). Nothing happens when the day has no
+// cached page, or one with nothing on it and nothing lost.
 void keepCachedPage(DatabaseConnection& db, const QString& dayKey, const QByteArray& replacement,
                     VersionReason reason, const QString& clashesJson = {});
 // Keeps a page as a version.
@@ -32,6 +33,7 @@ void keepPage(DatabaseConnection& db, const DayPage& page, VersionReason reason,
 
 // The day's versions, newest first.
 QList<PageVersion> versionsOf(DatabaseConnection& db, const QString& dayKey);
+std::optional<PageVersion> version(DatabaseConnection& db, qint64 id);
 // Removes versions older than kKeepMicroseconds before `nowUs`, except each day's kKeepPerDay
 // newest. Gives the number removed.
 int prune(DatabaseConnection& db, qint64 nowUs);

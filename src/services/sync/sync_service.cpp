@@ -1,8 +1,8 @@
 #include "services/sync/sync_service.h"
 
+#include "models/page_merge.h"
 #include "services/store/database_service.h"
 #include "services/sync/encryption_service.h"
-#include "services/sync/page_merge.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -14,8 +14,8 @@ namespace {
 SyncResult storeClosed() { return SyncResult{false, QStringLiteral("The local store was closed"), false, false, {}, {}}; }
 
 QString defaultSeparator(const DateTime& otherPageTime) {
-    return QStringLiteral("--- From another computer, ") + otherPageTime.toLocal().toText().left(16).replace(u'T', u' ') +
-           QStringLiteral(" ---");
+    const QString when = otherPageTime.toLocal().toText().left(16).replace(u'T', u' ');
+    return QStringLiteral("--- 別のコンピューターで %1 に書かれた内容 / Written on another computer at %1 ---").arg(when);
 }
 
 // Text that is still sealed after decryption: the page was written with another key.
@@ -30,10 +30,9 @@ bool hasSealedText(const DayPage& page) {
     return false;
 }
 
-// Equal but for the time of writing.
-bool sameContent(const DayPage& a, DayPage b) {
-    b.updatedAt = a.updatedAt;
-    return a == b;
+// A page with nothing on it, as the server answers for a day it has no page of.
+bool isBlank(const DayPage& page) {
+    return page.notes.isEmpty() && page.todos.isEmpty() && page.timelineEntries.isEmpty();
 }
 
 QJsonObject clashToJson(const MergeClash& clash) {
@@ -41,7 +40,8 @@ QJsonObject clashToJson(const MergeClash& clash) {
                        {QStringLiteral("id"), clash.itemId},
                        {QStringLiteral("field"), clash.field},
                        {QStringLiteral("lost"), clash.lostValue},
-                       {QStringLiteral("kept"), clash.keptValue}};
+                       {QStringLiteral("kept"), clash.keptValue},
+                       {QStringLiteral("lostSide"), clash.lostHere ? QStringLiteral("here") : QStringLiteral("server")}};
 }
 
 UnreadableChange unreadable(const QString& dbName, const PendingChange& change, const char* reason) {
@@ -102,52 +102,65 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
             }
             const std::optional<AgreedPage> agreed = co_await database->agreedPage(binding, plain.date);
             if (!database) co_return storeClosed();
-            DayPage toSend = plain;
+            // What the page to send was built on, as far as the server's page goes.
+            std::optional<DayPage> base = agreed ? std::optional(agreed->page) : std::nullopt;
             std::optional<QString> tag = agreed ? agreed->tag : std::nullopt;
-            const DayPage base = agreed ? agreed->page : DayPage::empty(plain.date);
+            DayPage toSend = plain;
             QJsonArray clashes;
             bool merged = false;
             const auto mergeWith = [&](const DayPage& sealedRemote) {
                 const DayPage remote = encryption->decryptDayPage(sealedRemote, keyText, dbName);
-                // A page this computer cannot read (another key) is not merged: it is replaced as before.
-                if (remote == base || hasSealedText(remote) || remote.date != plain.date) return;
+                if (remote.date != plain.date) return;
+                // Unchanged since both last agreed, or already what is about to be sent.
+                if ((base && sameContent(remote, *base)) || sameContent(remote, toSend)) {
+                    base = remote;
+                    return;
+                }
+                // Nothing there yet; or a page this computer cannot read (another key), which
+                // cannot be merged and is replaced as it always was.
+                if ((!base && isBlank(remote)) || hasSealedText(remote)) {
+                    base = remote;
+                    return;
+                }
                 const PageMergeResult result =
                     mergeDayPages(base, toSend, remote, DateTime::nowLocal(), separator(remote.updatedAt));
                 for (const MergeClash& clash : result.clashes) clashes.push_back(clashToJson(clash));
-                if (sameContent(result.page, toSend)) return;
                 merged = true;
                 toSend = result.page;
+                base = remote;
             };
             if (!tag) {
                 // No tag to write on: the server's page is read first.
-                const TaggedDay current = co_await api->getDayTagged(plain.date);
+                auto reading = api->getDayTagged(plain.date);
+                const TaggedDay current = co_await std::move(reading);
                 if (!database) co_return storeClosed();
                 tag = current.tag;
                 mergeWith(current.page);
             }
             std::optional<QString> newTag;
-            for (int round = 0;; ++round) {
+            for (int round = 1;; ++round) {
                 try {
                     const DayPage sealed = encryption->encryptDayPage(toSend, keyText, dbName);
-                    newTag = co_await api->saveDayIf(sealed, tag);
+                    auto writing = api->saveDayIf(sealed, tag);
+                    newTag = co_await std::move(writing);
                     break;
                 } catch (const PageChangedException& changed) {
-                    if (round + 1 >= kMaxMergeRounds) throw;
+                    // Written by another computer meanwhile: merged with what it wrote and tried again.
+                    if (round >= kMaxWriteRounds) throw;
                     tag = changed.tag;
                     mergeWith(changed.current);
                 }
                 if (!database) co_return storeClosed();
             }
             if (!database) co_return storeClosed();
+            std::optional<QString> lost;
             if (merged) {
-                // What this computer had queued stays on it as a version, with what lost.
-                const QString lost = clashes.isEmpty() ? QString()
-                                                       : QString::fromUtf8(QJsonDocument(clashes).toJson(QJsonDocument::Compact));
-                co_await database->keepVersion(binding, plain, VersionReason::merge, lost);
-                if (!database) co_return storeClosed();
+                lost = clashes.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(clashes).toJson(QJsonDocument::Compact));
                 mergedDays << plain.date;
             }
-            if (change.id) co_await database->completeUpload(binding, *change.id, change.payloadJson, toSend, newTag);
+            if (change.id) {
+                co_await database->completeUpload(binding, *change.id, change.payloadJson, toSend, newTag, lost);
+            }
         }
     } catch (const ApiException& e) {
         co_return SyncResult{false, e.message, e.isUnauthorized, e.isUpdateRequired, passedOver, mergedDays};

@@ -51,8 +51,9 @@ public:
                 std::shared_ptr<const EncryptionService> encryption, QString keyText, QString dbName, bool isLocal,
                 NotesSeparator notesSeparator = {});
 
-    // How often a write is tried again after the server said its page changed meanwhile.
-    static constexpr int kMaxMergeRounds = 4;
+    // How many times a day is written in one pass when the server keeps answering that its page
+    // changed meanwhile.
+    static constexpr int kMaxWriteRounds = 4;
 
     // One upload pass; never throws. The first failure ends the pass and leaves the failed
     // change and every later one queued.
