@@ -34,6 +34,7 @@ private Q_SLOTS:
     void anUploadAgreesOnWhatWasSentOrOnWhatWasQueued();
     void resetImportAndFullDownloadKeepVersions();
     void oldVersionsArePrunedAtOpenKeepingTheNewestOfEachDay();
+    void aVersionIsFetchedAndRestoredAsAnEdit();
 };
 
 void TestPageHistory::serverPagesKeepWhatTheyReplaceAndBecomeAgreed() {
@@ -150,6 +151,33 @@ void TestPageHistory::oldVersionsArePrunedAtOpenKeepingTheNewestOfEachDay() {
     QCOMPARE(kept.last().page.notes, QStringLiteral("20"));
     QCOMPARE(await(svc.versionsOf(QStringLiteral("2026-01-01"))).size(), 3);
     QCOMPARE(await(svc.versionsOf(QStringLiteral("2026-01-02"))).size(), 5);
+}
+
+void TestPageHistory::aVersionIsFetchedAndRestoredAsAnEdit() {
+    QTemporaryDir tmp;
+    DatabaseService svc(tmp.path());
+    await(svc.switchDatabase(QStringLiteral("n")));
+    await(svc.saveDayCache(pageWith(QStringLiteral("first"))));
+    await(svc.saveDayCache(pageWith(QStringLiteral("second"), 3)));
+    const QList<PageVersion> versions = await(svc.versionsOf(kDay));
+    QCOMPARE(versions.size(), 1);
+    const auto fetched = await(svc.pageVersion(versions.first().id));
+    QVERIFY(fetched);
+    QCOMPARE(*fetched, versions.first());
+    QVERIFY(!await(svc.pageVersion(versions.first().id + 1)));
+
+    // Restored: cached and queued as an edit of now; what it replaced becomes a version.
+    const DateTime now = DateTime::utc(2026, 12, 17, 8);
+    const auto restored = await(svc.restoreVersion(svc.bindCurrent(), versions.first().id, now));
+    QVERIFY(restored);
+    QCOMPARE(restored->notes, QStringLiteral("first"));
+    QCOMPARE(restored->updatedAt, now);
+    QCOMPARE(*await(svc.getDay(kDay)), *restored);
+    const QList<PendingChange> queue = await(svc.getPendingChanges());
+    QCOMPARE(queue.size(), 1);
+    QCOMPARE(queue.first().payloadJson, QString::fromUtf8(restored->toJsonText()));
+    QCOMPARE(notesOf(await(svc.versionsOf(kDay))), (QStringList{QStringLiteral("restore:second"), QStringLiteral("server:first")}));
+    QVERIFY(!await(svc.restoreVersion(svc.bindCurrent(), 9999, now)));
 }
 
 QTEST_GUILESS_MAIN(TestPageHistory)
