@@ -205,17 +205,25 @@ void ApiHandler::handleDay(const httplib::Request& req, httplib::Response& res, 
     if (method == "PUT") {
         if (const auto problem = page_check::problem(req.body, key))
             return fail(res, 400, "INVALID_PAGE", *problem);
+        Storage::PutResult result = Storage::PutResult::stored;
         if (req.has_header("If-Match")) {
             // Written only over the version the client names; otherwise it learns the current one.
-            const std::optional<std::string> page = storage_.page(notebook, key);
-            const std::string current = page ? *page : page_check::emptyPage(key);
-            const std::string tag = sync_protocol::pageTag(current);
-            if (!sync_protocol::tagMatches(req.get_header_value("If-Match"), tag)) {
-                res.set_header("ETag", tag);
+            const std::string ifMatch = req.get_header_value("If-Match");
+            const auto named = [&](const std::optional<std::string>& stored) {
+                return sync_protocol::tagMatches(ifMatch, sync_protocol::pageTag(stored ? *stored : page_check::emptyPage(key)));
+            };
+            std::optional<std::string> stored;
+            result = storage_.putPageIf(notebook, key, req.body, named, stored, limits_.notebookQuota);
+            if (result == Storage::PutResult::changed) {
+                const std::string current = stored ? *stored : page_check::emptyPage(key);
+                res.set_header("ETag", sync_protocol::pageTag(current));
                 return reply(res, 412, current);
             }
+        } else {
+            result = storage_.putPage(notebook, key, req.body, limits_.notebookQuota);
         }
-        switch (storage_.putPage(notebook, key, req.body, limits_.notebookQuota)) {
+        switch (result) {
+        case Storage::PutResult::changed: return;  // answered above
         case Storage::PutResult::stored:
             res.set_header("ETag", sync_protocol::pageTag(req.body));
             return reply(res, 200, req.body);
