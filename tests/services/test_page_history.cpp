@@ -111,6 +111,15 @@ void TestPageHistory::resetImportAndFullDownloadKeepVersions() {
     QCOMPARE(await(svc.agreedPage(svc.bindCurrent(), other))->page, second);
     QCOMPARE(await(svc.getDay(other))->notes, QStringLiteral("queued here"));
 
+    // A day the server no longer has, pruned after the download, is kept as well.
+    const QString gone = QStringLiteral("2026-12-18");
+    DayPage goneDay = DayPage::empty(gone);
+    goneDay.notes = QStringLiteral("消えた日");
+    await(svc.saveDayCache(goneDay));
+    await(svc.pruneCachedDaysExcept({kDay, other}));
+    QVERIFY(!await(svc.getDay(gone)));
+    QCOMPARE(notesOf(await(svc.versionsOf(gone))), QStringList{QStringLiteral("server:消えた日")});
+
     const QByteArray backup = R"({"schemaVersion":1,"days":[{"date":"2026-12-16","notes":"imported"}]})";
     await(svc.importAll(backup));
     await(svc.clearCacheOnly());

@@ -23,6 +23,12 @@ QVariant columnValue(const SqliteStatement& stmt, int column) {
     }
 }
 
+bool isQueued(DatabaseConnection& db, const QString& dayKey) {
+    SqliteStatement queued = db.cached("SELECT 1 FROM pending_changes WHERE entity_id = ?1");
+    queued.bind(1, dayKey);
+    return queued.step();
+}
+
 bool hasContent(const DayPage& page) {
     return !page.notes.isEmpty() || !page.todos.isEmpty() || !page.timelineEntries.isEmpty();
 }
@@ -202,6 +208,8 @@ void pruneCachedDaysExcept(DatabaseConnection& db, const QSet<QString>& keepKeys
     if (doomed.isEmpty()) return;
     SqliteTransaction transaction(db);
     for (const QString& key : doomed) {
+        // The server has no page of the day any more: what was cached is kept as a version.
+        if (!isQueued(db, key)) page_history::keepCachedPage(db, key, QByteArray(), VersionReason::server);
         SqliteStatement remove = db.cached(
             "DELETE FROM cached_days WHERE date = ?1 AND date NOT IN (SELECT entity_id FROM pending_changes)");
         remove.bind(1, key);
@@ -313,11 +321,6 @@ bool completeUpload(DatabaseConnection& db, qint64 id, const QString& queuedPayl
 }
 
 namespace {
-bool isQueued(DatabaseConnection& db, const QString& dayKey) {
-    SqliteStatement queued = db.cached("SELECT 1 FROM pending_changes WHERE entity_id = ?1");
-    queued.bind(1, dayKey);
-    return queued.step();
-}
 
 // Inside the caller's transaction. A queued day's page is built on the page agreed before, which
 // therefore stays the agreed one.

@@ -100,7 +100,8 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
                 passedOver.push_back(unreadable(dbName, change, e.what()));
                 continue;
             }
-            const std::optional<AgreedPage> agreed = co_await database->agreedPage(binding, plain.date);
+            auto reading = database->agreedPage(binding, plain.date);
+            const std::optional<AgreedPage> agreed = co_await reading;
             if (!database) co_return storeClosed();
             // What the page to send was built on, as far as the server's page goes.
             std::optional<DayPage> base = agreed ? std::optional(agreed->page) : std::nullopt;
@@ -131,8 +132,8 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
             };
             if (!tag) {
                 // No tag to write on: the server's page is read first.
-                auto reading = api->getDayTagged(plain.date);
-                const TaggedDay current = co_await std::move(reading);
+                auto fetching = api->getDayTagged(plain.date);
+                const TaggedDay current = co_await fetching;
                 if (!database) co_return storeClosed();
                 tag = current.tag;
                 mergeWith(current.page);
@@ -142,7 +143,7 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
                 try {
                     const DayPage sealed = encryption->encryptDayPage(toSend, keyText, dbName);
                     auto writing = api->saveDayIf(sealed, tag);
-                    newTag = co_await std::move(writing);
+                    newTag = co_await writing;
                     break;
                 } catch (const PageChangedException& changed) {
                     // Written by another computer meanwhile: merged with what it wrote and tried again.
@@ -156,10 +157,12 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
             std::optional<QString> lost;
             if (merged) {
                 lost = clashes.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(clashes).toJson(QJsonDocument::Compact));
-                mergedDays << plain.date;
             }
             if (change.id) {
-                co_await database->completeUpload(binding, *change.id, change.payloadJson, toSend, newTag, lost);
+                auto completing = database->completeUpload(binding, *change.id, change.payloadJson, toSend, newTag, lost);
+                const bool cached = co_await completing;
+                // Edited meanwhile, the day stays queued with the newer edit and is merged again.
+                if (merged && cached) mergedDays << plain.date;
             }
         }
     } catch (const ApiException& e) {

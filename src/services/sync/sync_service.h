@@ -32,7 +32,7 @@ struct SyncResult {
     // Changes passed over because their page could not be read (also on success).
     QList<UnreadableChange> unreadable;
     // Days whose queued page was merged with the server's before it was sent: the merge is
-    // what the server and the cache hold now.
+    // what the server and the cache hold now, and a shown page of such a day is out of date.
     QStringList mergedDays;
 };
 
