@@ -117,6 +117,42 @@ private Q_SLOTS:
         QVERIFY(queuedKeys(f.scope()).isEmpty());
     }
 
+    void twoComputersShowEachOthersEditsOfTheSameDay() {
+        // Two computers (two scopes, each with its own files) show the same day.
+        ScopeFixture a({notebook(QStringLiteral("k"))});
+        ScopeFixture b({notebook(QStringLiteral("k"))});
+        DayNotifier& dayA = a.bootedDay();
+        DayNotifier& dayB = b.bootedDay();
+        QVERIFY(startUpDownloadFinished(dayA) && startUpDownloadFinished(dayB));
+        waitForTask(dayA.addTodo(QStringLiteral("共通"), CategoryType::private_));
+        waitForTask(dayA.syncNow());
+        waitForTask(dayB.syncNow());
+        QCOMPARE(dayB.state().currentDay.todos.size(), 1);
+        const QString shared = dayB.state().currentDay.todos.at(0).id;
+
+        // Apart: neither sends while both edit.
+        waitForTask(dayA.holdUploads());
+        waitForTask(dayB.holdUploads());
+        waitForTask(dayA.toggleTodo(shared));
+        waitForTask(dayA.addTodo(QStringLiteral("Aの用事"), CategoryType::private_));
+        waitForTask(dayB.updateTodoText(shared, QStringLiteral("共通の用事")));
+        waitForTask(dayB.addTodo(QStringLiteral("Bの用事"), CategoryType::business));
+        dayA.releaseUploads();
+        dayB.releaseUploads();
+
+        waitForTask(dayA.syncNow());
+        waitForTask(dayB.syncNow());  // merged with A's page, sent, and shown
+        waitForTask(dayA.syncNow());
+        for (DayNotifier* day : {&dayA, &dayB}) {
+            const DayPage shown = day->state().currentDay;
+            QCOMPARE(shown.todos.size(), 3);
+            QCOMPARE(shown.todos.at(0).text, QStringLiteral("共通の用事"));
+            QVERIFY(shown.todos.at(0).done);
+            QCOMPARE(day->state().syncStatus, SyncStatus::synced);
+        }
+        QCOMPARE(dayA.state().currentDay.toJsonText(), dayB.state().currentDay.toJsonText());
+    }
+
     void aFailedUploadKeepsItAndEverythingAfterIt() {
         ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
