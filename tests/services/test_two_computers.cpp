@@ -2,6 +2,7 @@
 // while apart and then sync in turn: against the test server with page tags, against it without
 // them (a server that knows nothing of tags), and against varnel-server.
 #include "database_test_helpers.h"
+#include "models/page_merge.h"
 #include "services/store/database_service.h"
 #include "services/sync/api_service.h"
 #include "services/sync/encryption_service.h"
@@ -159,7 +160,22 @@ private Q_SLOTS:
         QVERIFY(a.sync().success);
         const SyncResult merged = b.sync();
         QVERIFY(merged.success);
-        QCOMPARE(merged.mergedDays, QStringList{kDay});
+        QCOMPARE(merged.merged.size(), 1);
+        QCOMPARE(merged.merged.at(0).dayKey, kDay);
+        QCOMPARE(merged.merged.at(0).merged, b.cached());
+        QCOMPARE(merged.merged.at(0).queued.notes, QStringLiteral("一行目\nBの行"));
+        {
+            // A page B showed while the pass ran (built on what it had queued), edited once more:
+            // rebased onto the merge as the result says, it keeps both.
+            DayPage stale = merged.merged.at(0).queued;
+            stale.todos.push_back(TodoItem{QStringLiteral("tC"), QStringLiteral("Bの追加"), false, CategoryType::private_});
+            stale.updatedAt = DateTime::nowLocal();
+            const DayPage rebased = mergeDayPages(merged.merged.at(0).queued, stale, merged.merged.at(0).merged,
+                                                  DateTime::nowLocal(), QStringLiteral("---"))
+                                        .page;
+            QVERIFY(todoOf(rebased, QStringLiteral("tA")) && todoOf(rebased, QStringLiteral("tC")));
+            QCOMPARE(rebased.notes, merged.merged.at(0).merged.notes);
+        }
         QVERIFY(a.sync().success);
         if (!varnel) {
             // Writes name the version they replace exactly when the server tags its pages.

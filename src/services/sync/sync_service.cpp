@@ -72,7 +72,7 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
     const QString keyText = keyText_;
     const QString dbName = dbName_;
     QList<UnreadableChange> passedOver;
-    QStringList mergedDays;
+    QList<MergedDay> mergedDays;
     const NotesSeparator separator = notesSeparator_ ? notesSeparator_ : NotesSeparator(defaultSeparator);
     try {
         if (!database) co_return storeClosed();
@@ -162,7 +162,7 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
                 auto completing = database->completeUpload(binding, *change.id, change.payloadJson, toSend, newTag, lost);
                 const bool cached = co_await completing;
                 // Edited meanwhile, the day stays queued with the newer edit and is merged again.
-                if (merged && cached) mergedDays << plain.date;
+                if (merged && cached) mergedDays.push_back(MergedDay{plain.date, plain, toSend});
             }
         }
     } catch (const ApiException& e) {

@@ -3,7 +3,6 @@
 #include "services/sync/api_service.h"
 
 #include <QList>
-#include <QStringList>
 #include <functional>
 #include <QPointer>
 #include <QString>
@@ -23,6 +22,14 @@ struct UnreadableChange {
     bool operator==(const UnreadableChange&) const = default;
 };
 
+// A day whose queued page was merged with the server's before it was sent.
+struct MergedDay {
+    QString dayKey;
+    DayPage queued;  // the page that was queued: what a page shown meanwhile was built on
+    DayPage merged;  // what the server and the cache hold now
+    bool operator==(const MergedDay&) const = default;
+};
+
 // Outcome of one upload pass.
 struct SyncResult {
     bool success = true;
@@ -31,9 +38,12 @@ struct SyncResult {
     bool isUpdateRequired = false;
     // Changes passed over because their page could not be read (also on success).
     QList<UnreadableChange> unreadable;
-    // Days whose queued page was merged with the server's before it was sent: the merge is
-    // what the server and the cache hold now, and a shown page of such a day is out of date.
-    QStringList mergedDays;
+    // Days whose queued page was merged with the server's before it was sent, in the order
+    // they were sent (also on failure, for the days sent before it). A shown page of such a day
+    // is out of date: the shown page is to be replaced by `merged`; one edited since it was
+    // queued (it differs from `queued`) is to become mergeDayPages(queued, shown, merged) as an
+    // edit, so that an edit made on the old page is not sent over the merge.
+    QList<MergedDay> merged;
 };
 
 // Sends the active notebook's queue of pending changes to its server, oldest first.
