@@ -83,8 +83,7 @@ void BM_Upload100QueuedDays(benchmark::State& state) {
     const auto pages = makeTenYears(QStringLiteral("2040-01-01"), 7, 100);
     for (auto _ : state) {
         for (const DayPage& page : pages) {
-            waitForTask(f.scope().database().saveDayCache(page));
-            waitForTask(f.scope().database().addPendingChange(page.date, QString::fromUtf8(page.toJsonText())));
+            waitForTask(f.scope().database().persistEdit(f.scope().database().bindCurrent(), page));
         }
         QElapsedTimer clock;
         clock.start();

@@ -196,13 +196,37 @@ void ApiHandler::handleDay(const httplib::Request& req, httplib::Response& res, 
     const std::string method = req.method == "HEAD" ? std::string("GET") : req.method;
     if (method == "GET") {
         const std::optional<std::string> page = storage_.page(notebook, key);
-        return reply(res, 200, page ? *page : page_check::emptyPage(key));
+        const std::string body = page ? *page : page_check::emptyPage(key);
+        res.set_header("ETag", sync_protocol::pageTag(body));
+        return reply(res, 200, body);
     }
+    // A write and the check of its If-Match are one step for the day.
+    std::lock_guard dayLock(dayLocks_[std::hash<std::string>{}(notebook + '/' + key) % dayLocks_.size()]);
     if (method == "PUT") {
         if (const auto problem = page_check::problem(req.body, key))
             return fail(res, 400, "INVALID_PAGE", *problem);
-        switch (storage_.putPage(notebook, key, req.body, limits_.notebookQuota)) {
-        case Storage::PutResult::stored: return reply(res, 200, req.body);
+        Storage::PutResult result = Storage::PutResult::stored;
+        if (req.has_header("If-Match")) {
+            // Written only over the version the client names; otherwise it learns the current one.
+            const std::string ifMatch = req.get_header_value("If-Match");
+            const auto named = [&](const std::optional<std::string>& stored) {
+                return sync_protocol::tagMatches(ifMatch, sync_protocol::pageTag(stored ? *stored : page_check::emptyPage(key)));
+            };
+            std::optional<std::string> stored;
+            result = storage_.putPageIf(notebook, key, req.body, named, stored, limits_.notebookQuota);
+            if (result == Storage::PutResult::changed) {
+                const std::string current = stored ? *stored : page_check::emptyPage(key);
+                res.set_header("ETag", sync_protocol::pageTag(current));
+                return reply(res, 412, current);
+            }
+        } else {
+            result = storage_.putPage(notebook, key, req.body, limits_.notebookQuota);
+        }
+        switch (result) {
+        case Storage::PutResult::changed: return;  // answered above
+        case Storage::PutResult::stored:
+            res.set_header("ETag", sync_protocol::pageTag(req.body));
+            return reply(res, 200, req.body);
         case Storage::PutResult::tooManyPages:
             return fail(res, 507, "NOTEBOOK_FULL", "The notebook has reached its limit of "
                         + std::to_string(limits_.notebookQuota.pages) + " days with a page");

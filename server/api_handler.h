@@ -7,10 +7,14 @@
 
 #include <httplib.h>
 
+#include <array>
+#include <mutex>
 #include <string>
 
 // Answers the sync exchange: day pages, the full export, the health check, problem reports
-// and the holiday lookup. Every notebook request must name a known notebook in X-DB-Name
+// and the holiday lookup. A day's page is answered with its ETag; a PUT with If-Match is stored
+// only while the stored page still has that tag, and is otherwise answered 412 with the
+// current page and its tag. Every notebook request must name a known notebook in X-DB-Name
 // and carry its key in X-API-Key; an address whose keys keep failing is answered 429 for a
 // while. A full disk is answered 507, a database out of reach 503; either is logged once per
 // burst.
@@ -48,6 +52,8 @@ private:
     const std::string decoyHash_;  // checked for unknown notebooks, so they take as long as wrong keys
     FailureLimiter keyFailures_;
     BurstLog errors_;
+    // Writes of one day (by a hash of notebook and key) run one at a time.
+    std::array<std::mutex, 64> dayLocks_;
 };
 
 // "application/json" exactly would make the HTTP library compress answers for clients that

@@ -374,6 +374,33 @@ Storage::PutResult PgStorage::putPage(const std::string& notebook, const std::st
     }
 }
 
+Storage::PutResult PgStorage::putPageIf(const std::string& notebook, const std::string& key, const std::string& body,
+                                        const std::function<bool(const std::optional<std::string>&)>& expected,
+                                        std::optional<std::string>& current, Quota quota)
+{
+    auto c = lease();
+    PutResult result = PutResult::stored;
+    transaction(c, [&] {
+        // Every write of a notebook's pages locks its row first (put_page, remove_page).
+        c->run("SELECT 1 FROM notebooks WHERE name = $1 FOR UPDATE", {notebook});
+        Result stored = c->run("SELECT body FROM pages WHERE notebook = $1 AND day_key = $2", {notebook, key});
+        current = stored.rows() > 0 ? std::optional(stored.text(0, 0)) : std::nullopt;
+        if (!expected(current)) {
+            result = PutResult::changed;
+            return;
+        }
+        Result r = c->run("SELECT put_page($1, $2, $3, $4::bigint, $5::bigint, $6::bigint)",
+                          {notebook, key, body, std::to_string(nowSeconds()), std::to_string(quota.pages),
+                           std::to_string(quota.bytes)});
+        switch (r.integer(0, 0)) {
+        case 1: result = PutResult::tooManyPages; break;
+        case 2: result = PutResult::tooManyBytes; break;
+        default: result = PutResult::stored; break;
+        }
+    });
+    return result;
+}
+
 void PgStorage::putPages(const std::string& notebook, const std::vector<std::pair<std::string, std::string>>& pages)
 {
     auto c = lease();

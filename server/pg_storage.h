@@ -30,6 +30,10 @@ public:
     std::optional<std::string> page(const std::string& notebook, const std::string& key) override;
     PutResult putPage(const std::string& notebook, const std::string& key, const std::string& body,
                       Quota quota = {}) override;
+    // Atomic across server processes: the notebook's row is locked for the check and the write.
+    PutResult putPageIf(const std::string& notebook, const std::string& key, const std::string& body,
+                        const std::function<bool(const std::optional<std::string>&)>& expected,
+                        std::optional<std::string>& current, Quota quota = {}) override;
     void putPages(const std::string& notebook, const std::vector<std::pair<std::string, std::string>>& pages) override;
     void removePage(const std::string& notebook, const std::string& key) override;
     void forEachPage(const std::string& notebook, const PageVisitor& visit) override;

@@ -38,7 +38,8 @@ public:
     };
     using PageVisitor = std::function<void(std::string_view key, std::string_view body)>;
     using Quota = NotebookQuota;
-    enum class PutResult { stored, tooManyPages, tooManyBytes };
+    // `changed`: a conditional write found another page than the one it names.
+    enum class PutResult { stored, tooManyPages, tooManyBytes, changed };
 
     virtual ~Storage() = default;
 
@@ -71,6 +72,20 @@ public:
     // not add to what is over, such as a smaller page, is always taken).
     virtual PutResult putPage(const std::string& notebook, const std::string& key, const std::string& body,
                               Quota quota = {}) = 0;
+    // putPage only while the stored page (none when the day has none) is the one `expected`
+    // accepts; otherwise nothing is stored, `current` is set to the stored page and the result
+    // is `changed`. The check and the write are one step against this engine's other writes of
+    // the notebook only where the engine says so (PostgreSQL, across server processes); the
+    // caller keeps writes of one day in one process apart. Here: page(), then putPage().
+    virtual PutResult putPageIf(const std::string& notebook, const std::string& key, const std::string& body,
+                                const std::function<bool(const std::optional<std::string>&)>& expected,
+                                std::optional<std::string>& current, Quota quota = {})
+    {
+        current = page(notebook, key);
+        if (!expected(current))
+            return PutResult::changed;
+        return putPage(notebook, key, body, quota);
+    }
     // Stores every (key, body) pair in one transaction.
     virtual void putPages(const std::string& notebook,
                           const std::vector<std::pair<std::string, std::string>>& pages) = 0;

@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <charconv>
+#include <stdexcept>
 
 using Json = nlohmann::ordered_json;
 
@@ -76,6 +78,41 @@ std::optional<int> parseYear(const std::string& text)
     if (text.empty() || ec != std::errc() || end != text.data() + text.size() || year < 1 || year > 9999)
         return std::nullopt;
     return year;
+}
+
+std::string pageTag(std::string_view body)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(body.data(), body.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("the page's tag could not be computed");
+    static const char* const kHex = "0123456789abcdef";
+    std::string tag = "\"";
+    for (unsigned int i = 0; i < 16 && i < length; ++i) {
+        tag += kHex[digest[i] >> 4];
+        tag += kHex[digest[i] & 15];
+    }
+    tag += '"';
+    return tag;
+}
+
+bool tagMatches(std::string_view ifMatch, std::string_view tag)
+{
+    size_t at = 0;
+    while (at <= ifMatch.size()) {
+        size_t comma = ifMatch.find(',', at);
+        if (comma == std::string_view::npos)
+            comma = ifMatch.size();
+        std::string_view one = ifMatch.substr(at, comma - at);
+        while (!one.empty() && (one.front() == ' ' || one.front() == '\t'))
+            one.remove_prefix(1);
+        while (!one.empty() && (one.back() == ' ' || one.back() == '\t'))
+            one.remove_suffix(1);
+        if (one == "*" || one == tag)
+            return true;
+        at = comma + 1;
+    }
+    return false;
 }
 
 bool sameSecret(const std::string& a, const std::string& b)

@@ -23,6 +23,11 @@ bool isDayKey(const std::string& text);
 bool isNotebookName(const std::string& text);
 // A decimal year from 1 to 9999, or nothing.
 std::optional<int> parseYear(const std::string& text);
+// The ETag of a stored page: a quoted digest of its text, so that it changes whenever the
+// page does. Days without a page are tagged by the empty page they are answered with.
+std::string pageTag(std::string_view body);
+// Whether an If-Match header value (one tag, a comma-separated list, or "*") admits `tag`.
+bool tagMatches(std::string_view ifMatch, std::string_view tag);
 // Equality in a time that depends only on the lengths, for secrets.
 bool sameSecret(const std::string& a, const std::string& b);
 

@@ -124,8 +124,7 @@ private Q_SLOTS:
         DayNotifier& day = first.bootedDay();
         QVERIFY(recordOf(first.scope()).serverCanRead());
         // Day 6 is only in this computer's queue (not sent yet) when the change starts.
-        waitForTask(first.scope().database().saveDayCache(page(6)));
-        waitForTask(first.scope().database().addPendingChange(dayKey(6), QString::fromUtf8(page(6).toJsonText())));
+        waitForTask(first.scope().database().persistEdit(first.scope().database().bindCurrent(), page(6)));
 
         NotebookRekey& rekey = first.scope().rekey();
         QSignalSpy progress(&rekey, &NotebookRekey::stateChanged);

@@ -42,8 +42,8 @@ DayPage pageWithNotes(const QString& key, const QString& notes) {
 
 // Queues a day directly in the store, as an earlier run would have left it.
 void queueDay(ProviderScope& scope, const DayPage& page) {
-    waitForTask(scope.database().saveDayCache(page));
-    waitForTask(scope.database().addPendingChange(page.date, QString::fromUtf8(page.toJsonText())));
+    // As an edit writes it: cached and queued together.
+    waitForTask(scope.database().persistEdit(scope.database().bindCurrent(), page));
 }
 
 QStringList queuedKeys(ProviderScope& scope) {
@@ -117,6 +117,42 @@ private Q_SLOTS:
         QVERIFY(queuedKeys(f.scope()).isEmpty());
     }
 
+    void twoComputersShowEachOthersEditsOfTheSameDay() {
+        // Two computers (two scopes, each with its own files) show the same day.
+        ScopeFixture a({notebook(QStringLiteral("k"))});
+        ScopeFixture b({notebook(QStringLiteral("k"))});
+        DayNotifier& dayA = a.bootedDay();
+        DayNotifier& dayB = b.bootedDay();
+        QVERIFY(startUpDownloadFinished(dayA) && startUpDownloadFinished(dayB));
+        waitForTask(dayA.addTodo(QStringLiteral("共通"), CategoryType::private_));
+        waitForTask(dayA.syncNow());
+        waitForTask(dayB.syncNow());
+        QCOMPARE(dayB.state().currentDay.todos.size(), 1);
+        const QString shared = dayB.state().currentDay.todos.at(0).id;
+
+        // Apart: neither sends while both edit.
+        waitForTask(dayA.holdUploads());
+        waitForTask(dayB.holdUploads());
+        waitForTask(dayA.toggleTodo(shared));
+        waitForTask(dayA.addTodo(QStringLiteral("Aの用事"), CategoryType::private_));
+        waitForTask(dayB.updateTodoText(shared, QStringLiteral("共通の用事")));
+        waitForTask(dayB.addTodo(QStringLiteral("Bの用事"), CategoryType::business));
+        dayA.releaseUploads();
+        dayB.releaseUploads();
+
+        waitForTask(dayA.syncNow());
+        waitForTask(dayB.syncNow());  // merged with A's page, sent, and shown
+        waitForTask(dayA.syncNow());
+        for (DayNotifier* day : {&dayA, &dayB}) {
+            const DayPage shown = day->state().currentDay;
+            QCOMPARE(shown.todos.size(), 3);
+            QCOMPARE(shown.todos.at(0).text, QStringLiteral("共通の用事"));
+            QVERIFY(shown.todos.at(0).done);
+            QCOMPARE(day->state().syncStatus, SyncStatus::synced);
+        }
+        QCOMPARE(dayA.state().currentDay.toJsonText(), dayB.state().currentDay.toJsonText());
+    }
+
     void aFailedUploadKeepsItAndEverythingAfterIt() {
         ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
@@ -145,7 +181,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");  // empty: any text
         QTest::addColumn<bool>("unauthorized");
         QTest::addColumn<bool>("updateRequired");
-        QTest::newRow("401 wrong key") << QByteArray() << "wrong" << false << "Day保存に失敗しました (HTTP 401)" << true
+        // A day never agreed on with the server is read before it is written.
+        QTest::newRow("401 wrong key") << QByteArray() << "wrong" << false << "Day取得に失敗しました (HTTP 401)" << true
                                        << false;
         QTest::newRow("426") << QByteArray(R"({"method":"PUT","path":"/api/days/2030-02-01","status":426,"body":"x"})")
                              << kApiKey << false << "Day保存に失敗しました (HTTP 426)" << false << true;

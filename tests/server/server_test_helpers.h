@@ -23,14 +23,16 @@
 struct Answer {
     int status = 0;  // 0: no answer
     std::string body;
+    std::string etag;
 };
 
 inline Answer call(quint16 port, const std::string& method, const std::string& path, const std::string& notebook,
-                   const std::string& key, const std::string& body = {})
+                   const std::string& key, const std::string& body = {}, const httplib::Headers& extra = {})
 {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(20));
     httplib::Headers headers{{"X-App-Version", "3.0.1"}};
+    headers.insert(extra.begin(), extra.end());
     if (!notebook.empty())
         headers.emplace("X-DB-Name", notebook);
     if (!key.empty())
@@ -39,7 +41,7 @@ inline Answer call(quint16 port, const std::string& method, const std::string& p
         : method == "DELETE"            ? client.Delete(path, headers)
         : method == "POST"              ? client.Post(path, headers, body, "application/json")
                                         : client.Put(path, headers, body, "application/json");
-    return r ? Answer{r->status, r->body} : Answer{};
+    return r ? Answer{r->status, r->body, r->get_header_value("ETag")} : Answer{};
 }
 
 // Writes a self-signed certificate for 127.0.0.1 and its private key (PEM, P-256) with the

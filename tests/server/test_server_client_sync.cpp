@@ -29,8 +29,8 @@ DayPage pageWithNotes(const QString& key, const QString& notes)
 // Queues a day directly in the store, as an earlier run would have left it.
 void queueDay(ProviderScope& scope, const DayPage& page)
 {
-    waitForTask(scope.database().saveDayCache(page));
-    waitForTask(scope.database().addPendingChange(page.date, QString::fromUtf8(page.toJsonText())));
+    // As an edit writes it: cached and queued together.
+    waitForTask(scope.database().persistEdit(scope.database().bindCurrent(), page));
 }
 
 }  // namespace

@@ -123,6 +123,38 @@ private Q_SLOTS:
         QCOMPARE(server.stop(), 0);
     }
 
+    void conditionalWritesReplaceOnlyTheVersionTheyName_data() { EngineDatabases::addEngineColumn(); }
+    void conditionalWritesReplaceOnlyTheVersionTheyName()
+    {
+        QFETCH(QString, engine);
+        FRESH_DATABASE(db, engine);
+        VarnelServerProcess server(db);
+        const std::string key = server.addNotebook(QStringLiteral("journal_one")).toStdString();
+        QVERIFY(server.start());
+        const quint16 port = server.port();
+        const std::string day = "/api/days/2024-05-03";
+
+        // A day without a page has a tag too, and a write naming it is taken.
+        const Answer empty = call(port, "GET", day, "journal_one", key);
+        QVERIFY(!empty.etag.empty());
+        const Answer first = call(port, "PUT", day, "journal_one", key, kPage, {{"If-Match", empty.etag}});
+        QCOMPARE(first.status, 200);
+        QVERIFY(!first.etag.empty() && first.etag != empty.etag);
+        QCOMPARE(call(port, "GET", day, "journal_one", key).etag, first.etag);
+
+        // A write naming the replaced version: 412 with the page stored now and its tag.
+        const std::string other = pageFor("2024-05-03", "other");
+        const Answer stale = call(port, "PUT", day, "journal_one", key, other, {{"If-Match", empty.etag}});
+        QCOMPARE(stale.status, 412);
+        QCOMPARE(stale.body, kPage);
+        QCOMPARE(stale.etag, first.etag);
+        QCOMPARE(call(port, "GET", day, "journal_one", key).body, kPage);
+        QCOMPARE(call(port, "PUT", day, "journal_one", key, other, {{"If-Match", stale.etag}}).status, 200);
+        // Without If-Match a write is taken as before.
+        QCOMPARE(call(port, "PUT", day, "journal_one", key, kPage).status, 200);
+        QCOMPARE(server.stop(), 0);
+    }
+
     void badInputIsRefusedAndChangesNothing_data()
     {
         QTest::addColumn<QString>("method");

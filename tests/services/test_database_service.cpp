@@ -85,10 +85,11 @@ void TestDatabaseService::newFileHasVersionTwoAndEmptyTables() {
     }
     QCOMPARE(QFile::permissions(path), ownerOnly);
     Raw raw(path);
-    QCOMPARE(raw.count("PRAGMA user_version"), 2);
+    QCOMPARE(raw.count("PRAGMA user_version"), 3);
     QCOMPARE(raw.texts("PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
     QCOMPARE(raw.texts("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-             (QStringList{QStringLiteral("cached_days"), QStringLiteral("holidays"), QStringLiteral("pending_changes")}));
+             (QStringList{QStringLiteral("agreed_days"), QStringLiteral("cached_days"), QStringLiteral("holidays"),
+                          QStringLiteral("page_history"), QStringLiteral("pending_changes")}));
     QCOMPARE(raw.count("SELECT (SELECT COUNT(*) FROM pending_changes) + (SELECT COUNT(*) FROM holidays)"), 0);
 }
 
@@ -202,13 +203,14 @@ void TestDatabaseService::upgradesVersionOneAndLeavesNewerAlone() {
                    "CREATE TABLE pending_changes (id INTEGER PRIMARY KEY AUTOINCREMENT, entity_type TEXT NOT NULL, "
                    "entity_id TEXT NOT NULL, action TEXT NOT NULL, payload_json TEXT NOT NULL, created_at TEXT NOT NULL);"
                    "INSERT INTO cached_days VALUES ('2023-12-24', '{\"date\":\"2023-12-24\",\"notes\":\"kept\"}', 'x');"
+                   "INSERT INTO cached_days VALUES ('2023-12-25', '{\"date\":\"2023-12-25\",\"notes\":\"sent\"}', 'x');"
                    "INSERT INTO pending_changes (entity_type, entity_id, action, payload_json, created_at) "
                    "VALUES ('day', '2023-12-24', 'save', '{}', '2023-12-24T10:00:00.000');"
                    "PRAGMA user_version = 1;");
         Raw v3(svc.databasePath(QStringLiteral("newer")));
         v3.db.exec("CREATE TABLE cached_days (date TEXT PRIMARY KEY, data_json TEXT NOT NULL, updated_at TEXT NOT NULL);"
                    "INSERT INTO cached_days VALUES ('2030-01-01', '{\"date\":\"2030-01-01\",\"notes\":\"future\"}', 'x');"
-                   "PRAGMA user_version = 3;");
+                   "PRAGMA user_version = 4;");
     }
     await(svc.switchDatabase(QStringLiteral("old")));
     QCOMPARE(await(svc.getDay(QStringLiteral("2023-12-24")))->notes, QStringLiteral("kept"));
@@ -217,12 +219,15 @@ void TestDatabaseService::upgradesVersionOneAndLeavesNewerAlone() {
     holidays.insert(QStringLiteral("2023-12-23"), QStringLiteral("天皇誕生日"));
     await(svc.saveHolidays(holidays));
     QCOMPARE(await(svc.getHolidayName(QStringLiteral("2023-12-23"))), std::optional(QStringLiteral("天皇誕生日")));
-    QCOMPARE(Raw(svc.databasePath(QStringLiteral("old"))).count("PRAGMA user_version"), 2);
+    QCOMPARE(Raw(svc.databasePath(QStringLiteral("old"))).count("PRAGMA user_version"), 3);
+    // The day that is not queued is taken as agreed with the server; the queued one is not.
+    QCOMPARE(Raw(svc.databasePath(QStringLiteral("old"))).texts("SELECT date FROM agreed_days"),
+             QStringList{QStringLiteral("2023-12-25")});
 
     await(svc.switchDatabase(QStringLiteral("newer")));
     QCOMPARE(await(svc.getDay(QStringLiteral("2030-01-01")))->notes, QStringLiteral("future"));
     Raw v3(svc.databasePath(QStringLiteral("newer")));
-    QCOMPARE(v3.count("PRAGMA user_version"), 3);
+    QCOMPARE(v3.count("PRAGMA user_version"), 4);
     QCOMPARE(v3.count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'holidays'"), 0);
 }
 

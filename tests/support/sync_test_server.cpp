@@ -166,6 +166,11 @@ void SyncTestServer::setHolidays(int year, const QJsonObject& holidays)
     admin("POST", QStringLiteral("/__admin/holidays"), QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
+void SyncTestServer::setPageTags(bool enabled)
+{
+    admin("POST", QStringLiteral("/__admin/tags"), enabled ? QByteArray(R"({"enabled":true})") : QByteArray(R"({"enabled":false})"));
+}
+
 void SyncTestServer::reset()
 {
     admin("POST", QStringLiteral("/__admin/reset"));

@@ -48,7 +48,10 @@ public:
     // Stores a JSON list of page objects directly, in one transaction.
     void loadPages(const QString& db, const QByteArray& jsonList);
     void setHolidays(int year, const QJsonObject& holidays);
-    // Clears faults, pages, the request log and holidays.
+    // With false, the server answers without ETag and ignores If-Match, as a server that knows
+    // nothing of page tags; true by default.
+    void setPageTags(bool enabled);
+    // Clears faults, pages, the request log and holidays, and turns page tags back on.
     void reset();
 
 private:

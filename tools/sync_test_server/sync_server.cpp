@@ -294,9 +294,13 @@ void SyncServer::handleApi(const httplib::Request& req, httplib::Response& res, 
 void SyncServer::handleDay(const httplib::Request& req, httplib::Response& res, const std::string& method,
                            const std::string& db, const std::string& key)
 {
+    const bool tags = tagsEnabled_.load();
     if (method == "GET") {
         const std::optional<std::string> page = store_.get(db, key);
-        return reply(res, 200, page ? *page : emptyPage(key));
+        const std::string body = page ? *page : emptyPage(key);
+        if (tags)
+            res.set_header("ETag", sync_protocol::pageTag(body));
+        return reply(res, 200, body);
     }
     if (method == "PUT") {
         const Json page = Json::parse(req.body, nullptr, false);
@@ -305,7 +309,20 @@ void SyncServer::handleDay(const httplib::Request& req, httplib::Response& res, 
         const auto date = page.find("date");
         if (date == page.end() || !date->is_string() || date->get<std::string>() != key)
             return fail(res, 400, "BAD_REQUEST", "The page's \"date\" must equal the day key of the path");
+        // The check of If-Match and the write are one step.
+        std::lock_guard lock(writeMutex_);
+        if (tags && req.has_header("If-Match")) {
+            const std::optional<std::string> stored = store_.get(db, key);
+            const std::string current = stored ? *stored : emptyPage(key);
+            const std::string tag = sync_protocol::pageTag(current);
+            if (!sync_protocol::tagMatches(req.get_header_value("If-Match"), tag)) {
+                res.set_header("ETag", tag);
+                return reply(res, 412, current);
+            }
+        }
         store_.put(db, key, req.body);
+        if (tags)
+            res.set_header("ETag", sync_protocol::pageTag(req.body));
         return reply(res, 200, req.body);
     }
     if (method == "DELETE") {
@@ -331,7 +348,15 @@ void SyncServer::handleAdmin(const httplib::Request& req, httplib::Response& res
         faults_.clear();
         return ok(res);
     }
+    if (path == "/__admin/tags" && method == "POST") {
+        const Json body = Json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object() || !body.contains("enabled") || !body["enabled"].is_boolean())
+            return fail(res, 400, "BAD_REQUEST", R"(Expected {"enabled": true or false})");
+        tagsEnabled_ = body["enabled"].get<bool>();
+        return ok(res);
+    }
     if (path == "/__admin/reset" && method == "POST") {
+        tagsEnabled_ = true;
         faults_.clear();
         store_.clear();
         log_.clear();

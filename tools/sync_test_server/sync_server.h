@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,5 +36,7 @@ private:
     FaultTable faults_;
     RequestLog log_;
     std::mutex holidaysMutex_;
+    std::mutex writeMutex_;                 // day writes, each with the check of its If-Match
+    std::atomic<bool> tagsEnabled_{true};   // ETag answers and If-Match checks
     std::map<long long, std::string> holidays_;  // year → JSON object text of key → name
 };

@@ -2,6 +2,7 @@
 
 #include "models/json_io.h"
 #include "services/store/database_connection.h"
+#include "services/store/page_history.h"
 #include "services/store/database_queries.h"
 
 #include <optional>
@@ -215,6 +216,7 @@ void importAll(DatabaseConnection& db, const QByteArray& jsonObjectText, const s
         // A failing write is not skipped: it ends the import and reaches the caller; the
         // batches committed before stay.
         if (!batch) batch.emplace(db);
+        page_history::keepCachedPage(db, page.date, pageJson, VersionReason::import);
         database_queries::saveDayCacheTo(db, page, pageJson);
         database_queries::addPendingChangeTo(db, page.date, QString::fromUtf8(pageJson));
         if (++inBatch == kDaysPerCommit) {

@@ -3,6 +3,7 @@
 #include "models/date_time.h"
 #include "services/store/database_search.h"
 #include "services/store/owner_only_file.h"
+#include "services/store/page_history.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,6 +62,7 @@ std::unique_ptr<DatabaseConnection> DatabaseConnection::open(const QString& docu
     db->exec("PRAGMA mmap_size = 268435456");
     database_search::registerFunctions(db->handle());
     db->migrate();
+    page_history::prune(*db, DateTime::nowUtc().microsecondsSinceEpoch());
     return db;
 }
 
@@ -78,8 +80,23 @@ void DatabaseConnection::migrate() {
     } else if (version == 1) {
         createHolidaysTable();
     }
-    // A file of a newer (or unknown) version is left exactly as it is, version number included.
-    if (version == 0 || version == 1) exec("PRAGMA user_version = 2");
+    // Version 3: the page each day last agreed on with the server, and the versions of pages
+    // that something other than an edit here replaced. The tables above stay as they are.
+    if (version >= 0 && version <= 2) {
+        exec("CREATE TABLE IF NOT EXISTS agreed_days (date TEXT PRIMARY KEY, data_json TEXT NOT NULL, tag TEXT)");
+        exec("CREATE TABLE IF NOT EXISTS page_history (id INTEGER PRIMARY KEY AUTOINCREMENT, date TEXT NOT NULL, "
+             "data_json TEXT NOT NULL, reason TEXT NOT NULL, saved_at INTEGER NOT NULL, clashes_json TEXT)");
+        exec("CREATE INDEX IF NOT EXISTS page_history_by_date ON page_history (date, id)");
+        // A day that is not queued holds what was last downloaded or sent: what both agree on.
+        if (version > 0) {
+            exec("INSERT OR IGNORE INTO agreed_days (date, data_json, tag) SELECT date, data_json, NULL FROM cached_days "
+                 "WHERE date NOT IN (SELECT entity_id FROM pending_changes)");
+        }
+        // A file of a newer (or unknown) version is left exactly as it is, version number included.
+        exec("PRAGMA user_version = 3");
+    }
+    keepsHistory_ = queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                             "name IN ('agreed_days', 'page_history')") == 2;
     transaction.commit();
 }
 

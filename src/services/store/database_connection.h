@@ -55,9 +55,15 @@ public:
         return true;
     }
 
+    // Whether the file has the agreed pages and the page history (a file of a newer version
+    // written without them is used without them).
+    bool keepsHistory() const { return keepsHistory_; }
+
 private:
     explicit DatabaseConnection(const QString& path) : SqliteConnection(path) {}
     void migrate();
+
+    bool keepsHistory_ = false;
 
     std::int64_t lastQueueStampUs_ = std::numeric_limits<std::int64_t>::min();
     QueueIndex queueIndex_;

@@ -1,6 +1,7 @@
 #include "services/store/database_queries.h"
 
 #include "services/store/database_connection.h"
+#include "services/store/page_history.h"
 
 #include <QDebug>
 #include <QVariantMap>
@@ -20,6 +21,16 @@ QVariant columnValue(const SqliteStatement& stmt, int column) {
     case SQLITE_BLOB: return QVariant(stmt.utf8(column));
     default: return QVariant();
     }
+}
+
+bool isQueued(DatabaseConnection& db, const QString& dayKey) {
+    SqliteStatement queued = db.cached("SELECT 1 FROM pending_changes WHERE entity_id = ?1");
+    queued.bind(1, dayKey);
+    return queued.step();
+}
+
+bool hasContent(const DayPage& page) {
+    return !page.notes.isEmpty() || !page.todos.isEmpty() || !page.timelineEntries.isEmpty();
 }
 
 // "2026-03": the year in plain decimal, the month in two digits.
@@ -161,7 +172,27 @@ bool hasPendingChanges(DatabaseConnection& db) {
     return stmt.step() && stmt.integer(0) > 0;
 }
 
-void clearCacheOnly(DatabaseConnection& db) { db.cached("DELETE FROM cached_days").run(); }
+void clearCacheOnly(DatabaseConnection& db) {
+    SqliteTransaction transaction(db);
+    // Every page with something on it is kept as a version before it goes.
+    QList<QPair<QString, QByteArray>> pages;
+    {
+        SqliteStatement rows = db.cached("SELECT date, data_json FROM cached_days");
+        while (rows.step()) {
+            if (rows.isText(0) && rows.isText(1)) pages.push_back({rows.text(0), rows.utf8(1)});
+        }
+    }
+    for (const auto& [date, json] : pages) {
+        try {
+            const DayPage page = DayPage::fromJsonText(json);
+            if (page.date == date && hasContent(page)) page_history::keepPage(db, page, VersionReason::reset);
+        } catch (const std::exception&) {
+            // A page that does not read cannot be shown again either.
+        }
+    }
+    db.cached("DELETE FROM cached_days").run();
+    transaction.commit();
+}
 
 void pruneCachedDaysExcept(DatabaseConnection& db, const QSet<QString>& keepKeys) {
     QList<QString> doomed;
@@ -177,6 +208,8 @@ void pruneCachedDaysExcept(DatabaseConnection& db, const QSet<QString>& keepKeys
     if (doomed.isEmpty()) return;
     SqliteTransaction transaction(db);
     for (const QString& key : doomed) {
+        // The server has no page of the day any more: what was cached is kept as a version.
+        if (!isQueued(db, key)) page_history::keepCachedPage(db, key, QByteArray(), VersionReason::server);
         SqliteStatement remove = db.cached(
             "DELETE FROM cached_days WHERE date = ?1 AND date NOT IN (SELECT entity_id FROM pending_changes)");
         remove.bind(1, key);
@@ -250,16 +283,78 @@ QMap<QString, QString> getHolidaysForMonth(DatabaseConnection& db, int year, int
 }
 
 bool completeUpload(DatabaseConnection& db, qint64 id, const QString& sentPayload, const DayPage& plainPage) {
+    return completeUpload(db, id, sentPayload, plainPage, std::nullopt, std::nullopt);
+}
+
+bool completeUpload(DatabaseConnection& db, qint64 id, const QString& queuedPayload, const DayPage& sentPage,
+                    const std::optional<QString>& tag, const std::optional<QString>& mergeClashes) {
     SqliteTransaction transaction(db);
+    bool unchanged = false;
     {
         SqliteStatement find = db.cached("SELECT payload_json FROM pending_changes WHERE id = ?1");
         find.bind(1, id);
-        if (!find.step() || !find.isText(0) || find.text(0) != sentPayload) return false;
+        unchanged = find.step() && find.isText(0) && find.text(0) == queuedPayload;
     }
-    deletePendingChange(db, id);
-    saveDayCacheTo(db, plainPage);
+    if (unchanged) {
+        const QByteArray sentJson = sentPage.toJsonText();
+        // A merge replaces this computer's page: it is kept, with the values that lost.
+        if (mergeClashes) page_history::keepCachedPage(db, sentPage.date, sentJson, VersionReason::merge, *mergeClashes);
+        deletePendingChange(db, id);
+        saveDayCacheTo(db, sentPage, sentJson);
+        page_history::setAgreedPage(db, sentPage, tag);
+    } else {
+        // Edited while it was sent: the newer edit builds on the page that was queued, so that
+        // page is what this computer last agreed on. What the server holds beyond it (a merge)
+        // differs from it, and the next pass merges again instead of overwriting it.
+        std::optional<DayPage> queued;
+        try {
+            queued = DayPage::fromJsonText(queuedPayload.toUtf8());
+        } catch (const std::exception&) {
+            return false;
+        }
+        page_history::setAgreedPage(db, *queued, std::nullopt);
+        // The values that lost are kept even though the merge did not reach the cache.
+        if (mergeClashes && !mergeClashes->isEmpty()) page_history::keepPage(db, *queued, VersionReason::merge, *mergeClashes);
+    }
     transaction.commit();
-    return true;
+    return unchanged;
+}
+
+namespace {
+
+// Inside the caller's transaction. A queued day's page is built on the page agreed before, which
+// therefore stays the agreed one.
+void cacheServerPage(DatabaseConnection& db, const DayPage& page, const QByteArray& json,
+                     const std::optional<QString>& tag) {
+    page_history::keepCachedPage(db, page.date, json, VersionReason::server);
+    saveDayCacheTo(db, page, json);
+    if (isQueued(db, page.date)) return;
+    if (tag) {
+        page_history::setAgreedPage(db, page, tag);
+    } else {
+        page_history::agreeUnlessSame(db, page.date, json);
+    }
+}
+}  // namespace
+
+void saveServerPage(DatabaseConnection& db, const DayPage& page, const std::optional<QString>& tag) {
+    const QByteArray json = page.toJsonText();
+    SqliteTransaction transaction(db);
+    cacheServerPage(db, page, json, tag);
+    transaction.commit();
+}
+
+std::optional<DayPage> restoreVersion(DatabaseConnection& db, qint64 id, const DateTime& now) {
+    SqliteTransaction transaction(db);
+    const std::optional<PageVersion> version = page_history::version(db, id);
+    if (!version) return std::nullopt;
+    const DayPage page = version->page.copyWith({.updatedAt = now});
+    const QByteArray json = page.toJsonText();
+    page_history::keepCachedPage(db, page.date, json, VersionReason::restore);
+    saveDayCacheTo(db, page, json);
+    addPendingChangeTo(db, page.date, QString::fromUtf8(json));
+    transaction.commit();
+    return page;
 }
 
 bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayload) {
@@ -273,13 +368,12 @@ bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayloa
 namespace {
 
 // Inside the caller's transaction.
+// The server's pages become the cached and the agreed ones, except on queued days. A cached page
+// that differs is kept as a version; an agreed page that is unchanged keeps its tag.
 void cacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages) {
     for (const DayPage& page : pages) {
-        SqliteStatement stmt = db.cached(
-            "INSERT OR REPLACE INTO cached_days (date, data_json, updated_at) SELECT ?1, ?2, ?3 "
-            "WHERE NOT EXISTS (SELECT 1 FROM pending_changes WHERE entity_id = ?1)");
-        stmt.bind(1, page.date).bind(2, page.toJsonText()).bind(3, page.updatedAt.toText());
-        stmt.run();
+        if (isQueued(db, page.date)) continue;
+        cacheServerPage(db, page, page.toJsonText(), std::nullopt);
     }
 }
 

@@ -34,6 +34,7 @@ void persistEdit(DatabaseConnection& db, const DayPage& page);
 QList<PendingChange> getPendingChanges(DatabaseConnection& db);
 void deletePendingChange(DatabaseConnection& db, qint64 id);
 bool hasPendingChanges(DatabaseConnection& db);
+// Every cached page with something on it is kept as a version first.
 void clearCacheOnly(DatabaseConnection& db);
 void pruneCachedDaysExcept(DatabaseConnection& db, const QSet<QString>& keepKeys);
 void saveHolidays(DatabaseConnection& db, const HolidaySet& namesByDayKey);
@@ -42,6 +43,20 @@ std::optional<QString> getHolidayName(DatabaseConnection& db, const QString& dat
 QSet<QString> getDatesWithContentForMonth(DatabaseConnection& db, int year, int month);
 QMap<QString, QString> getHolidaysForMonth(DatabaseConnection& db, int year, int month);
 bool completeUpload(DatabaseConnection& db, qint64 id, const QString& sentPayload, const DayPage& plainPage);
+// When the queue row `id` still holds `queuedPayload`: deletes it, caches `sentPage` and makes
+// it the day's agreed page with the server's tag. Otherwise the page that was queued becomes the
+// agreed page (without a tag). With `mergeClashes` (the sent page is a merge; a JSON array of
+// the losing values, or empty), the page the merge replaces is kept as a version with them.
+// Gives whether the row was deleted.
+bool completeUpload(DatabaseConnection& db, qint64 id, const QString& queuedPayload, const DayPage& sentPage,
+                    const std::optional<QString>& tag, const std::optional<QString>& mergeClashes);
+// A page downloaded from the server: the cached page it replaces is kept as a version when it
+// differs, and the page becomes the day's cached page and, unless the day is queued, its agreed
+// page (with `tag`; without one, an agreed page equal to it keeps its tag), in one transaction.
+void saveServerPage(DatabaseConnection& db, const DayPage& page, const std::optional<QString>& tag);
+// Writes version `id` back as an edit dated `now` (cached and queued); the cached page it
+// replaces is kept as a version. None when there is no such version.
+std::optional<DayPage> restoreVersion(DatabaseConnection& db, qint64 id, const DateTime& now);
 // Deletes the row only while it is still a delete carrying sentPayload.
 bool completeDelete(DatabaseConnection& db, qint64 id, const QString& sentPayload);
 void saveDaysCacheUnlessQueued(DatabaseConnection& db, const QList<DayPage>& pages);

@@ -3,6 +3,7 @@
 #include "services/store/database_backup.h"
 #include "services/store/database_connection.h"
 #include "services/store/database_queries.h"
+#include "services/store/page_history.h"
 #include "services/store/database_search.h"
 #include "services/tasks/off_thread.h"
 
@@ -255,7 +256,7 @@ QCoro::Task<std::optional<DayPage>> DatabaseService::getDayOf(QString dbName, QS
 
 QCoro::Task<void> DatabaseService::saveDayCache(DayPage page) {
     auto task = _withDatabase(Done{}, [page](DatabaseConnection& db) {
-        _saveDayCacheTo(db, page);
+        database_queries::saveServerPage(db, page, std::nullopt);
         return Done{};
     });
     co_await task;
@@ -417,6 +418,56 @@ QCoro::Task<bool> DatabaseService::completeUpload(DatabaseBinding binding, qint6
     const bool completed = co_await task;
     if (completed && self) Q_EMIT uploadCompleted(dbName);
     co_return completed;
+}
+
+QCoro::Task<bool> DatabaseService::completeUpload(DatabaseBinding binding, qint64 id, QString queuedPayload,
+                                                  DayPage sentPage, std::optional<QString> tag,
+                                                  std::optional<QString> mergeClashes) {
+    QPointer<DatabaseService> self(this);
+    const QString dbName = binding.dbName();
+    auto task = _withBinding(std::move(binding), false,
+                             [id, queuedPayload, sentPage, tag, mergeClashes](DatabaseConnection& db) {
+        return database_queries::completeUpload(db, id, queuedPayload, sentPage, tag, mergeClashes);
+    });
+    const bool completed = co_await task;
+    if (completed && self) Q_EMIT uploadCompleted(dbName);
+    co_return completed;
+}
+
+QCoro::Task<std::optional<AgreedPage>> DatabaseService::agreedPage(DatabaseBinding binding, QString dayKey) {
+    auto task = _withBinding(std::move(binding), std::optional<AgreedPage>(), [dayKey](DatabaseConnection& db) {
+        return page_history::agreedPage(db, dayKey);
+    });
+    co_return co_await task;
+}
+
+QCoro::Task<void> DatabaseService::saveServerPage(DayPage page, std::optional<QString> tag) {
+    auto task = _withDatabase(Done{}, [page, tag](DatabaseConnection& db) {
+        database_queries::saveServerPage(db, page, tag);
+        return Done{};
+    });
+    co_await task;
+}
+
+QCoro::Task<QList<PageVersion>> DatabaseService::versionsOf(QString dayKey) {
+    auto task = _withDatabase(QList<PageVersion>(), [dayKey](DatabaseConnection& db) {
+        return page_history::versionsOf(db, dayKey);
+    });
+    co_return co_await task;
+}
+
+QCoro::Task<std::optional<PageVersion>> DatabaseService::pageVersion(qint64 id) {
+    auto task = _withDatabase(std::optional<PageVersion>(), [id](DatabaseConnection& db) {
+        return page_history::version(db, id);
+    });
+    co_return co_await task;
+}
+
+QCoro::Task<std::optional<DayPage>> DatabaseService::restoreVersion(DatabaseBinding binding, qint64 id, DateTime now) {
+    auto task = _withBinding(std::move(binding), std::optional<DayPage>(), [id, now](DatabaseConnection& db) {
+        return database_queries::restoreVersion(db, id, now);
+    }, true);
+    co_return co_await task;
 }
 
 QCoro::Task<int> DatabaseService::queueEveryDay(QList<DayPage> pages) {

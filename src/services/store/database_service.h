@@ -3,6 +3,7 @@
 #include "models/category_type.h"
 #include "models/day_page.h"
 #include "models/holiday_set.h"
+#include "models/page_version.h"
 #include "models/pending_change.h"
 #include "models/search_hit.h"
 
@@ -93,6 +94,9 @@ public:
     // current: read on the open connection when it is the current one, otherwise on its file
     // opened for this read alone. Nothing when that notebook has no file yet (none is made).
     QCoro::Task<std::optional<DayPage>> getDayOf(QString dbName, QString dateKey);
+    // Caches a page downloaded from the server (the only pages written this way): the cached
+    // page it replaces is kept as a version, and unless the day is queued the page becomes the
+    // one this computer and the server agree on (saveServerPage without a tag).
     QCoro::Task<void> saveDayCache(DayPage page);
     QCoro::Task<void> addPendingChange(QString dateKey, QString payloadJson);
     QCoro::Task<QList<PendingChange>> getPendingChanges();
@@ -142,6 +146,29 @@ public:
     // cached day that is not queued yet, so that the whole notebook is sent again. Gives the
     // number of queued changes afterwards (0 without a database).
     QCoro::Task<int> queueEveryDay(QList<DayPage> pages);
+
+    // The page this computer and the server last agreed on for the day, with the server's tag
+    // when it gave one; none when there is no such page (or no database).
+    QCoro::Task<std::optional<AgreedPage>> agreedPage(DatabaseBinding binding, QString dayKey);
+    // The upload's end: like completeUpload, and the sent page becomes the day's agreed page
+    // with the server's tag. When the queue row changed meanwhile, the page that was queued
+    // becomes the agreed page (without a tag) and the row stays. With `mergeClashes` the sent
+    // page is a merge: the page it replaces is kept as a version with the losing values (a JSON
+    // array text, empty when none lost).
+    QCoro::Task<bool> completeUpload(DatabaseBinding binding, qint64 id, QString queuedPayload, DayPage sentPage,
+                                     std::optional<QString> tag, std::optional<QString> mergeClashes = std::nullopt);
+    // A page downloaded from the server, for the current notebook: the cached page it replaces
+    // is kept as a version, and unless the day is queued it becomes the day's agreed page with
+    // that tag (without one, an agreed page equal to it keeps its tag).
+    QCoro::Task<void> saveServerPage(DayPage page, std::optional<QString> tag);
+    // The current notebook's versions of a day, newest first (the page history; never uploaded).
+    QCoro::Task<QList<PageVersion>> versionsOf(QString dayKey);
+    // One version by its id; none when it is gone (or there is no database).
+    QCoro::Task<std::optional<PageVersion>> pageVersion(qint64 id);
+    // Brings a version back as an edit of its day dated `now` (cached and queued, in one
+    // transaction); the page it replaces is kept as a version. Gives the restored page, none
+    // when the version is gone.
+    QCoro::Task<std::optional<DayPage>> restoreVersion(DatabaseBinding binding, qint64 id, DateTime now);
 
 Q_SIGNALS:
     // A queued change of that notebook has been sent and taken off the queue.

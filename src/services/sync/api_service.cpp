@@ -163,7 +163,7 @@ QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByte
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw NetworkException(raw->errorString());
-    co_return HttpResponse{status.toInt(), std::move(answer)};
+    co_return HttpResponse{status.toInt(), std::move(answer), raw->rawHeader("ETag")};
 }
 
 void ApiService::throwApiError(const HttpResponse& response, const QString& fallback) {
@@ -185,10 +185,46 @@ void ApiService::throwApiError(const HttpResponse& response, const QString& fall
 }
 
 QCoro::Task<HttpResponse> ApiService::request(const char* verb, const QString& path, const QByteArray& body,
-                                              int timeoutMs, QIODevice* sink) const {
+                                              int timeoutMs, QIODevice* sink,
+                                              QList<QPair<QByteArray, QByteArray>> extraHeaders) const {
     // Not a coroutine: its temporaries end here, and send() keeps its own copies.
-    return send(network_, QByteArray(verb), _uri(path), _headers(), body, timeoutMs,
+    QList<QPair<QByteArray, QByteArray>> headers = _headers();
+    headers += extraHeaders;
+    return send(network_, QByteArray(verb), _uri(path), headers, body, timeoutMs,
                 sink ? maxExportBytes_ : maxAnswerBytes_, sink);
+}
+
+namespace {
+std::optional<QString> tagOf(const HttpResponse& response) {
+    if (response.etag.isEmpty()) return std::nullopt;
+    return QString::fromLatin1(response.etag);
+}
+}  // namespace
+
+QCoro::Task<TaggedDay> ApiService::getDayTagged(QString dateKey) const {
+    auto exchange = request("GET", dayPath(dateKey), {}, kDayTimeoutMs);
+    const HttpResponse response = co_await std::move(exchange);
+    if (response.status != 200) throwApiError(response, kGetDayFailed);
+    DayPage page = json_io::dayPageFromJson(parseObject(response.body));
+    if (page.date != dateKey) throw ApiException(kGetDayFailed + QStringLiteral(" (date ") + page.date + u')', false, false);
+    co_return TaggedDay{std::move(page), tagOf(response)};
+}
+
+QCoro::Task<std::optional<QString>> ApiService::saveDayIf(DayPage page, std::optional<QString> ifMatch) const {
+    QList<QPair<QByteArray, QByteArray>> extra;
+    if (ifMatch) extra.push_back({"If-Match", ifMatch->toLatin1()});
+    const QString dateKey = page.date;
+    auto exchange = request("PUT", dayPath(dateKey), page.toJsonText(), kDayTimeoutMs, nullptr, extra);
+    const HttpResponse response = co_await std::move(exchange);
+    if (response.status == 412) {
+        // The answer holds the page the server has now; one that does not read is a failure.
+        DayPage current = json_io::dayPageFromJson(parseObject(response.body));
+        if (current.date != dateKey) throwApiError(response, kSaveDayFailed);
+        throw PageChangedException(kSaveDayFailed + QStringLiteral(" (HTTP 412)"), std::move(current), tagOf(response));
+    }
+    if (response.status != 200) throwApiError(response, kSaveDayFailed);
+    json_io::dayPageFromJson(parseObject(response.body));  // a 200 must carry the page
+    co_return tagOf(response);
 }
 
 QCoro::Task<DayPage> ApiService::getDay(QString dateKey) const {

@@ -39,6 +39,23 @@ public:
 struct HttpResponse {
     int status = 0;
     QByteArray body;
+    QByteArray etag;  // the answer's ETag header, empty without one
+};
+
+// A day's page with the server's version of it (its ETag), when the server gives one.
+struct TaggedDay {
+    DayPage page;
+    std::optional<QString> tag;
+};
+
+// A conditional write the server refused (412) because the stored page changed meanwhile; it
+// carries the page the server holds now and that page's tag.
+class PageChangedException : public ApiException {
+public:
+    PageChangedException(const QString& message, DayPage current, std::optional<QString> tag)
+        : ApiException(message, false, false), current(std::move(current)), tag(std::move(tag)) {}
+    DayPage current;
+    std::optional<QString> tag;
 };
 
 // Client of one notebook's sync server. Holds no mutable state;
@@ -78,6 +95,12 @@ public:
 
     QCoro::Task<DayPage> getDay(QString dateKey) const;
     QCoro::Task<DayPage> saveDay(DayPage page) const;
+    // getDay with the answer's tag.
+    QCoro::Task<TaggedDay> getDayTagged(QString dateKey) const;
+    // saveDay sent with "If-Match: <tag>" when a tag is given; gives the tag of the stored page
+    // (none when the server gives none). A 412 answer throws PageChangedException with the page
+    // in its body.
+    QCoro::Task<std::optional<QString>> saveDayIf(DayPage page, std::optional<QString> ifMatch) const;
     QCoro::Task<void> deleteDay(QString dateKey) const;
     QCoro::Task<ServerExport> exportAll() const;
     QCoro::Task<TestConnectionResult> testConnection() const;
@@ -115,7 +138,8 @@ private:
     static QString dayPath(const QString& dateKey);
     // One request to this notebook's server with the standard headers.
     QCoro::Task<HttpResponse> request(const char* verb, const QString& path, const QByteArray& body,
-                                      int timeoutMs, QIODevice* sink = nullptr) const;
+                                      int timeoutMs, QIODevice* sink = nullptr,
+                                      QList<QPair<QByteArray, QByteArray>> extraHeaders = {}) const;
 
     QString baseUrl_;
     QString apiKey_;
