@@ -18,6 +18,7 @@ class QNetworkAccessManager;
 class SearchNotifier;
 class SettingsNotifier;
 class SyncService;
+class WeekNotifier;
 
 // Owns the application's controllers and services for the whole run and makes each on first
 // use. The application builds one with default options; a test builds its own with a
@@ -72,6 +73,8 @@ public:
     std::shared_ptr<SyncService> sync();
     DayNotifier& day();
     SearchNotifier& search();
+    // The pages of the week the week view shows.
+    WeekNotifier& week();
     // The change of a notebook's encryption key; it outlives the screens that start it.
     NotebookRekey& rekey();
 
@@ -92,5 +95,6 @@ private:
     std::shared_ptr<SyncService> sync_;
     std::unique_ptr<DayNotifier> day_;
     std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
+    std::unique_ptr<WeekNotifier> week_;      // goes before the store and the day controller it uses
     std::unique_ptr<NotebookRekey> rekey_;    // goes before the controllers it drives
 };

@@ -89,6 +89,8 @@ SettingsState SettingsState::copyWith(const Changes& c) const {
     if (c.isGoogleCalendarEnabled) s.isGoogleCalendarEnabled = *c.isGoogleCalendarEnabled;
     if (c.googleCalendarPresets) s.googleCalendarPresets = *c.googleCalendarPresets;
     if (c.showJapaneseHolidays) s.showJapaneseHolidays = *c.showJapaneseHolidays;
+    if (c.weekView) s.weekView = *c.weekView;
+    if (c.weekStartsOnSunday) s.weekStartsOnSunday = *c.weekStartsOnSunday;
     if (c.unreadableKeys) s.unreadableKeys = *c.unreadableKeys;
     if (c.keysLoading) s.keysLoading = *c.keysLoading;
     return s;
@@ -207,6 +209,8 @@ SettingsState SettingsNotifier::readState() {
     s.showJapaneseHolidays = store.contains(kShowJapaneseHolidays)
                                  ? storedBool(store.value(kShowJapaneseHolidays)).value_or(true)
                                  : isJapaneseSystem(systemLocale_);
+    s.weekView = storedBool(store.value(kWeekView)).value_or(false);
+    s.weekStartsOnSunday = storedBool(store.value(kWeekStartsOnSunday)).value_or(false);
 
     const QVariant presets = store.value(kGoogleCalendarPresets);
     if (presets.typeId() == QMetaType::QString) {
@@ -328,6 +332,18 @@ QCoro::Task<void> SettingsNotifier::setGoogleCalendarEnabled(bool enabled) {
 QCoro::Task<void> SettingsNotifier::setShowJapaneseHolidays(bool show) {
     write(kShowJapaneseHolidays, show);
     assign(state_.copyWith({.showJapaneseHolidays = show}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::setWeekView(bool on) {
+    write(kWeekView, on);
+    assign(state_.copyWith({.weekView = on}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::setWeekStartsOnSunday(bool on) {
+    write(kWeekStartsOnSunday, on);
+    assign(state_.copyWith({.weekStartsOnSunday = on}));
     co_return;
 }
 

@@ -28,6 +28,10 @@ struct SettingsState {
     bool isGoogleCalendarEnabled = false;
     QList<GoogleCalendarPreset> googleCalendarPresets;
     bool showJapaneseHolidays = true;
+    // The day screen shows a week of pages side by side instead of one page.
+    bool weekView = false;
+    // A week starts on Sunday instead of Monday.
+    bool weekStartsOnSunday = false;
     // Notebooks whose keys are kept in the credential store but could not be read from it,
     // id -> why. Such a notebook has empty keys here and is not synced.
     QMap<QString, QString> unreadableKeys;
@@ -45,6 +49,8 @@ struct SettingsState {
         std::optional<bool> isGoogleCalendarEnabled;
         std::optional<QList<GoogleCalendarPreset>> googleCalendarPresets;
         std::optional<bool> showJapaneseHolidays;
+        std::optional<bool> weekView;
+        std::optional<bool> weekStartsOnSunday;
         std::optional<QMap<QString, QString>> unreadableKeys;
         std::optional<QSet<QString>> keysLoading;
     };
@@ -83,6 +89,8 @@ public:
     static constexpr auto kGoogleCalendarEnabled = "google_calendar_enabled";
     static constexpr auto kGoogleCalendarPresets = "google_calendar_presets";
     static constexpr auto kShowJapaneseHolidays = "show_japanese_holidays";
+    static constexpr auto kWeekView = "week_view";
+    static constexpr auto kWeekStartsOnSunday = "week_starts_on_sunday";
     // Ids of the notebooks whose keys live in the credential store (their keys are blank in
     // "notebook_profiles").
     static constexpr auto kKeysInCredentialStore = "keys_in_credential_store";
@@ -118,6 +126,8 @@ public:
     QCoro::Task<void> updateAppLanguage(AppLanguage language);
     QCoro::Task<void> setGoogleCalendarEnabled(bool enabled);
     QCoro::Task<void> setShowJapaneseHolidays(bool show);
+    QCoro::Task<void> setWeekView(bool on);
+    QCoro::Task<void> setWeekStartsOnSunday(bool on);
 
     // False, changing nothing, when kMaxProfiles notebooks exist. Ids are not checked.
     QCoro::Task<bool> addProfile(NotebookProfile profile);

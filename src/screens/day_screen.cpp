@@ -22,6 +22,7 @@
 #include "providers/settings_notifier.h"
 #include "screens/day_body_position.h"
 #include "screens/search_print_actions.h"
+#include "screens/week_mode.h"
 #include "settings/settings_screen.h"
 #include "timeline/timeline_canvas.h"
 #include "timeline/timeline_view.h"
@@ -99,6 +100,8 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
 
     buildHeader();
     buildShortcuts();
+    week_ = new WeekMode(*this, scope_, page, {dateBar_, body_});
+    setHeaderAction(HeaderAction::weekToggle, week_->toggle());
     connect(dateBar_, &DateBar::previousDay, this, &DayScreen::showPreviousDay);
     connect(dateBar_, &DateBar::nextDay, this, &DayScreen::showNextDay);
     connect(dateBar_, &DateBar::pickDate, this, &DayScreen::pickDate);
@@ -241,6 +244,10 @@ void DayScreen::commitCompositions() {
 
 void DayScreen::moveDays(int days) {
     commitCompositions();
+    if (week_ && week_->isWeek()) {
+        week_->moveWeeks(days > 0 ? 1 : -1);
+        return;
+    }
     // Calendar days, not 24 hours: a day of a clock change is 23, 25 or 24.5 hours long.
     runDetached(day_.changeDay(addDaysToKey(day_.state().currentDay.date, days)), "changeDay");
 }
@@ -429,6 +436,7 @@ void DayScreen::retranslate() {
     refreshButton_->setLabel(t.refreshLatest());
     settingsButton_->setLabel(t.settingsTitle());
     dateBar_->retranslate();
+    if (week_) week_->retranslate();
 }
 
 bool DayScreen::eventFilter(QObject* watched, QEvent* event) {

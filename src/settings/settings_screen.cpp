@@ -198,6 +198,15 @@ void SettingsScreen::build() {
     });
     holidays->body()->addWidget(switchRow(s.showHolidays(), s.showHolidaysSubtitle(), extra(ExtraIcon::flag), holidays_, holidays));
 
+    // The week view's first day.
+    auto* week = addSection(int(ExtraIcon::calendar), true, s.weekViewSection());
+    weekStart_ = new SwitchButton(week);
+    weekStart_->setObjectName(QStringLiteral("weekStartSwitch"));
+    connect(weekStart_, &SwitchButton::clicked, this, [this](bool on) {
+        runDetached(scope_.settings().setWeekStartsOnSunday(on), "setWeekStartsOnSunday");
+    });
+    week->body()->addWidget(switchRow(s.weekStartsOnSunday(), s.weekStartsOnSundaySubtitle(), {}, weekStart_, week));
+
     // 6. Calendar hand-off
     auto* calendar = addSection(int(ExtraIcon::calendar), true, s.calendarIntegration());
     calendar_ = new SwitchButton(calendar);
@@ -280,6 +289,7 @@ void SettingsScreen::refresh() {
     category_->setCurrentValue(int(state.defaultCategory));
     fontSize_->setCurrentValue(int(state.fontSizeScale));
     holidays_->setChecked(state.showJapaneseHolidays);
+    weekStart_->setChecked(state.weekStartsOnSunday);
     calendar_->setChecked(state.isGoogleCalendarEnabled);
     presetsBlock_->setVisible(state.isGoogleCalendarEnabled);
 

@@ -79,6 +79,7 @@ private:
     SegmentedChoice* category_ = nullptr;
     SegmentedChoice* fontSize_ = nullptr;
     SwitchButton* holidays_ = nullptr;
+    SwitchButton* weekStart_ = nullptr;
     SwitchButton* calendar_ = nullptr;
     QWidget* presetsBlock_ = nullptr;
     QVBoxLayout* presetList_ = nullptr;

@@ -4,7 +4,7 @@
 set(_samples
   models=models/day_page.h l10n=l10n/app_strings.h services=services/store/page_scan.h
   providers=providers/day_notifier.h kit=kit/pill.h day=day/date_bar.h
-  timeline=timeline/timeline_view.h settings=settings/settings_screen.h
+  timeline=timeline/timeline_view.h week=week/week_view.h settings=settings/settings_screen.h
   search=search/search_screen.h print=print/range_print_flow.h screens=screens/day_screen.h
   main=main/my_app.h)
 # library: the folders it may see; every other folder of the list above must stay out of sight.
@@ -15,10 +15,11 @@ set(_sees
   "varnel_kit:models services providers l10n kit"
   "varnel_day:models services providers l10n kit day"
   "varnel_timeline:models services providers l10n kit timeline"
+  "varnel_week:models services providers l10n kit week"
   "varnel_settings:models services providers l10n kit settings"
   "varnel_search:models services providers l10n kit search"
   "varnel_print:models services providers l10n kit print"
-  "varnel_screens:models services providers l10n kit day timeline settings search print screens")
+  "varnel_screens:models services providers l10n kit day timeline week settings search print screens")
 
 set(_wrong 0)
 foreach(_entry ${_sees})
