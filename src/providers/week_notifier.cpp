@@ -130,8 +130,10 @@ QCoro::Task<void> WeekNotifier::load(QString firstKey) {
         // The holidays kept in the store for the months of the week.
         QMap<QString, QString> holidays;
         const QDate firstDate = calendarDateOfKey(firstKey);
-        for (const QDate month : {firstDate, firstDate.addDays(kDays - 1)}) {
-            if (!holidays.isEmpty() && month.month() == firstDate.month()) continue;
+        const QDate lastDate = firstDate.addDays(kDays - 1);
+        QList<QDate> months{firstDate};
+        if (lastDate.month() != firstDate.month()) months << lastDate;
+        for (const QDate& month : months) {
             auto reading = store.getHolidaysForMonth(month.year(), month.month());
             const QMap<QString, QString> ofMonth = co_await reading;
             if (!self) co_return;

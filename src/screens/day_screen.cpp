@@ -256,6 +256,7 @@ void DayScreen::showPreviousDay() { moveDays(-1); }
 void DayScreen::showNextDay() { moveDays(1); }
 void DayScreen::showToday() {
     commitCompositions();
+    if (week_ && week_->isWeek()) week_->showWeekOf(dateToKey(DateTime::nowLocal()));
     runDetached(day_.changeDate(DateTime::nowLocal()), "changeDate");
 }
 

@@ -88,6 +88,8 @@ void WeekMode::apply(bool week) {
 
 void WeekMode::moveWeeks(int weeks) { runDetached(scope_.week().moveWeeks(weeks), "moveWeeks"); }
 
+void WeekMode::showWeekOf(const QString& dayKey) { runDetached(scope_.week().showWeekOf(dayKey), "showWeekOf"); }
+
 void WeekMode::openDay(const QString& dayKey) {
     runDetached(scope_.day().changeDay(dayKey), "changeDay");
     setWeek(false);

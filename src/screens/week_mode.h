@@ -25,6 +25,8 @@ public:
     void setWeek(bool on);
     // Moves the shown week (Alt+Left / Alt+Right, Ctrl+PageUp / PageDown in the week view).
     void moveWeeks(int weeks);
+    // Shows the week that holds the day (Today in the week view).
+    void showWeekOf(const QString& dayKey);
 
     WeekView* view() const { return view_; }
     QPushButton* toggle() const { return toggle_; }

@@ -180,6 +180,9 @@ private Q_SLOTS:
         QTRY_COMPARE(w.headerKeys(), keysFrom(QStringLiteral("2025-05-05")));
         // The day view keeps its own day meanwhile.
         QCOMPARE(w.day.state().currentDay.date, QStringLiteral("2025-05-07"));
+        // Today brings today's week.
+        QTest::keyClick(w.screen.get(), Qt::Key_T, Qt::ControlModifier);
+        QTRY_VERIFY(w.headerKeys().contains(dateToKey(DateTime::nowLocal())));
     }
 
     void aDaysHeadOpensItInTheDayView() {
