@@ -42,6 +42,7 @@ struct AppStrings {
 
     // ---- Week view ----
     QString weekViewToggle() const { return pick("週", "Week"); }
+    QString dayViewToggle() const { return pick("日", "Day"); }
     QString weekViewToggleName() const { return pick("週表示 (Ctrl+2) / 日表示 (Ctrl+1)", "Week view (Ctrl+2) / day view (Ctrl+1)"); }
     QString previousWeek() const { return pick("前の週", "Previous week"); }
     QString nextWeek() const { return pick("次の週", "Next week"); }

@@ -77,6 +77,7 @@ void WeekMode::setWeek(bool on) {
 
 void WeekMode::apply(bool week) {
     toggle_->setChecked(week);
+    retranslate();
     if (week == isWeek()) return;
     if (week) runDetached(scope_.week().showWeekOf(scope_.day().state().currentDay.date), "showWeekOf");
     for (QWidget* part : dayParts_) part->setVisible(!week);
@@ -126,7 +127,8 @@ void WeekMode::openCard(const QString& dayKey, const QString& id) {
 
 void WeekMode::retranslate() {
     const AppStrings s = AppStrings::of();
-    toggle_->setText(s.weekViewToggle());
+    // The button names the view it goes to.
+    toggle_->setText(toggle_->isChecked() ? s.dayViewToggle() : s.weekViewToggle());
     toggle_->setAccessibleName(s.weekViewToggleName());
     toggle_->setToolTip(s.weekViewToggleName());
 }

@@ -1,4 +1,5 @@
 #include "kit/icon_button.h"
+#include "l10n/app_strings.h"
 #include "providers/day_notifier.h"
 #include "providers/settings_notifier.h"
 #include "providers/week_notifier.h"
@@ -7,6 +8,7 @@
 #include "screens/week_mode.h"
 #include "services/store/database_service.h"
 #include "services/tasks/task_wait.h"
+#include "sync_test_server.h"
 #include "timeline/timeline_entry_dialog.h"
 #include "week/week_card.h"
 #include "week/week_day_header.h"
@@ -14,6 +16,8 @@
 #include "week/week_view.h"
 
 #include <QAccessible>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,9 +39,8 @@ TimelineEntry card(const QString& id, const QString& title, int x, int y, int w,
     return e;
 }
 
-// The week of Children's Day 2025: Monday 5 May to Sunday 11 May.
-void storeWeek(ScopeFixture& f) {
-    f.bootedDay();  // the notebook's store is open
+// Pages of the week of Children's Day 2025 (Monday 5 May to Sunday 11 May): Monday and Thursday.
+QList<DayPage> weekPages() {
     DayPage monday = DayPage::empty(QStringLiteral("2025-05-05"));
     monday.notes = QStringLiteral("\n  Picnic by the river  \nsecond line");
     monday.todos = {TodoItem{.id = QStringLiteral("t1"), .text = QStringLiteral("a"), .done = true},
@@ -47,8 +50,12 @@ void storeWeek(ScopeFixture& f) {
                               card(QStringLiteral("m2"), QStringLiteral("Walk"), 2, 20, 2, 4)};
     DayPage thursday = DayPage::empty(QStringLiteral("2025-05-08"));
     thursday.timelineEntries = {card(QStringLiteral("h1"), QStringLiteral("Dentist"), 1, 30, 3, 3)};
-    waitForTask(f.scope().database().saveDayCache(monday));
-    waitForTask(f.scope().database().saveDayCache(thursday));
+    return {monday, thursday};
+}
+
+void storeWeek(ScopeFixture& f) {
+    f.bootedDay();  // the notebook's store is open
+    for (const DayPage& page : weekPages()) waitForTask(f.scope().database().saveDayCache(page));
 }
 
 struct WeekScreen {
@@ -213,6 +220,7 @@ private Q_SLOTS:
             QTest::keyClick(w.screen.get(), Qt::Key_2, Qt::ControlModifier);
             QTRY_VERIFY(w.mode().isWeek());
             QVERIFY(w.mode().toggle()->isChecked());
+            QCOMPARE(w.mode().toggle()->text(), AppStrings::of().dayViewToggle());
         }
         f.restart();
         {
@@ -258,6 +266,80 @@ private Q_SLOTS:
                                 w.day.state().currentDay.timelineEntries.end(),
                                 [](const TimelineEntry& e) { return e.title == QStringLiteral("Long walk"); }));
         QTRY_VERIFY(w.cardWithTitle(QStringLiteral("Long walk")));
+    }
+
+    void aWeekEditReachesTheServerAsAnOrdinaryPage() {
+        SyncTestServer server;
+        QVERIFY(server.start());
+        QByteArrayList pages;
+        for (const DayPage& page : weekPages()) pages << page.toJsonText();
+        server.loadPages(QStringLiteral("journal"), '[' + pages.join(',') + ']');
+        ScopeFixture f({ScopeFixture::serverNotebook(QStringLiteral("s"), QStringLiteral("journal"), server.baseUrl())});
+        WeekScreen w(f);
+        QTRY_COMPARE(w.day.state().syncStatus, SyncStatus::synced);
+        // The first full download has brought the week into the store.
+        QTRY_VERIFY(waitForTask(f.scope().database().getDay(QStringLiteral("2025-05-08"))).has_value());
+        w.showWeekOf(QStringLiteral("2025-05-05"));
+        QTRY_VERIFY(w.cardWithTitle(QStringLiteral("Dentist")));
+        QTRY_COMPARE(w.day.state().syncStatus, SyncStatus::synced);
+        server.clearLog();
+        QTest::mouseClick(w.cardWithTitle(QStringLiteral("Dentist")), Qt::LeftButton);
+        QTRY_VERIFY(w.mode().openDialog());
+        w.mode().openDialog()->titleField()->setText(QStringLiteral("Dentist at ten"));
+        w.mode().openDialog()->save();
+        QTRY_COMPARE(server.storedPages(QStringLiteral("journal"))
+                         .value(QStringLiteral("2025-05-08")).toObject()
+                         .value(QStringLiteral("timelineEntries")).toArray().at(0).toObject()
+                         .value(QStringLiteral("title")).toString(),
+                     QStringLiteral("Dentist at ten"));
+        // Only day pages went to the server: nothing of the week as such.
+        for (const QJsonObject& request : server.requestLog()) {
+            const QString path = request.value(QStringLiteral("path")).toString();
+            QVERIFY2(path.startsWith(QStringLiteral("/api/days/")) || path.startsWith(QStringLiteral("/api/holidays")) ||
+                         path == QStringLiteral("/api/health"),
+                     qPrintable(path));
+        }
+        QTRY_VERIFY(waitForTask(f.scope().database().getPendingChanges()).isEmpty());
+    }
+
+    void theWeekFollowsTheDayViewAndTheNotebook() {
+        ScopeFixture f({ScopeFixture::localNotebook(QStringLiteral("a"), QStringLiteral("db_a")),
+                        ScopeFixture::localNotebook(QStringLiteral("b"), QStringLiteral("db_b"))});
+        storeWeek(f);
+        WeekScreen w(f);
+        w.showWeekOf(QStringLiteral("2025-05-06"));
+        QTRY_COMPARE(w.view().grid()->cards().size(), 3);
+        // What the day controller holds for its day shows at once (notes are typed there).
+        w.day.updateNotes(QStringLiteral("Typed just now"));
+        QTRY_COMPARE(w.view().headers().at(1)->notesLine(), QStringLiteral("Typed just now"));
+        // Another notebook, another week's pages.
+        waitForTask(w.day.switchNotebook(QStringLiteral("b")));
+        QTRY_COMPARE(w.view().grid()->cards().size(), 0);
+        QTRY_VERIFY(w.view().headers().at(0)->notesLine().isEmpty());
+        QCOMPARE(w.headerKeys().first(), QStringLiteral("2025-05-05"));
+    }
+
+    void aWriteThatFailsIsTold() {
+        ScopeFixture f;
+        storeWeek(f);
+        WeekScreen w(f);
+        w.showWeekOf(QStringLiteral("2025-05-11"));
+        f.scope().database().setEditWriteCheck([] { throw std::runtime_error("disk full"); });
+        QTest::mouseClick(w.cardWithTitle(QStringLiteral("Dentist")), Qt::LeftButton);
+        QTRY_VERIFY(w.mode().openDialog());
+        w.mode().openDialog()->titleField()->setText(QStringLiteral("Dentist at ten"));
+        w.mode().openDialog()->save();
+        QTRY_VERIFY(w.week.state().errorMessage.value_or(QString()).contains(QStringLiteral("disk full")));
+        const auto told = [&w] {
+            const QList<QLabel*> labels = w.screen->findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+                return l->isVisible() && l->text().contains(QStringLiteral("disk full"));
+            });
+        };
+        QTRY_VERIFY(told());
+        // The stored page is as it was.
+        QCOMPARE(waitForTask(f.scope().database().getDay(QStringLiteral("2025-05-08")))->timelineEntries.value(0).title,
+                 QStringLiteral("Dentist"));
     }
 
     void keysReachEveryCard() {
