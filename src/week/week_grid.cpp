@@ -5,6 +5,7 @@
 #include "l10n/journal_colors.h"
 #include "week/week_card.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPaintEvent>
 
@@ -81,24 +82,23 @@ void WeekGrid::placeCards() {
         connect(card, &WeekCard::stepRequested, this, [this, card](Qt::Key key) { step(card, key); });
         pool_ << card;
     }
-    // The cards keep their stacking within a day: a later card of the page lies on top.
+    QHash<const TimelineEntry*, WeekCard*> cardOf;
     QWidget* previous = nullptr;
     for (int i = 0; i < order.size(); ++i) {
         WeekCard* card = pool_.at(i);
         card->setEntry(days_.at(order.at(i).day).date, *order.at(i).entry);
         card->setGeometry(cardRect(order.at(i).day, *order.at(i).entry));
         card->show();
+        cardOf.insert(order.at(i).entry, card);
         if (previous) setTabOrder(previous, card);
         previous = card;
     }
     for (int i = order.size(); i < shown_; ++i) pool_.at(i)->hide();
     shown_ = int(order.size());
-    // Page order is stacking order.
-    for (int d = 0; d < days_.size(); ++d) {
-        for (const TimelineEntry& e : days_.at(d).timelineEntries) {
-            for (int i = 0; i < shown_; ++i) {
-                if (pool_.at(i)->entry().id == e.id && pool_.at(i)->dayKey() == days_.at(d).date) pool_.at(i)->raise();
-            }
+    // The cards keep their page's stacking: a later card of the page lies on top.
+    for (const DayPage& page : std::as_const(days_)) {
+        for (const TimelineEntry& e : page.timelineEntries) {
+            if (WeekCard* card = cardOf.value(&e)) card->raise();
         }
     }
 }
