@@ -4,7 +4,8 @@
 // the action row, the date bar, and the page's sections in the notebook's order.
 //
 // The action row keeps a fixed order: the week toggle, Today, refresh, print, search,
-// settings, sync indicator. Each action is placed with setHeaderAction(slot, widget) in buildHeader().
+// settings, sync indicator. Each action is placed with setHeaderAction(slot, widget), in
+// buildHeader() or, for the week toggle, next to it by the week mode.
 // Section views come from one place, makeSectionView(), keyed by notebook, date and
 // section: a new key means a new view.
 
