@@ -1,5 +1,7 @@
 #include "l10n/app_strings.h"
 
+#include <QStringList>
+
 AppStrings AppStrings::of(const QLocale& locale) { return AppStrings{locale.language() != QLocale::English}; }
 
 QString AppStrings::pick(const char* ja, const char* en) const {
@@ -106,4 +108,50 @@ QString AppStrings::weekdayShort(int index) const {
     static const char* const kEn[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     const int i = (index >= 0 && index < 7) ? index : 0;
     return QString::fromUtf8(isJapanese ? kJa[i] : kEn[i]);
+}
+
+// ---- Week view ----
+namespace {
+const char* const kJaWeekdayNames[] = {"月", "火", "水", "木", "金", "土", "日"};
+const char* const kEnWeekdayNames[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+const char* const kEnMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+}  // namespace
+
+QString AppStrings::weekRange(QDate first, QDate last) const {
+    if (!first.isValid() || !last.isValid()) return {};
+    if (isJapanese) {
+        const QString to = first.year() == last.year()
+                               ? QStringLiteral("%1月%2日 (%3)").arg(last.month()).arg(last.day())
+                                     .arg(QString::fromUtf8(kJaWeekdayNames[last.dayOfWeek() - 1]))
+                               : formatDate(last);
+        return formatDate(first) + QStringLiteral(" 〜 ") + to;
+    }
+    const QString from = QStringLiteral("%1, %2 %3")
+                             .arg(QString::fromLatin1(kEnWeekdayNames[first.dayOfWeek() - 1]),
+                                  QString::fromLatin1(kEnMonthNames[first.month() - 1]))
+                             .arg(first.day());
+    return (first.year() == last.year() ? from : from + QStringLiteral(", ") + QString::number(first.year())) +
+           QStringLiteral(" – ") + formatDate(last);
+}
+
+QString AppStrings::weekDayTitle(QDate date) const {
+    if (!date.isValid()) return {};
+    if (isJapanese) return QStringLiteral("%1 (%2)").arg(date.day()).arg(QString::fromUtf8(kJaWeekdayNames[date.dayOfWeek() - 1]));
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(kEnWeekdayNames[date.dayOfWeek() - 1])).arg(date.day());
+}
+
+QString AppStrings::weekDayName(QDate date, const std::optional<QString>& holiday, int done, int total,
+                                const QString& firstNoteLine) const {
+    QStringList parts{formatDate(date)};
+    if (holiday) parts << holidayPrefix() + *holiday;
+    parts << (total > 0 ? weekTodoCount(done, total) : weekNoTodos());
+    if (!firstNoteLine.isEmpty()) parts << pick("メモ: ", "Notes: ") + firstNoteLine;
+    return parts.join(isJapanese ? QStringLiteral("、") : QStringLiteral(", "));
+}
+
+QString AppStrings::weekCardName(const QString& time, const QString& title, QDate date) const {
+    QStringList parts;
+    if (!time.isEmpty()) parts << time;
+    parts << title << formatDate(date);
+    return parts.join(isJapanese ? QStringLiteral("、") : QStringLiteral(", "));
 }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <optional>
 
 // Every text the user sees, in Japanese and English side by side. Made on demand, as a rule
 // once per (re-)texting of a view: `AppStrings::of()` follows the language in effect.
@@ -38,6 +39,37 @@ struct AppStrings {
                error;
     }
     QString retrySaving() const { return pick("再試行", "Retry"); }
+
+    // ---- Week view ----
+    QString weekViewToggle() const { return pick("週", "Week"); }
+    QString dayViewToggle() const { return pick("日", "Day"); }
+    QString weekViewToggleName() const { return pick("週表示 (Ctrl+2) / 日表示 (Ctrl+1)", "Week view (Ctrl+2) / day view (Ctrl+1)"); }
+    QString previousWeek() const { return pick("前の週", "Previous week"); }
+    QString nextWeek() const { return pick("次の週", "Next week"); }
+    // "2027年1月4日 (月) 〜 1月10日 (日)" / "Mon, Jan 4 – Sun, Jan 10, 2027".
+    QString weekRange(QDate first, QDate last) const;
+    // The short head of a day column: "4 (月)" / "Mon 4".
+    QString weekDayTitle(QDate date) const;
+    QString weekTodoCount(int done, int total) const {
+        return pick("やること ", "To-dos ") + QString::number(done) + u'/' + QString::number(total);
+    }
+    QString weekNoTodos() const { return pick("やることなし", "No to-dos"); }
+    // What a screen reader says for a day's head: date, holiday, to-dos and the notes' first line.
+    QString weekDayName(QDate date, const std::optional<QString>& holiday, int done, int total,
+                        const QString& firstNoteLine) const;
+    QString weekOpenDay() const { return pick("この日を日表示で開く", "Open this day in the day view"); }
+    // What a screen reader says for a card: its time, its title and its day.
+    QString weekCardName(const QString& time, const QString& title, QDate date) const;
+    QString weekHours() const { return pick("週の時間軸", "Hours of the week"); }
+    QString weekFailed(const QString& error) const {
+        return pick("週表示のページを読み込めないか保存できませんでした: ",
+                    "A page of the week could not be read or saved: ") + error;
+    }
+    QString weekViewSection() const { return pick("週表示", "Week view"); }
+    QString weekStartsOnSunday() const { return pick("週の始まりを日曜日にする", "Start weeks on Sunday"); }
+    QString weekStartsOnSundaySubtitle() const {
+        return pick("週表示の左端を日曜日にします（オフのときは月曜日）", "The week view begins on Sunday (Monday when off)");
+    }
 
 
     // ---- Sync indicator ----

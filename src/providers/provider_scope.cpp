@@ -8,6 +8,7 @@
 #include "providers/search_notifier.h"
 #include "providers/server_contact.h"
 #include "providers/settings_notifier.h"
+#include "providers/week_notifier.h"
 #include "services/store/database_service.h"
 #include "services/sync/api_service.h"
 #include "services/sync/encryption_service.h"
@@ -51,6 +52,7 @@ ProviderScope::~ProviderScope() {
         day_->dispose();
     }
     rekey_.reset();
+    week_.reset();
     search_.reset();
     day_.reset();
     sync_.reset();
@@ -81,14 +83,16 @@ QCoro::Task<void> ProviderScope::settle() {
         clock.start();
         QTimer tick;
         tick.setSingleShot(true);
-        while (day_->pendingWork() > 0 && clock.elapsed() < kShutdownGraceMs) {
+        // The week's edits are let to finish their writes as well.
+        const auto pending = [this] { return day_->pendingWork() + (week_ ? week_->pendingWrites() : 0); };
+        while (pending() > 0 && clock.elapsed() < kShutdownGraceMs) {
             cutRequestsShort();
             tick.start(kSettlePollMs);
             co_await tick;
             if (!self) co_return;
         }
-        if (day_->pendingWork() > 0) {
-            qDebug().noquote() << "Work still running after" << kShutdownGraceMs << "ms:" << day_->pendingWork();
+        if (pending() > 0) {
+            qDebug().noquote() << "Work still running after" << kShutdownGraceMs << "ms:" << pending();
         }
     }
     phase_ = Phase::settled;
@@ -155,6 +159,11 @@ DayNotifier& ProviderScope::day() {
 NotebookRekey& ProviderScope::rekey() {
     if (!rekey_) rekey_ = std::make_unique<NotebookRekey>(*this);
     return *rekey_;
+}
+
+WeekNotifier& ProviderScope::week() {
+    if (!week_) week_ = std::make_unique<WeekNotifier>(*this);
+    return *week_;
 }
 
 SearchNotifier& ProviderScope::search() {

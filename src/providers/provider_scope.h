@@ -23,6 +23,7 @@ class SearchNotifier;
 class ServerContact;
 class SettingsNotifier;
 class SyncService;
+class WeekNotifier;
 
 // Owns the application's controllers and services for the whole run and makes each on first
 // use. The application builds one with default options; a test builds its own with a
@@ -77,6 +78,8 @@ public:
     std::shared_ptr<SyncService> sync();
     DayNotifier& day();
     SearchNotifier& search();
+    // The pages of the week the week view shows.
+    WeekNotifier& week();
     // The change of a notebook's encryption key; it outlives the screens that start it.
     NotebookRekey& rekey();
     // What the screens ask of the active notebook's stored data, and of its server.
@@ -107,6 +110,7 @@ private:
     std::shared_ptr<SyncService> sync_;
     std::unique_ptr<DayNotifier> day_;
     std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
+    std::unique_ptr<WeekNotifier> week_;      // goes before the store and the day controller it uses
     std::unique_ptr<NotebookRekey> rekey_;    // goes before the controllers it drives
     std::unique_ptr<NotebookData> notebookData_;
     std::unique_ptr<ServerContact> serverContact_;

@@ -103,6 +103,8 @@ SettingsState SettingsState::copyWith(const Changes& c) const {
     if (c.googleCalendarPresets) s.googleCalendarPresets = *c.googleCalendarPresets;
     if (c.showJapaneseHolidays) s.showJapaneseHolidays = *c.showJapaneseHolidays;
     if (c.reminderLeadMinutes) s.reminderLeadMinutes = *c.reminderLeadMinutes;
+    if (c.weekView) s.weekView = *c.weekView;
+    if (c.weekStartsOnSunday) s.weekStartsOnSunday = *c.weekStartsOnSunday;
     if (c.unreadableKeys) s.unreadableKeys = *c.unreadableKeys;
     if (c.keysLoading) s.keysLoading = *c.keysLoading;
     return s;
@@ -227,6 +229,8 @@ SettingsState SettingsNotifier::readState() {
         write(kShowJapaneseHolidays, s.showJapaneseHolidays);
     }
     s.reminderLeadMinutes = reminderLeadOf(store.value(kReminderLeadMinutes));
+    s.weekView = storedBool(store.value(kWeekView)).value_or(false);
+    s.weekStartsOnSunday = storedBool(store.value(kWeekStartsOnSunday)).value_or(false);
 
     const QVariant presets = store.value(kGoogleCalendarPresets);
     if (presets.typeId() == QMetaType::QString) {
@@ -355,6 +359,18 @@ QCoro::Task<void> SettingsNotifier::setReminderLeadMinutes(std::optional<int> mi
     const std::optional<int> lead = minutes ? reminderLeadOf(*minutes) : std::nullopt;
     write(kReminderLeadMinutes, lead.value_or(-1));
     assign(state_.copyWith({.reminderLeadMinutes = lead}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::setWeekView(bool on) {
+    write(kWeekView, on);
+    assign(state_.copyWith({.weekView = on}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::setWeekStartsOnSunday(bool on) {
+    write(kWeekStartsOnSunday, on);
+    assign(state_.copyWith({.weekStartsOnSunday = on}));
     co_return;
 }
 

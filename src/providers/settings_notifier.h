@@ -32,6 +32,10 @@ struct SettingsState {
     // How many minutes before a card's start time its reminder appears (0: at the start);
     // none while reminders are off.
     std::optional<int> reminderLeadMinutes;
+    // The day screen shows a week of pages side by side instead of one page.
+    bool weekView = false;
+    // A week starts on Sunday instead of Monday.
+    bool weekStartsOnSunday = false;
     // Notebooks whose keys are kept in the credential store but could not be read from it,
     // id -> why. Such a notebook has empty keys here and is not synced.
     QMap<QString, QString> unreadableKeys;
@@ -50,6 +54,8 @@ struct SettingsState {
         std::optional<QList<GoogleCalendarPreset>> googleCalendarPresets;
         std::optional<bool> showJapaneseHolidays;
         std::optional<std::optional<int>> reminderLeadMinutes;
+        std::optional<bool> weekView;
+        std::optional<bool> weekStartsOnSunday;
         std::optional<QMap<QString, QString>> unreadableKeys;
         std::optional<QSet<QString>> keysLoading;
     };
@@ -93,6 +99,8 @@ public:
     static constexpr auto kReminderLeadMinutes = "reminder_lead_minutes";
     // The choices of that setting, in the order they are offered.
     static constexpr int kReminderLeadChoices[] = {0, 5, 10, 15, 30};
+    static constexpr auto kWeekView = "week_view";
+    static constexpr auto kWeekStartsOnSunday = "week_starts_on_sunday";
     // Ids of the notebooks whose keys live in the credential store (their keys are blank in
     // "notebook_profiles").
     static constexpr auto kKeysInCredentialStore = "keys_in_credential_store";
@@ -130,6 +138,8 @@ public:
     QCoro::Task<void> setShowJapaneseHolidays(bool show);
     // None turns reminders off; a value outside kReminderLeadChoices does too.
     QCoro::Task<void> setReminderLeadMinutes(std::optional<int> minutes);
+    QCoro::Task<void> setWeekView(bool on);
+    QCoro::Task<void> setWeekStartsOnSunday(bool on);
 
     // False, changing nothing, when kMaxProfiles notebooks exist. Ids are not checked.
     QCoro::Task<bool> addProfile(NotebookProfile profile);

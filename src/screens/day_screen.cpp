@@ -20,6 +20,7 @@
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
 #include "screens/day_body_position.h"
+#include "screens/week_mode.h"
 #include "timeline/timeline_canvas.h"
 #include "timeline/timeline_view.h"
 
@@ -96,6 +97,8 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
 
     buildHeader();
     buildShortcuts();
+    week_ = new WeekMode(*this, scope_, page, {dateBar_, body_});
+    setHeaderAction(HeaderAction::weekToggle, week_->toggle());
     connect(dateBar_, &DateBar::previousDay, this, &DayScreen::showPreviousDay);
     connect(dateBar_, &DateBar::nextDay, this, &DayScreen::showNextDay);
     connect(dateBar_, &DateBar::pickDate, this, &DayScreen::pickDate);
@@ -231,6 +234,10 @@ void DayScreen::commitCompositions() {
 
 void DayScreen::moveDays(int days) {
     commitCompositions();
+    if (week_ && week_->isWeek()) {
+        week_->moveWeeks(days > 0 ? 1 : -1);
+        return;
+    }
     // Calendar days, not 24 hours: a day of a clock change is 23, 25 or 24.5 hours long.
     runDetached(day_.changeDay(addDaysToKey(day_.state().currentDay.date, days)), "changeDay");
 }
@@ -239,6 +246,7 @@ void DayScreen::showPreviousDay() { moveDays(-1); }
 void DayScreen::showNextDay() { moveDays(1); }
 void DayScreen::showToday() {
     commitCompositions();
+    if (week_ && week_->isWeek()) week_->showWeekOf(dateToKey(DateTime::nowLocal()));
     runDetached(day_.changeDate(DateTime::nowLocal()), "changeDate");
 }
 
@@ -418,6 +426,7 @@ void DayScreen::retranslate() {
     todayButton_->setText(t.today());
     refreshButton_->setLabel(t.refreshLatest());
     dateBar_->retranslate();
+    if (week_) week_->retranslate();
 }
 
 bool DayScreen::eventFilter(QObject* watched, QEvent* event) {

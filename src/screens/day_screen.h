@@ -3,10 +3,10 @@
 // The home page: one day page of the active notebook. A header with the notebook chip and
 // the action row, the date bar, and the page's sections in the notebook's order.
 //
-// The action row keeps a fixed order: Today, refresh, print, search, settings, sync
-// indicator. Each action is placed with setHeaderAction(slot, widget): the screen's own in
-// buildHeader(), those that open something over it (print, search, settings) by whoever
-// owns the navigation.
+// The action row keeps a fixed order: the week toggle, Today, refresh, print, search,
+// settings, sync indicator. Each action is placed with setHeaderAction(slot, widget): the
+// screen's own in buildHeader(), the week toggle next to it by the week mode, those that open
+// something over it (print, search, settings) by whoever owns the navigation.
 // Section views come from one place, makeSectionView(), keyed by notebook, date and
 // section: a new key means a new view.
 
@@ -33,13 +33,14 @@ class QVBoxLayout;
 class IconButton;
 class MessageBar;
 class SyncIndicator;
+class WeekMode;
 
 class DayScreen : public QWidget {
     Q_OBJECT
 
 public:
-    enum class HeaderAction { today, refresh, print, search, settings, syncIndicator };
-    static constexpr int kHeaderActionCount = 6;
+    enum class HeaderAction { weekToggle, today, refresh, print, search, settings, syncIndicator };
+    static constexpr int kHeaderActionCount = 7;
     static constexpr int kTitleRowHeight = 56;
 
     explicit DayScreen(ProviderScope& scope, QWidget* parent = nullptr);
@@ -59,6 +60,8 @@ public:
     DateBar* dateBar() const { return dateBar_; }
     NotebookChip* notebookChip() const { return chip_; }
     QScrollArea* body() const { return body_; }
+    // The week view in place of the day's page, and the toggle between them.
+    WeekMode* weekMode() const { return week_; }
 
     // The screen's actions, as the buttons and keys run them.
     void showPreviousDay();
@@ -127,4 +130,5 @@ private:
     bool shownOnce_ = false;
     bool firstPaintReported_ = false;
     bool focusedFieldWasInView_ = false;
+    WeekMode* week_ = nullptr;
 };

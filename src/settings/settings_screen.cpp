@@ -208,6 +208,15 @@ void SettingsScreen::build() {
     });
     holidays->body()->addWidget(switchRow(s.showHolidays(), s.showHolidaysSubtitle(), extra(ExtraIcon::flag), holidays_, holidays));
 
+    // The week view's first day.
+    auto* week = addSection(int(ExtraIcon::calendar), true, s.weekViewSection());
+    weekStart_ = new SwitchButton(week);
+    weekStart_->setObjectName(QStringLiteral("weekStartSwitch"));
+    connect(weekStart_, &SwitchButton::clicked, this, [this](bool on) {
+        runDetached(scope_.settings().setWeekStartsOnSunday(on), "setWeekStartsOnSunday");
+    });
+    week->body()->addWidget(switchRow(s.weekStartsOnSunday(), s.weekStartsOnSundaySubtitle(), {}, weekStart_, week));
+
     // 6. Calendar hand-off
     auto* calendar = addSection(int(ExtraIcon::calendar), true, s.calendarIntegration());
     calendar_ = new SwitchButton(calendar);
@@ -291,6 +300,7 @@ void SettingsScreen::refresh() {
     fontSize_->setCurrentValue(int(state.fontSizeScale));
     reminder_->setCurrentValue(state.reminderLeadMinutes.value_or(-1));
     holidays_->setChecked(state.showJapaneseHolidays);
+    weekStart_->setChecked(state.weekStartsOnSunday);
     calendar_->setChecked(state.isGoogleCalendarEnabled);
     presetsBlock_->setVisible(state.isGoogleCalendarEnabled);
 

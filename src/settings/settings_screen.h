@@ -80,6 +80,7 @@ private:
     SegmentedChoice* fontSize_ = nullptr;
     SegmentedChoice* reminder_ = nullptr;
     SwitchButton* holidays_ = nullptr;
+    SwitchButton* weekStart_ = nullptr;
     SwitchButton* calendar_ = nullptr;
     QWidget* presetsBlock_ = nullptr;
     QVBoxLayout* presetList_ = nullptr;

@@ -6,7 +6,7 @@ set(_samples
   services=services/store/page_scan.h services_sync=services/sync/api_service.h
   services_exchange=services/exchange/ics_import.h services_print=services/print/day_sheet_layout.h
   providers=providers/day_notifier.h kit=kit/pill.h day=day/date_bar.h
-  timeline=timeline/timeline_view.h settings=settings/settings_screen.h
+  timeline=timeline/timeline_view.h week=week/week_view.h settings=settings/settings_screen.h
   search=search/search_screen.h print=print/range_print_flow.h screens=screens/day_screen.h
   main=main/my_app.h)
 # library: the folders it may see; every other folder of the list above must stay out of sight.
@@ -23,10 +23,11 @@ set(_sees
   "varnel_kit:${_views}"
   "varnel_day:${_views} day"
   "varnel_timeline:${_views} timeline"
+  "varnel_week:${_views} week"
   "varnel_settings:${_views} settings"
   "varnel_search:${_views} search"
   "varnel_print:${_views} print services_print"
-  "varnel_screens:${_views} day timeline screens")
+  "varnel_screens:${_views} day timeline week screens")
 
 set(_wrong 0)
 foreach(_entry ${_sees})

@@ -1,0 +1,262 @@
+#include "providers/week_notifier.h"
+
+#include "models/day_key.h"
+#include "providers/day_notifier.h"
+#include "providers/provider_scope.h"
+#include "providers/selection_watcher.h"
+#include "providers/settings_notifier.h"
+#include "services/holidays/japanese_holidays.h"
+#include "services/store/database_service.h"
+
+#include <QDebug>
+#include <QMap>
+#include <QPointer>
+
+namespace {
+
+// The same time of day, `days` calendar days later.
+DateTime shiftedByDays(const DateTime& t, int days) {
+    const DateTime::Fields f = t.fields();
+    return t.isUtc() ? DateTime::utc(f.year, f.month, f.day + days, f.hour, f.minute, f.second, f.microsecond)
+                     : DateTime::local(f.year, f.month, f.day + days, f.hour, f.minute, f.second, f.microsecond);
+}
+
+int daysBetween(const QString& fromKey, const QString& toKey) {
+    return int(calendarDateOfKey(fromKey).daysTo(calendarDateOfKey(toKey)));
+}
+
+}  // namespace
+
+WeekNotifier::WeekNotifier(ProviderScope& scope, QObject* parent) : QObject(parent), scope_(scope) {
+    syncTimer_.setSingleShot(true);
+    syncTimer_.setInterval(kSyncDebounceMs);
+    connect(&syncTimer_, &QTimer::timeout, this, [this] {
+        // The queued pages go with the next upload pass of the notebook.
+        [](QPointer<WeekNotifier> self) -> QCoro::Task<void> {
+            if (!self) co_return;
+            try {
+                auto syncing = self->scope_.day().syncNow(false);
+                co_await syncing;
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "Sending the week's edits failed:" << e.what();
+            }
+        }(QPointer<WeekNotifier>(this));
+    });
+    DayNotifier& day = scope_.day();
+    watchSelection(&day, this, [](const DayPageState& s) { return s.currentDay; },
+                   [this](const DayPage&) { takeShownDay(); });
+    SettingsNotifier& settings = scope_.settings();
+    watchSelection(&settings, this, [](const SettingsState& s) { return s.activeProfile().dbName; },
+                   [this](const QString&) {
+                       if (!state_.firstDayKey.isEmpty()) load(state_.firstDayKey);
+                   });
+    watchSelection(&settings, this, [](const SettingsState& s) { return s.weekStartsOnSunday; },
+                   [this](bool) {
+                       if (!state_.firstDayKey.isEmpty()) showWeekOf(addDaysToKey(state_.firstDayKey, 3));
+                   });
+}
+
+WeekNotifier::~WeekNotifier() = default;
+
+QString WeekNotifier::weekStartKey(const QString& dayKey, bool startsOnSunday) {
+    const QDate date = calendarDateOfKey(dayKey);
+    if (!date.isValid()) return dayKey;
+    const int weekday = date.dayOfWeek();  // 1 = Monday .. 7 = Sunday
+    const int back = startsOnSunday ? weekday % 7 : weekday - 1;
+    return dayKeyOfDate(date.addDays(-back));
+}
+
+void WeekNotifier::assign(WeekState next) {
+    if (next == state_) return;
+    state_ = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+std::optional<DayPage> WeekNotifier::shownPage(const QString& dayKey) const {
+    const DayPageState& shown = scope_.day().state();
+    if (shown.isLoading || shown.currentDay.date != dayKey) return std::nullopt;
+    return shown.currentDay;
+}
+
+void WeekNotifier::takeShownDay() {
+    for (int i = 0; i < state_.days.size(); ++i) {
+        const std::optional<DayPage> shown = shownPage(state_.days.at(i).date);
+        if (!shown) continue;
+        WeekState next = state_;
+        DayPage page = *shown;
+        if (!page.holidayName) page.holidayName = state_.days.at(i).holidayName;
+        next.days[i] = page;
+        assign(std::move(next));
+        return;
+    }
+}
+
+QCoro::Task<void> WeekNotifier::showWeekOf(QString dayKey) {
+    const QString first = weekStartKey(dayKey, scope_.settings().state().weekStartsOnSunday);
+    auto loading = load(first);
+    co_await loading;
+}
+
+QCoro::Task<void> WeekNotifier::moveWeeks(int weeks) {
+    const QString from = state_.firstDayKey.isEmpty() ? scope_.day().state().currentDay.date : state_.firstDayKey;
+    const QString first = weekStartKey(addDaysToKey(from, weeks * kDays), scope_.settings().state().weekStartsOnSunday);
+    auto loading = load(first);
+    co_await loading;
+}
+
+QCoro::Task<void> WeekNotifier::reload() {
+    if (state_.firstDayKey.isEmpty()) co_return;
+    auto loading = load(state_.firstDayKey);
+    co_await loading;
+}
+
+QCoro::Task<void> WeekNotifier::load(QString firstKey) {
+    QPointer self(this);
+    const int serial = ++loadSerial_;
+    WeekState next = state_;
+    if (next.firstDayKey != firstKey) {
+        // The new week's frame at once (dates, empty pages), its pages as they are read.
+        next.firstDayKey = firstKey;
+        next.days.clear();
+        for (int i = 0; i < kDays; ++i) next.days << DayPage::empty(addDaysToKey(firstKey, i));
+    }
+    next.isLoading = true;
+    assign(next);
+
+    DatabaseService& store = scope_.database();
+    QList<DayPage> pages;
+    std::optional<QString> error;
+    try {
+        // The holidays kept in the store for the months of the week.
+        QMap<QString, QString> holidays;
+        const QDate firstDate = calendarDateOfKey(firstKey);
+        const QDate lastDate = firstDate.addDays(kDays - 1);
+        QList<QDate> months{firstDate};
+        if (lastDate.month() != firstDate.month()) months << lastDate;
+        for (const QDate& month : months) {
+            auto reading = store.getHolidaysForMonth(month.year(), month.month());
+            const QMap<QString, QString> ofMonth = co_await reading;
+            if (!self) co_return;
+            holidays.insert(ofMonth);
+        }
+        for (int i = 0; i < kDays; ++i) {
+            const QString key = addDaysToKey(firstKey, i);
+            auto reading = store.getDay(key);
+            const std::optional<DayPage> stored = co_await reading;
+            if (!self) co_return;
+            DayPage page = stored ? *stored : DayPage::empty(key);
+            if (!page.holidayName) {
+                if (holidays.contains(key)) {
+                    page.holidayName = holidays.value(key);
+                } else {
+                    try {
+                        page.holidayName = JapaneseHolidays::getHolidayName(dayKeyToDate(key));
+                    } catch (const std::exception&) {
+                        // A key that is no date has no holiday.
+                    }
+                }
+            }
+            pages << page;
+        }
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (serial != loadSerial_) co_return;  // a later week was asked for meanwhile
+    WeekState done = state_;
+    done.isLoading = false;
+    done.errorMessage = error;
+    if (!error) done.days = pages;
+    assign(std::move(done));
+    takeShownDay();
+}
+
+QCoro::Task<bool> WeekNotifier::writePage(DayPage page) {
+    QPointer self(this);
+    page.updatedAt = DateTime::nowLocal();
+    // The page as the week shows it at once.
+    WeekState next = state_;
+    for (DayPage& day : next.days) {
+        if (day.date == page.date) {
+            const std::optional<QString> holiday = day.holidayName;
+            day = page;
+            if (!day.holidayName) day.holidayName = holiday;
+        }
+    }
+    assign(std::move(next));
+    ++writing_;
+    std::optional<QString> failure;
+    try {
+        auto writing = scope_.database().persistEdit(scope_.database().bindCurrent(), page);
+        co_await writing;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return false;
+    --writing_;
+    if (failure) {
+        qDebug().noquote() << "The page of" << page.date << "could not be saved from the week:" << *failure;
+        WeekState failed = state_;
+        failed.errorMessage = failure;
+        assign(std::move(failed));
+        co_return false;
+    }
+    if (!scope_.settings().state().activeProfile().isLocal) syncTimer_.start();
+    co_return true;
+}
+
+QCoro::Task<void> WeekNotifier::updateEntry(QString dayKey, TimelineEntry entry) {
+    if (shownPage(dayKey)) {
+        auto updating = scope_.day().updateTimelineEntry(entry);
+        co_await updating;
+        co_return;
+    }
+    const auto at = std::find_if(state_.days.begin(), state_.days.end(), [&](const DayPage& p) { return p.date == dayKey; });
+    if (at == state_.days.end()) co_return;
+    DayPage page = *at;
+    page.timelineEntries.removeIf([&](const TimelineEntry& e) { return e.id == entry.id; });
+    page.timelineEntries.push_back(entry);
+    auto writing = writePage(page);
+    co_await writing;
+}
+
+QCoro::Task<void> WeekNotifier::deleteEntry(QString dayKey, QString id) {
+    if (shownPage(dayKey)) {
+        auto deleting = scope_.day().deleteTimelineEntry(id);
+        co_await deleting;
+        co_return;
+    }
+    const auto at = std::find_if(state_.days.begin(), state_.days.end(), [&](const DayPage& p) { return p.date == dayKey; });
+    if (at == state_.days.end()) co_return;
+    DayPage page = *at;
+    page.timelineEntries.removeIf([&](const TimelineEntry& e) { return e.id == id; });
+    auto writing = writePage(page);
+    co_await writing;
+}
+
+QCoro::Task<void> WeekNotifier::moveEntry(QString fromKey, QString id, QString toKey, int gridY) {
+    QPointer self(this);
+    const auto from = std::find_if(state_.days.begin(), state_.days.end(), [&](const DayPage& p) { return p.date == fromKey; });
+    const auto to = std::find_if(state_.days.begin(), state_.days.end(), [&](const DayPage& p) { return p.date == toKey; });
+    if (from == state_.days.end() || to == state_.days.end()) co_return;
+    const auto card = std::find_if(from->timelineEntries.begin(), from->timelineEntries.end(),
+                                   [&](const TimelineEntry& e) { return e.id == id; });
+    if (card == from->timelineEntries.end()) co_return;
+    TimelineEntry moved = *card;
+    moved.gridY = qBound(0, gridY, 48 - moved.gridHeight);
+    if (fromKey == toKey) {
+        if (moved.gridY == card->gridY) co_return;
+        auto updating = updateEntry(fromKey, moved);
+        co_await updating;
+        co_return;
+    }
+    // A card's times belong to its day: they go along to the new one.
+    const int days = daysBetween(fromKey, toKey);
+    if (moved.start) moved.start = shiftedByDays(*moved.start, days);
+    if (moved.end) moved.end = shiftedByDays(*moved.end, days);
+    // The card is added to its new day first, so that a failure never loses it.
+    auto adding = updateEntry(toKey, moved);
+    co_await adding;
+    if (!self) co_return;
+    auto removing = deleteEntry(fromKey, id);
+    co_await removing;
+}
