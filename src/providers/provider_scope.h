@@ -17,10 +17,11 @@ class NotebookRekey;
 class QNetworkAccessManager;
 class SearchNotifier;
 class SettingsNotifier;
+class SyncClients;
 class SyncService;
 
-// Owns the application's controllers and services for the whole run and makes each on first
-// use. The application builds one with default options; a test builds its own with a
+// Owns the application's controllers and services for the whole run, makes each on first
+// use and hands each controller the parts it works with. The application builds one with default options; a test builds its own with a
 // temporary preference file and documents folder.
 class ProviderScope : public QObject {
     Q_OBJECT
@@ -70,6 +71,7 @@ public:
     // active notebook's record changes. Holders of an old one may finish their work with it.
     std::shared_ptr<const ApiService> api();
     std::shared_ptr<SyncService> sync();
+    SyncClients& syncClients();
     DayNotifier& day();
     SearchNotifier& search();
     // The change of a notebook's encryption key; it outlives the screens that start it.
@@ -88,8 +90,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> network_;
     std::shared_ptr<const EncryptionService> encryption_;
     std::unique_ptr<DatabaseService> database_;
-    std::shared_ptr<const ApiService> api_;
-    std::shared_ptr<SyncService> sync_;
+    std::unique_ptr<SyncClients> clients_;
     std::unique_ptr<DayNotifier> day_;
     std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
     std::unique_ptr<NotebookRekey> rekey_;    // goes before the controllers it drives
