@@ -1,4 +1,3 @@
-// Upload passes, pulls of the shown day and the sync errors.
 #include "providers/day_sync.h"
 
 #include "providers/settings_notifier.h"
@@ -11,7 +10,6 @@
 #include <QDebug>
 #include <QPointer>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace {
@@ -39,11 +37,15 @@ DaySync::DaySync(DayEditor& editor, SettingsNotifier& settings, DatabaseService&
       database_(database),
       clients_(clients),
       encryption_(std::move(encryption)),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      passes_(clients, [this](const SyncResult& result) { reportUnreadable(result); }),
+      holidays_(editor, settings, database, clients),
+      download_(editor, database, clients, encryption_, holidays_) {
     syncTimer_.setSingleShot(true);
     syncTimer_.setTimerType(Qt::PreciseTimer);
     syncTimer_.setInterval(kSyncDebounceMs);
     connect(&syncTimer_, &QTimer::timeout, this, [this] { tasks_.run(syncNow(), "syncNow"); });
+    connect(&passes_, &UploadPasses::passFinished, this, &DaySync::uploadPassFinished);
     editor_.setSync(this);
 }
 
@@ -54,6 +56,8 @@ DaySync::~DaySync() {
 
 void DaySync::dispose() {
     syncTimer_.stop();
+    passes_.stop();
+    holidays_.stop();
     disposed_ = true;
 }
 
@@ -176,7 +180,7 @@ QCoro::Task<void> DaySync::fetchAndApplyDay(QString dateKey, NotebookProfile not
     if (database_.currentDbName() != notebook.dbName) co_return;
     co_await database_.saveDayCache(fetched);
     if (!self || !alive() || state().currentDay.date != dateKey) co_return;
-    const DayPage shown = co_await withLocalHoliday(fetched);
+    const DayPage shown = co_await holidays_.withLocalName(fetched);
     if (!self || !editor_.isSameSession(notebook.id, counter) || state().currentDay.date != dateKey) co_return;
     if (editor_.editRevision() == revision && !editor_.notesDirty()) {
         lastSyncSuccessAt_ = clock_();
@@ -189,44 +193,7 @@ QCoro::Task<void> DaySync::fetchAndApplyDay(QString dateKey, NotebookProfile not
     }
 }
 
-// ---- Upload passes -----------------------------------------------------------------------
-
-QCoro::Task<SyncResult> DaySync::runUploadPass() {
-    QPointer self(this);
-    if (passRunning_) {
-        // Wait for the follow-up pass, which starts after the running one and sees every
-        // change queued up to now.
-        followUpRequested_ = true;
-        const quint64 target = passesStarted_ + 1;
-        // A disposed controller starts no follow-up pass: the wait ends with the running one.
-        while (self && alive() && passesFinished_ < target) {
-            auto finished = qCoro(this, &DaySync::uploadPassFinished);
-            co_await finished;
-        }
-        co_return self && lastPassResult_ ? *lastPassResult_ : SyncResult{};
-    }
-    // Held uploads: nothing is sent and the queue stays as it is.
-    if (uploadHolds_ > 0) co_return SyncResult{};
-    passRunning_ = true;
-    SyncResult result;
-    do {
-        followUpRequested_ = false;
-        ++passesStarted_;
-        if (uploadHolds_ > 0) {
-            result = SyncResult{};  // held meanwhile: a follow-up sends nothing
-        } else {
-            const auto sync = clients_.sync();
-            result = co_await sync->syncPendingChanges();
-            if (!self) co_return result;
-        }
-        passesFinished_ = passesStarted_;
-        lastPassResult_ = std::make_shared<SyncResult>(result);
-        reportUnreadable(result);
-        Q_EMIT uploadPassFinished();
-    } while (followUpRequested_ && alive());
-    passRunning_ = false;
-    co_return result;
-}
+// ---- Uploads -----------------------------------------------------------------------------
 
 void DaySync::reportUnreadable(const SyncResult& result) {
     DayNotice notice{.kind = DayNotice::Kind::queuedChangesUnreadable};
@@ -240,20 +207,6 @@ void DaySync::reportUnreadable(const SyncResult& result) {
     }
     if (notice.days.isEmpty()) return;
     update({.notice = notice});
-}
-
-QCoro::Task<void> DaySync::holdUploads() {
-    QPointer self(this);
-    ++uploadHolds_;
-    // Woken by the end of the pass, or by the time-out to see whether the controller ended.
-    while (self && alive() && passRunning_) {
-        auto finished = qCoro(this, &DaySync::uploadPassFinished, std::chrono::milliseconds(250));
-        co_await std::move(finished);
-    }
-}
-
-void DaySync::releaseUploads() {
-    if (uploadHolds_ > 0) --uploadHolds_;
 }
 
 QCoro::Task<void> DaySync::syncNow(bool pullLatest) {
@@ -280,7 +233,8 @@ QCoro::Task<void> DaySync::syncNow(bool pullLatest) {
     }
     update({.syncStatus = SyncStatus::syncing});
 
-    const SyncResult result = co_await runUploadPass();
+    auto passing = passes_.run();
+    const SyncResult result = co_await passing;
     if (!self || !alive()) co_return;
     if (!editor_.isSameSession(notebook.id, counter)) co_return;
     if (!result.success) {
@@ -321,7 +275,7 @@ QCoro::Task<void> DaySync::syncNow(bool pullLatest) {
             finish();
             co_return;
         }
-        const DayPage shown = co_await withLocalHoliday(fetched);
+        const DayPage shown = co_await holidays_.withLocalName(fetched);
         if (!self || !editor_.isSameSession(notebook.id, counter) || state().currentDay.date != shownKey) co_return;
         if (editor_.editRevision() != revision || editor_.notesDirty()) {
             update({.syncStatus = SyncStatus::hasPending});
@@ -332,4 +286,95 @@ QCoro::Task<void> DaySync::syncNow(bool pullLatest) {
     } catch (const std::exception& e) {
         if (self && editor_.isSameSession(notebook.id, counter)) setSyncErrorFromException(e);
     }
+}
+
+// ---- Start-up, notebook change, resume and the whole notebook ----------------------------
+
+QCoro::Task<void> DaySync::startUp(NotebookProfile notebook) {
+    QPointer self(this);
+    const SettingsState& settings = settings_.state();
+    // A server notebook whose keys are still being read shows its cached page meanwhile
+    // and catches up with its server once they are there.
+    if (!notebook.isLocal && settings.keysLoading.contains(notebook.id)) {
+        tasks_.run(startUpOnceKeysRead(notebook.id), "startUpOnceKeysRead");
+    } else if (editor_.isActiveNotebook(notebook.id) && syncableActiveProfileOrNull()) {
+        co_await startUpActions();
+    }
+    // A server notebook whose keys could not be read says so at once.
+    if (self && !notebook.isLocal && settings_.state().unreadableKeys.contains(notebook.id)) co_await syncNow(false);
+}
+
+QCoro::Task<void> DaySync::startUpOnceKeysRead(QString notebookId) {
+    QPointer self(this);
+    co_await settings_.waitUntilKeysRead();
+    if (!self || !editor_.isActiveNotebook(notebookId) || !syncableActiveProfileOrNull()) co_return;
+    co_await syncNow(true);  // the shown day from the server
+    if (!self || !editor_.isActiveNotebook(notebookId)) co_return;
+    co_await startUpActions();
+}
+
+QCoro::Task<void> DaySync::startUpActions() {
+    QPointer self(this);
+    const auto notebook = syncableActiveProfileOrNull();
+    if (!notebook) co_return;
+    const QList<PendingChange> queue = co_await database_.getPendingChanges();
+    if (!self || !editor_.isActiveNotebook(notebook->id)) co_return;
+    if (!queue.isEmpty()) {
+        co_await syncNow(false);
+        if (!self || !editor_.isActiveNotebook(notebook->id)) co_return;
+    }
+    tasks_.run(initialFullSync(), "initialFullSync");
+}
+
+QCoro::Task<void> DaySync::notebookChanged(int session) {
+    QPointer self(this);
+    co_await syncNow(true);
+    if (!self) co_return;
+    const auto notebook = syncableActiveProfileOrNull();
+    if (notebook && editor_.isSameSession(notebook->id, session)) tasks_.run(initialFullSync(), "initialFullSync");
+}
+
+QCoro::Task<void> DaySync::syncOnResume() {
+    if (!syncableActiveProfileOrNull()) co_return;
+    const DateTime now = clock_();
+    if (lastResumeSyncAt_ &&
+        now.microsecondsSinceEpoch() - lastResumeSyncAt_->microsecondsSinceEpoch() < kResumeThrottleMs * 1000LL) {
+        co_return;
+    }
+    lastResumeSyncAt_ = now;
+    co_await syncNow(true);
+}
+
+void DaySync::invalidateFullSyncState(const QString& profileId) { fullySyncedProfileIds_.remove(profileId); }
+
+QCoro::Task<void> DaySync::initialFullSync() {
+    QPointer self(this);
+    const auto syncable = syncableActiveProfileOrNull();
+    if (!syncable || fullySyncedProfileIds_.contains(syncable->id)) co_return;
+    const NotebookProfile notebook = *syncable;
+    const int counter = editor_.session();
+    const DateTime startedAt = clock_();
+    try {
+        auto downloading = download_.run(notebook, counter);
+        const bool whole = co_await downloading;
+        if (!self || !whole) co_return;
+        fullySyncedProfileIds_.insert(notebook.id);
+        update({.errorMessage = state().errorMessage,
+                .notice = state().notice,
+                .cacheRevision = state().cacheRevision + 1});
+    } catch (const std::exception& e) {
+        if (!self || !editor_.isSameSession(notebook.id, counter)) co_return;
+        if (lastSyncSuccessAt_ && lastSyncSuccessAt_->isAfter(startedAt)) {
+            qDebug().noquote() << "initialFullSync error ignored due to subsequent sync success: " +
+                                      QString::fromUtf8(e.what());
+            co_return;
+        }
+        setSyncErrorFromException(e);
+    }
+}
+
+// ---- Holidays ----------------------------------------------------------------------------
+
+void DaySync::yearShown(int year, QString dayKey) {
+    tasks_.run(holidays_.ensureYear(year, std::move(dayKey)), "ensureHolidaysForYear");
 }

@@ -3,7 +3,10 @@
 #include "models/notebook_profile.h"
 #include "providers/clock.h"
 #include "providers/day_editor.h"
+#include "providers/day_holidays.h"
 #include "providers/detached_tasks.h"
+#include "providers/notebook_download.h"
+#include "providers/upload_passes.h"
 
 #include <QObject>
 #include <QSet>
@@ -18,10 +21,12 @@ class SettingsNotifier;
 class SyncClients;
 struct SyncResult;
 
-// The shown day's sync with the active notebook's server: upload passes (never two at once,
-// held on request, a request during a pass answered by one follow-up pass), pulls of the shown
-// day, the once-per-run download of the whole notebook, the actions at start-up, notebook
-// change and resume, the holidays of the shown year, and the sync errors in the page's state.
+// The shown day's sync with the active notebook's server: upload passes (UploadPasses: never
+// two at once, held on request, a request during a pass answered by one follow-up pass),
+// pulls of the shown day, the once-per-run download of the whole notebook (NotebookDownload),
+// the actions at
+// start-up, notebook change and resume, the holidays of the shown year (DayHolidays), and the
+// sync errors in the page's state.
 // It learns of edits through the editor's revision and notes flag, and never shows a server's
 // page over a local change made meanwhile.
 class DaySync : public QObject, public DayEditor::Sync {
@@ -32,7 +37,8 @@ public:
     static constexpr int kFetchRetryMs = 1500;
     static constexpr int kResumeThrottleMs = 3000;
 
-    // Attaches itself to the editor, which it outlives or goes with.
+    // Attaches itself to the editor, which must outlive it (and is left without a sync when it
+    // goes).
     DaySync(DayEditor& editor, SettingsNotifier& settings, DatabaseService& database, SyncClients& clients,
             std::shared_ptr<const EncryptionService> encryption, Clock clock, QObject* parent = nullptr);
     ~DaySync() override;
@@ -44,8 +50,8 @@ public:
     // While held, no upload pass starts: a sync asked for meanwhile sends nothing and leaves
     // the queue as it is. Finishes once a pass that was running has ended. Each hold is
     // released once.
-    QCoro::Task<void> holdUploads();
-    void releaseUploads();
+    QCoro::Task<void> holdUploads() { return passes_.hold(); }
+    void releaseUploads() { passes_.release(); }
 
     // The first sync actions of a run, once the first page is shown: a server notebook sends
     // its queue and downloads the whole notebook; one whose keys are still being read does so
@@ -67,7 +73,7 @@ public:
 
     bool isSyncScheduled() const { return syncTimer_.isActive(); }
     // Work started without waiting, and the upload pass.
-    int pendingWork() const { return tasks_.running() + (passRunning_ ? 1 : 0); }
+    int pendingWork() const { return tasks_.running() + (passes_.isRunning() ? 1 : 0); }
 
 Q_SIGNALS:
     // An upload pass finished (used by waiters of a follow-up pass).
@@ -81,12 +87,8 @@ private:
     std::optional<NotebookProfile> syncableActiveProfileOrNull() const;
     QCoro::Task<void> startUpOnceKeysRead(QString notebookId);
     QCoro::Task<void> startUpActions();
-    QCoro::Task<void> ensureHolidaysForYear(int year, QString dateKey);
-    // The page with a holiday name from the shown page, the store or the built-in law.
-    QCoro::Task<DayPage> withLocalHoliday(DayPage page);
     QCoro::Task<void> fetchAndApplyDay(QString dateKey, NotebookProfile notebook, int counter);
     QCoro::Task<DayPage> fetchDecryptedDay(QString dateKey, QString dbName, QString keyText);
-    QCoro::Task<SyncResult> runUploadPass();
     // Queued changes that could not be read are reported once each: the debug log names them
     // and the state's notice gives the days for the view to word.
     void reportUnreadable(const SyncResult& result);
@@ -104,18 +106,11 @@ private:
     DetachedTasks tasks_;
     bool disposed_ = false;
     bool settling_ = false;  // no sync is scheduled any more
-    // The year whose holidays are made sure of, and the editor's session it was for.
-    std::optional<std::pair<int, int>> holidaysOf_;
+    UploadPasses passes_;
+    DayHolidays holidays_;
+    NotebookDownload download_;
     QSet<QString> fullySyncedProfileIds_;
     std::optional<DateTime> lastSyncSuccessAt_;
     std::optional<DateTime> lastResumeSyncAt_;
-
-    // Upload passes never overlap; a request during a pass asks for one follow-up pass.
-    bool passRunning_ = false;
-    int uploadHolds_ = 0;
-    bool followUpRequested_ = false;
-    quint64 passesStarted_ = 0;
-    quint64 passesFinished_ = 0;
-    std::shared_ptr<SyncResult> lastPassResult_;
     QSet<QString> reportedUnreadable_;
 };
