@@ -21,14 +21,13 @@ class SettingsNotifier;
 class SyncClients;
 struct SyncResult;
 
-// The shown day's sync with the active notebook's server: upload passes (UploadPasses: never
-// two at once, held on request, a request during a pass answered by one follow-up pass),
-// pulls of the shown day, the once-per-run download of the whole notebook (NotebookDownload),
-// the actions at
-// start-up, notebook change and resume, the holidays of the shown year (DayHolidays), and the
-// sync errors in the page's state.
-// It learns of edits through the editor's revision and notes flag, and never shows a server's
-// page over a local change made meanwhile.
+// The shown day's sync with the active notebook's server: the upload passes (UploadPasses:
+// never two at once, held on request, a request during a pass answered by one follow-up
+// pass), pulls of the shown day, the once-per-run download of the whole notebook
+// (NotebookDownload), the actions at start-up, notebook change and resume, the holidays of
+// the shown year (DayHolidays), and the sync errors in the page's state. It learns of edits
+// through the editor's revision and notes flag, and never shows a server's page over a local
+// change made meanwhile.
 class DaySync : public QObject, public DayEditor::Sync {
     Q_OBJECT
 
