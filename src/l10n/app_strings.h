@@ -33,6 +33,12 @@ struct AppStrings {
     QString pageReadFailed(const QString& error) const {
         return pick("この日のページを読み込めませんでした: ", "This day's page could not be read: ") + error;
     }
+    // Queued changes that could not be read: kept on this device, not sent.
+    QString queuedChangesUnreadable(const QString& days, const QString& reason) const {
+        return pick("送信待ちの変更を読み込めませんでした（保持したまま送信していません）: ",
+                    "A queued change could not be read (it is kept but not sent): ") +
+               days + QStringLiteral(" — ") + reason;
+    }
     QString pageSaveFailed(const QString& error) const {
         return pick("ページを保存できませんでした（入力内容はこのまま保持し、再度保存を試みます）: ",
                     "The page could not be saved (what you entered is kept and will be saved again): ") +

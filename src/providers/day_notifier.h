@@ -1,76 +1,81 @@
 #pragma once
 
-#include "models/notebook_profile.h"
-#include "providers/day_page_state.h"
+#include "providers/clock.h"
+#include "providers/day_editor.h"
+#include "providers/day_sync.h"
+#include "providers/detached_tasks.h"
 
 #include <QObject>
-#include <QSet>
-#include <QTimer>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <qcoro/qcorotask.h>
 
-class DatabaseBinding;
-class ProviderScope;
-class UnsavedEdits;
-struct SyncResult;
+class DatabaseService;
+class EncryptionService;
+class SettingsNotifier;
+class SyncClients;
 
-// Controller of the shown day page: editing, the write path of an edit (state, local cache,
-// queue, then a delayed sync), date and notebook changes, and the sync with the notebook's
-// server. Every edit assigns its new state before its first wait, so edits made one after
-// the other always build on each other.
+// The day controller the views talk to: the shown page's editor (DayEditor) and its sync with
+// the notebook's server (DaySync), started together, told of notebook changes and of the
+// application leaving and coming back to the foreground, and ended together. It forwards the
+// views' calls to the one of the two that does the work.
 class DayNotifier : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kSyncDebounceMs = 800;
-    static constexpr int kNotesDebounceMs = 4000;
-    static constexpr int kFetchRetryMs = 1500;
-    static constexpr int kResumeThrottleMs = 3000;
+    static constexpr int kSyncDebounceMs = DaySync::kSyncDebounceMs;
+    static constexpr int kNotesDebounceMs = DayEditor::kNotesDebounceMs;
+    static constexpr int kFetchRetryMs = DaySync::kFetchRetryMs;
+    static constexpr int kResumeThrottleMs = DaySync::kResumeThrottleMs;
 
-    explicit DayNotifier(ProviderScope& ref, QObject* parent = nullptr);
+    DayNotifier(SettingsNotifier& settings, DatabaseService& database, SyncClients& clients,
+                std::shared_ptr<const EncryptionService> encryption, Clock clock, QObject* parent = nullptr);
     ~DayNotifier() override;
 
-    const DayPageState& state() const { return state_; }
+    DayEditor& editor() { return *editor_; }
+    DaySync& sync() { return *sync_; }
 
-    // Editing. Each returns when its writes are done; views do not wait for them.
-    QCoro::Task<void> addTodo(QString text, CategoryType category);
-    QCoro::Task<void> toggleTodo(QString id);
-    QCoro::Task<void> updateTodoText(QString id, QString text);
-    QCoro::Task<void> updateTodoCategory(QString id, CategoryType category);
-    QCoro::Task<void> deleteTodo(QString id);
-    QCoro::Task<void> addTimelineEntry(TimelineEntry entry);
-    QCoro::Task<void> updateTimelineEntry(TimelineEntry entry);
-    QCoro::Task<void> deleteTimelineEntry(QString id);
-    QCoro::Task<void> bringCardToFront(QString id);
-    QCoro::Task<void> updateCardPosition(QString id, int gridX, int gridY);
-    QCoro::Task<void> updateCardSize(QString id, int gridWidth, int gridHeight);
+    const DayPageState& state() const { return editor_->state(); }
+
+    // Editing (DayEditor). Each returns when its writes are done; views do not wait for them.
+    QCoro::Task<void> addTodo(QString text, CategoryType category) { return editor_->addTodo(text, category); }
+    QCoro::Task<void> toggleTodo(QString id) { return editor_->toggleTodo(id); }
+    QCoro::Task<void> updateTodoText(QString id, QString text) { return editor_->updateTodoText(id, text); }
+    QCoro::Task<void> updateTodoCategory(QString id, CategoryType category) {
+        return editor_->updateTodoCategory(id, category);
+    }
+    QCoro::Task<void> deleteTodo(QString id) { return editor_->deleteTodo(id); }
+    QCoro::Task<void> addTimelineEntry(TimelineEntry entry) { return editor_->addTimelineEntry(std::move(entry)); }
+    QCoro::Task<void> updateTimelineEntry(TimelineEntry entry) { return editor_->updateTimelineEntry(std::move(entry)); }
+    QCoro::Task<void> deleteTimelineEntry(QString id) { return editor_->deleteTimelineEntry(id); }
+    QCoro::Task<void> bringCardToFront(QString id) { return editor_->bringCardToFront(id); }
+    QCoro::Task<void> updateCardPosition(QString id, int gridX, int gridY) {
+        return editor_->updateCardPosition(id, gridX, gridY);
+    }
+    QCoro::Task<void> updateCardSize(QString id, int gridWidth, int gridHeight) {
+        return editor_->updateCardSize(id, gridWidth, gridHeight);
+    }
     // Typed notes go to the state at once and to the store 4 s after the last keystroke.
-    void updateNotes(const QString& text);
-    QCoro::Task<void> flushPendingNotes();
-    // Writes again every edit whose write failed (the state's saveError says why); each one
-    // that is written leaves memory. Also done by every sync, after the next successful edit
-    // and when the controller settles.
-    QCoro::Task<void> retrySaving();
+    void updateNotes(const QString& text) { editor_->updateNotes(text); }
+    QCoro::Task<void> flushPendingNotes() { return editor_->flushPendingNotes(); }
+    // Writes again every edit whose write failed (the state's saveError says why). Also done
+    // by every sync, after the next successful edit and when the controller settles.
+    QCoro::Task<void> retrySaving() { return editor_->retrySaving(); }
 
-    QCoro::Task<void> switchNotebook(QString profileId);
-    // Shows the page of the local calendar date of `date`.
-    QCoro::Task<void> changeDate(DateTime date, bool retryOnNetworkError = false);
-    // Shows the page of a day key. Steps between days and days picked from a calendar come
-    // here as keys: a day that the local zone skipped has no local time, but has its page.
-    QCoro::Task<void> changeDay(QString dayKey, bool retryOnNetworkError = false);
+    QCoro::Task<void> switchNotebook(QString profileId) { return editor_->switchNotebook(profileId); }
+    QCoro::Task<void> changeDate(DateTime date, bool retryOnNetworkError = false) {
+        return editor_->changeDate(date, retryOnNetworkError);
+    }
+    QCoro::Task<void> changeDay(QString dayKey, bool retryOnNetworkError = false) {
+        return editor_->changeDay(dayKey, retryOnNetworkError);
+    }
 
-    // Sync with the active notebook's server.
-    QCoro::Task<void> syncNow(bool pullLatest = true);
-    QCoro::Task<void> initialFullSync();
-    void invalidateFullSyncState(const QString& profileId);
-    QCoro::Task<void> syncOnResume();
-    // While held, no upload pass starts: a sync asked for meanwhile sends nothing and leaves
-    // the queue as it is. Finishes once a pass that was running has ended. Each hold is
-    // released once.
-    QCoro::Task<void> holdUploads();
-    void releaseUploads();
+    // Sync with the active notebook's server (DaySync).
+    QCoro::Task<void> syncNow(bool pullLatest = true) { return sync_->syncNow(pullLatest); }
+    QCoro::Task<void> initialFullSync() { return sync_->initialFullSync(); }
+    void invalidateFullSyncState(const QString& profileId) { sync_->invalidateFullSyncState(profileId); }
+    QCoro::Task<void> syncOnResume() { return sync_->syncOnResume(); }
+    QCoro::Task<void> holdUploads() { return sync_->holdUploads(); }
+    void releaseUploads() { sync_->releaseUploads(); }
 
     // The end of the controller's work, run once when its scope settles: views hand over what
     // is still being composed (aboutToSettle), typed notes are written, no sync is scheduled
@@ -81,14 +86,14 @@ public:
     void dispose();
 
     // Introspection for tests and views.
-    int editRevision() const { return _editRevision; }
-    bool notesDirty() const { return _notesDirty; }
+    int editRevision() const { return editor_->editRevision(); }
+    bool notesDirty() const { return editor_->notesDirty(); }
     bool isBootstrapped() const { return bootstrapped_; }
-    bool isSyncScheduled() const { return _syncTimer.isActive(); }
-    bool isNotesWriteScheduled() const { return _notesTimer.isActive(); }
+    bool isSyncScheduled() const { return sync_->isSyncScheduled(); }
+    bool isNotesWriteScheduled() const { return editor_->isNotesWriteScheduled(); }
     // Work that has not finished yet: operations started without waiting, edits whose writes
     // are running, and the upload pass.
-    int pendingWork() const { return inFlight_ + writing_ + (passRunning_ ? 1 : 0); }
+    int pendingWork() const { return tasks_.running() + editor_->pendingWork() + sync_->pendingWork(); }
 
 public Q_SLOTS:
     // Leaving the foreground writes typed notes; coming back starts a (throttled) sync.
@@ -106,73 +111,16 @@ Q_SIGNALS:
 
 private:
     bool alive() const { return !disposed_; }
-    void assign(DayPageState next);
-    void update(const DayPageState::Changes& changes) { assign(state_.copyWith(changes)); }
+    QCoro::Task<void> bootstrap();
+    QCoro::Task<void> handleProfileChanged();
 
-    QCoro::Task<void> _persistAndQueueSync(DayPage page);
-    // Writes an edit's page into the bound notebook; a failure keeps the page in memory and
-    // shows why (saveError), instead of ending the caller. Returns whether it was written.
-    QCoro::Task<bool> writeEdit(DatabaseBinding binding, DayPage page);
-    void _scheduleSync();
-    DayPage editedPage(DayPage::Changes changes) const;
-    // Every to-do with that id changed; the page is written even when none matched.
-    QCoro::Task<void> changeTodos(const QString& id, const std::function<TodoItem(const TodoItem&)>& change);
-    // The card with that id, changed, moved to the top of the stack.
-    QCoro::Task<void> moveCardToTop(const QString& id, const TimelineEntry::Changes& changes, bool skipWhenOnTop);
-
-    QCoro::Task<void> _bootstrap();
-    // The start-up sync of a server notebook whose keys were still being read at start.
-    QCoro::Task<void> _startUpOnceKeysRead(QString notebookId);
-    QCoro::Task<void> _handleProfileChanged();
-    QCoro::Task<void> _ensureHolidaysForYear(int year, QString dateKey);
-    QCoro::Task<DayPage> _withLocalHoliday(DayPage page);
-
-    // Guards.
-    bool _isActiveProfile(const QString& id) const;
-    bool _isSameSession(const QString& id, int counter) const;
-    std::optional<NotebookProfile> _syncableActiveProfileOrNull() const;
-    QCoro::Task<bool> _hasLocalEditsSince(QString dateKey, int revision);
-
-    // Sync helpers.
-    QCoro::Task<void> _fetchAndApplyDay(QString dateKey, NotebookProfile notebook, int counter);
-    QCoro::Task<DayPage> _fetchDecryptedDay(QString dateKey, QString dbName, QString keyText);
-    QCoro::Task<SyncResult> runUploadPass();
-    // Queued changes that could not be read are reported once each: the debug log and the
-    // state's errorMessage name them.
-    void reportUnreadable(const SyncResult& result);
-    QCoro::Task<void> startUpActions();
-    QCoro::Task<void> notebookChangeActions(int counter);
-    void _setSyncError(const QString& message, bool isUpdateRequired, bool isUnauthorized = false);
-    void _setSyncErrorFromException(const std::exception& error);
-    void _setDayFetchError(const std::exception& error, const NotebookProfile& notebook);
-    // Runs a task nobody waits for; its failures end up in the debug log.
-    void detach(QCoro::Task<void> task, const char* what);
-
-    ProviderScope& _ref;
-    DayPageState state_;
-    QTimer _syncTimer;
-    QTimer _notesTimer;
-    bool _notesDirty = false;
-    int _editRevision = 0;
-    int _session = 0;
-    std::optional<int> _holidaysYear;
-    QSet<QString> _fullySyncedProfileIds;
-    std::optional<DateTime> _lastSyncSuccessAt;
-    std::optional<DateTime> _lastResumeSyncAt;
+    SettingsNotifier& settings_;
+    DatabaseService& database_;
+    Clock clock_;
+    std::unique_ptr<DayEditor> editor_;
+    std::unique_ptr<DaySync> sync_;  // goes before the editor it is attached to
+    DetachedTasks tasks_;
     bool disposed_ = false;
-    bool settling_ = false;  // no sync is scheduled any more
-    int inFlight_ = 0;
-    int writing_ = 0;  // edits whose store write is running
+    bool settling_ = false;
     bool bootstrapped_ = false;
-
-    // Upload passes never overlap; a request during a pass asks for one follow-up pass.
-    bool passRunning_ = false;
-    int uploadHolds_ = 0;
-    bool followUpRequested_ = false;
-    quint64 passesStarted_ = 0;
-    quint64 passesFinished_ = 0;
-    std::shared_ptr<SyncResult> lastPassResult_;
-    QSet<QString> reportedUnreadable_;
-
-    std::unique_ptr<UnsavedEdits> unsaved_;
 };

@@ -2,8 +2,8 @@
 
 #include "models/notebook_draft.h"
 #include "providers/day_notifier.h"
-#include "providers/provider_scope.h"
 #include "providers/settings_notifier.h"
+#include "providers/sync_clients.h"
 #include "services/store/database_service.h"
 #include "services/sync/api_service.h"
 #include "services/sync/encryption_service.h"
@@ -22,10 +22,12 @@ std::optional<NotebookProfile> notebookOf(const SettingsState& settings, const Q
 
 }  // namespace
 
-NotebookRekey::NotebookRekey(ProviderScope& ref, QObject* parent) : QObject(parent), _ref(ref) {}
+NotebookRekey::NotebookRekey(SettingsNotifier& settings, DatabaseService& database, SyncClients& clients,
+                             DayNotifier& day, QObject* parent)
+    : QObject(parent), settings_(settings), database_(database), clients_(clients), day_(day) {}
 
 NotebookRekey::~NotebookRekey() {
-    if (holding_) _ref.day().releaseUploads();
+    if (holding_) day_.releaseUploads();
 }
 
 bool NotebookRekey::isRunning() const {
@@ -36,7 +38,7 @@ bool NotebookRekey::isRunning() const {
 NotebookRekey::Refusal NotebookRekey::check(const NotebookProfile& notebook, const QString& newKey) const {
     if (isRunning()) return Refusal::busy;
     if (notebook.isLocal || notebook.serverUrl.isEmpty()) return Refusal::notServerNotebook;
-    if (_ref.settings().state().unreadableKeys.contains(notebook.id)) return Refusal::keysUnreadable;
+    if (settings_.state().unreadableKeys.contains(notebook.id)) return Refusal::keysUnreadable;
     if (NotebookDraft::checkEncryptionKey(newKey) != NotebookDraft::KeyError::none) return Refusal::invalidKey;
     if (newKey == notebook.apiKey) return Refusal::sameAsAccessKey;
     return Refusal::none;
@@ -51,7 +53,7 @@ void NotebookRekey::assign(RekeyState next) {
 void NotebookRekey::fail(const QString& error) {
     if (holding_) {
         holding_ = false;
-        _ref.day().releaseUploads();
+        day_.releaseUploads();
     }
     RekeyState next = state_;
     next.phase = RekeyState::Phase::failed;
@@ -61,7 +63,7 @@ void NotebookRekey::fail(const QString& error) {
 
 QCoro::Task<void> NotebookRekey::run(QString notebookId, QString newKey) {
     QPointer self(this);
-    SettingsNotifier& settings = _ref.settings();
+    SettingsNotifier& settings = settings_;
     const std::optional<NotebookProfile> chosen = notebookOf(settings.state(), notebookId);
     const Refusal refusal = chosen ? check(*chosen, newKey) : Refusal::notServerNotebook;
     if (refusal == Refusal::busy) co_return;
@@ -70,8 +72,8 @@ QCoro::Task<void> NotebookRekey::run(QString notebookId, QString newKey) {
         fail(QStringLiteral("refused"));
         co_return;
     }
-    DayNotifier& day = _ref.day();
-    DatabaseService& database = _ref.database();
+    DayNotifier& day = day_;
+    DatabaseService& database = database_;
     // The notebook's store and server client are those of the active notebook.
     const auto stillActive = [&] { return self && settings.state().activeProfileId == notebookId; };
     try {
@@ -87,7 +89,7 @@ QCoro::Task<void> NotebookRekey::run(QString notebookId, QString newKey) {
         if (!stillActive()) throw std::runtime_error("another notebook was opened meanwhile");
 
         const NotebookProfile notebook = settings.state().activeProfile();
-        const auto api = _ref.api();
+        const auto api = clients_.api();
         auto exporting = api->exportAll();
         ServerExport server = co_await std::move(exporting);
         if (!stillActive()) throw std::runtime_error("another notebook was opened meanwhile");
@@ -150,9 +152,9 @@ QCoro::Task<void> NotebookRekey::resume() {
 
 QCoro::Task<void> NotebookRekey::upload() {
     QPointer self(this);
-    DayNotifier& day = _ref.day();
-    DatabaseService& database = _ref.database();
-    SettingsNotifier& settings = _ref.settings();
+    DayNotifier& day = day_;
+    DatabaseService& database = database_;
+    SettingsNotifier& settings = settings_;
     const QString notebookId = state_.notebookId;
     const std::optional<NotebookProfile> notebook = notebookOf(settings.state(), notebookId);
     if (!notebook) {

@@ -6,7 +6,10 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class ProviderScope;
+class DatabaseService;
+class DayNotifier;
+class SettingsNotifier;
+class SyncClients;
 
 // Where a change of a notebook's encryption key stands.
 struct RekeyState {
@@ -43,7 +46,9 @@ class NotebookRekey : public QObject {
 public:
     enum class Refusal { none, notServerNotebook, invalidKey, sameAsAccessKey, keysUnreadable, busy };
 
-    explicit NotebookRekey(ProviderScope& ref, QObject* parent = nullptr);
+    // The day controller's uploads are held while the days are queued, and its syncs send them.
+    NotebookRekey(SettingsNotifier& settings, DatabaseService& database, SyncClients& clients, DayNotifier& day,
+                  QObject* parent = nullptr);
     ~NotebookRekey() override;
 
     const RekeyState& state() const { return state_; }
@@ -66,7 +71,10 @@ private:
     void fail(const QString& error);
     QCoro::Task<void> upload();
 
-    ProviderScope& _ref;
+    SettingsNotifier& settings_;
+    DatabaseService& database_;
+    SyncClients& clients_;
+    DayNotifier& day_;
     RekeyState state_;
     bool holding_ = false;  // the day controller's uploads are held by this change
 };

@@ -8,6 +8,7 @@
 #include "providers/search_notifier.h"
 #include "providers/server_contact.h"
 #include "providers/settings_notifier.h"
+#include "providers/sync_clients.h"
 #include "providers/week_notifier.h"
 #include "services/store/database_service.h"
 #include "services/sync/api_service.h"
@@ -55,8 +56,7 @@ ProviderScope::~ProviderScope() {
     week_.reset();
     search_.reset();
     day_.reset();
-    sync_.reset();
-    api_.reset();
+    clients_.reset();
 }
 
 QCoro::Task<void> ProviderScope::settle() {
@@ -131,33 +131,26 @@ QNetworkAccessManager& ProviderScope::network() {
     return *network_;
 }
 
-std::shared_ptr<const ApiService> ProviderScope::api() {
-    const NotebookProfile notebook = settings().state().activeProfile();
-    if (!api_ || api_->baseUrl() != notebook.serverUrl || api_->apiKey() != notebook.apiKey ||
-        api_->dbName() != notebook.dbName) {
-        api_ = std::make_shared<const ApiService>(notebook.serverUrl, notebook.apiKey, notebook.dbName, &network());
+SyncClients& ProviderScope::syncClients() {
+    if (!clients_) {
+        clients_ = std::make_unique<SyncClients>(settings(), database(), sharedEncryption(), [this] { return &network(); });
     }
-    return api_;
+    return *clients_;
 }
 
-std::shared_ptr<SyncService> ProviderScope::sync() {
-    const NotebookProfile notebook = settings().state().activeProfile();
-    auto currentApi = api();
-    if (!sync_ || &sync_->api() != currentApi.get() || sync_->keyText() != notebook.effectiveEncryptionKey() ||
-        sync_->isLocal() != notebook.isLocal) {
-        sync_ = std::make_shared<SyncService>(currentApi, &database(), sharedEncryption(),
-                                              notebook.effectiveEncryptionKey(), notebook.dbName, notebook.isLocal);
-    }
-    return sync_;
-}
+std::shared_ptr<const ApiService> ProviderScope::api() { return syncClients().api(); }
+
+std::shared_ptr<SyncService> ProviderScope::sync() { return syncClients().sync(); }
 
 DayNotifier& ProviderScope::day() {
-    if (!day_) day_ = std::make_unique<DayNotifier>(*this);
+    if (!day_) {
+        day_ = std::make_unique<DayNotifier>(settings(), database(), syncClients(), sharedEncryption(), systemClock());
+    }
     return *day_;
 }
 
 NotebookRekey& ProviderScope::rekey() {
-    if (!rekey_) rekey_ = std::make_unique<NotebookRekey>(*this);
+    if (!rekey_) rekey_ = std::make_unique<NotebookRekey>(settings(), database(), syncClients(), day());
     return *rekey_;
 }
 
@@ -167,7 +160,7 @@ WeekNotifier& ProviderScope::week() {
 }
 
 SearchNotifier& ProviderScope::search() {
-    if (!search_) search_ = std::make_unique<SearchNotifier>(*this);
+    if (!search_) search_ = std::make_unique<SearchNotifier>(database());
     return *search_;
 }
 

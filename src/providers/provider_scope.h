@@ -22,11 +22,12 @@ class ReminderScheduler;
 class SearchNotifier;
 class ServerContact;
 class SettingsNotifier;
+class SyncClients;
 class SyncService;
 class WeekNotifier;
 
-// Owns the application's controllers and services for the whole run and makes each on first
-// use. The application builds one with default options; a test builds its own with a
+// Owns the application's controllers and services for the whole run, makes each on first
+// use and hands each controller the parts it works with. The application builds one with default options; a test builds its own with a
 // temporary preference file and documents folder.
 class ProviderScope : public QObject {
     Q_OBJECT
@@ -76,6 +77,7 @@ public:
     // active notebook's record changes. Holders of an old one may finish their work with it.
     std::shared_ptr<const ApiService> api();
     std::shared_ptr<SyncService> sync();
+    SyncClients& syncClients();
     DayNotifier& day();
     SearchNotifier& search();
     // The pages of the week the week view shows.
@@ -106,8 +108,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> network_;
     std::shared_ptr<const EncryptionService> encryption_;
     std::unique_ptr<DatabaseService> database_;
-    std::shared_ptr<const ApiService> api_;
-    std::shared_ptr<SyncService> sync_;
+    std::unique_ptr<SyncClients> clients_;
     std::unique_ptr<DayNotifier> day_;
     std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
     std::unique_ptr<WeekNotifier> week_;      // goes before the store and the day controller it uses

@@ -1,7 +1,6 @@
 #include "providers/search_notifier.h"
 
 #include "models/day_key.h"
-#include "providers/provider_scope.h"
 #include "services/store/database_service.h"
 
 #include <QDebug>
@@ -21,7 +20,7 @@ QDate rolledDate(int year, int month, int day) {
 
 }  // namespace
 
-SearchNotifier::SearchNotifier(ProviderScope& scope, QObject* parent) : QObject(parent), scope_(scope) {}
+SearchNotifier::SearchNotifier(DatabaseService& database, QObject* parent) : QObject(parent), database_(database) {}
 
 void SearchNotifier::assign(SearchState next) {
     state_ = std::move(next);
@@ -73,7 +72,7 @@ QCoro::Task<void> SearchNotifier::search(QString text) {
         QString failure;
         try {
             if (first) {
-                database = &scope_.database();
+                database = &database_;
                 generation = database->switchGeneration();
             }
             const int limit = first ? kFirstBatch : 0;

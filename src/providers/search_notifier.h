@@ -11,12 +11,11 @@
 #include <utility>
 
 class DatabaseService;
-class ProviderScope;
 
 // Full-text search over the cached days of the active notebook. Lives as long as the
 // provider scope, so the last query, filters and results are still there when the search
-// screen opens again. The store is looked up at every search: a search always reads the
-// notebook that is active at that moment.
+// screen opens again. A search always reads the notebook that is active in the store when
+// it starts.
 //
 // Searches are not cancelled, but only the newest one reports: when an older search
 // finishes after a newer one has started, its outcome is dropped, so slow results never
@@ -30,7 +29,7 @@ class SearchNotifier : public QObject {
 public:
     static constexpr int kFirstBatch = 30;  // more result cards than a window shows at once
 
-    explicit SearchNotifier(ProviderScope& scope, QObject* parent = nullptr);
+    explicit SearchNotifier(DatabaseService& database, QObject* parent = nullptr);
 
     const SearchState& state() const { return state_; }
 
@@ -70,7 +69,7 @@ private:
     void assign(SearchState next);
     void startSearch();
 
-    ProviderScope& scope_;
+    DatabaseService& database_;
     SearchState state_;
     std::function<QDate()> today_ = [] { return QDate::currentDate(); };
     Query query_;

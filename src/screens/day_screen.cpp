@@ -54,6 +54,15 @@ QWidget* sectionDivider(QWidget* parent) {
     return box;
 }
 
+// A notice of the day controller, in the user's language.
+QString noticeText(const DayNotice& notice) {
+    switch (notice.kind) {
+    case DayNotice::Kind::queuedChangesUnreadable:
+        return AppStrings::of().queuedChangesUnreadable(notice.days.join(QStringLiteral(", ")), notice.reason);
+    }
+    return {};
+}
+
 }  // namespace
 
 DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
@@ -120,6 +129,11 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
                    [this](const std::optional<QString>& error) {
                        if (error && day_.state().syncStatus != SyncStatus::error && !day_.state().isUnauthorized)
                            MessageBar::showMessage(this, AppStrings::of().pageReadFailed(*error), {.sticky = true});
+                   });
+    watchSelection(&day_, this, [](const DayPageState& s) { return s.notice; },
+                   [this](const std::optional<DayNotice>& notice) {
+                       if (notice && day_.state().syncStatus != SyncStatus::error && !day_.state().isUnauthorized)
+                           MessageBar::showMessage(this, noticeText(*notice), {.sticky = true});
                    });
     // An edit that could not be written says why until it is on disk.
     watchSelection(&day_, this, [](const DayPageState& s) { return s.saveError; },

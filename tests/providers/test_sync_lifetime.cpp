@@ -115,7 +115,7 @@ private Q_SLOTS:
     }
 
     // A queued change whose page does not read is passed over and kept; the changes after it
-    // are sent; it is reported once.
+    // are sent; it is reported once, as a notice naming its day for the view to word.
     void anUnreadableQueuedPageIsSkippedKeptAndReportedOnce() {
         ScopeFixture f({notebook()});
         DayNotifier& day = f.bootedDay();
@@ -136,9 +136,9 @@ private Q_SLOTS:
         logLines().clear();
         const auto previous = qInstallMessageHandler(
             [](QtMsgType, const QMessageLogContext&, const QString& msg) { logLines().push_back(msg); });
-        QStringList messages;
+        QList<DayNotice> notices;
         connect(&day, &DayNotifier::stateChanged, this, [&] {
-            if (day.state().errorMessage) messages << *day.state().errorMessage;
+            if (day.state().notice) notices << *day.state().notice;
         });
         for (int pass = 0; pass < 2; ++pass) waitForTask(day.syncNow());
         qInstallMessageHandler(previous);
@@ -149,7 +149,10 @@ private Q_SLOTS:
         QVERIFY(!stored.contains("2030-10-02"));
         QCOMPARE(queuedKeys(database), QStringList{QStringLiteral("2030-10-02")});
         QCOMPARE(day.state().syncStatus, SyncStatus::synced);
-        QCOMPARE(messages.filter(QStringLiteral("2030-10-02")).size(), 1);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, DayNotice::Kind::queuedChangesUnreadable);
+        QCOMPARE(notices.first().days, QStringList{QStringLiteral("2030-10-02")});
+        QVERIFY(!notices.first().reason.isEmpty());
         QCOMPARE(logLines().filter(QStringLiteral("2030-10-02")).size(), 1);
     }
 };

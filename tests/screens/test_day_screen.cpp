@@ -588,6 +588,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!server.requestLog().isEmpty());
     }
 
+    // A queued change that cannot be read is named in the user's language (Japanese here).
+    void unreadableQueuedChangeIsShownInTheUsersLanguage() {
+        SyncTestServer server;
+        QVERIFY(server.start());
+        ScopeFixture f({ScopeFixture::serverNotebook(QStringLiteral("s"), QStringLiteral("journal"), server.baseUrl())});
+        ScreenUnderTest t(f);
+        QTRY_COMPARE(t.day.state().syncStatus, SyncStatus::synced);
+        DatabaseService& database = f.scope().database();
+        DayPage page = DayPage::empty(QStringLiteral("2030-10-02"));
+        page.notes = QStringLiteral("n");
+        waitForTask(database.addPendingChange(page.date, QString::fromUtf8(page.toJsonText())));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(database.databasePath(QStringLiteral("journal")).toUtf8(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "UPDATE pending_changes SET payload_json = '{\"date\": broken'", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+
+        waitForTask(t.day.syncNow(false));
+        MessageBar* bar = nullptr;
+        QTRY_VERIFY((bar = MessageBar::current(t.screen.get())));
+        QVERIFY2(bar->text().startsWith(QStringLiteral("送信待ちの変更を読み込めませんでした")), qPrintable(bar->text()));
+        QVERIFY(bar->text().contains(QStringLiteral("2030-10-02")));
+    }
+
     void damagedCachedRowShowsItsErrorAndTheRestWorks() {
         ScopeFixture f;
         ScreenUnderTest t(f);

@@ -1,0 +1,344 @@
+#include "providers/day_editor.h"
+
+#include "providers/settings_notifier.h"
+#include "providers/unsaved_edits.h"
+#include "services/store/database_service.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QUuid>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The task of an edit that changes nothing.
+QCoro::Task<void> noWrite() { co_return; }
+}  // namespace
+
+DayEditor::DayEditor(SettingsNotifier& settings, DatabaseService& database, Clock clock, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      database_(database),
+      clock_(std::move(clock)),
+      unsaved_(std::make_unique<UnsavedEdits>()) {
+    state_.currentDay = DayPage::empty(dateToKey(clock_()));
+    notesTimer_.setSingleShot(true);
+    notesTimer_.setTimerType(Qt::PreciseTimer);
+    notesTimer_.setInterval(kNotesDebounceMs);
+    connect(&notesTimer_, &QTimer::timeout, this, [this] { tasks_.run(flushPendingNotes(), "flushPendingNotes"); });
+}
+
+DayEditor::~DayEditor() { dispose(); }
+
+void DayEditor::dispose() {
+    notesTimer_.stop();
+    disposed_ = true;
+}
+
+void DayEditor::assign(DayPageState next) {
+    if (!alive()) return;
+    // While an edit is held only in memory, the page says why and the light shows an error.
+    next.saveError = unsaved_->latestError();
+    if (next.saveError && next.syncStatus != SyncStatus::syncing) next.syncStatus = SyncStatus::error;
+    state_ = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<void> DayEditor::settleEdits() {
+    QPointer self(this);
+    try {
+        co_await flushPendingNotes();
+        if (self && !unsaved_->isEmpty()) co_await retrySaving();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Notes could not be saved at exit:" << e.what();
+    }
+    if (!self) co_return;
+    for (const auto& edit : unsaved_->edits()) {
+        qDebug().noquote() << "The page of" << edit.page.date << "could not be saved at exit:" << edit.error;
+    }
+}
+
+// ---- The write path ----------------------------------------------------------------------
+
+DayPage DayEditor::editedPage(DayPage::Changes changes) const {
+    changes.updatedAt = clock_();
+    return state_.currentDay.copyWith(changes);
+}
+
+QCoro::Task<void> DayEditor::persistAndQueueSync(DayPage page) {
+    ++editRevision_;
+    notesTimer_.stop();
+    notesDirty_ = false;
+    update({.currentDay = page, .syncStatus = SyncStatus::hasPending});
+
+    QPointer self(this);
+    // The edit belongs to the notebook whose database is current now, whatever switch follows.
+    auto writing = writeEdit(database_.bindCurrent(), page);
+    const bool written = co_await writing;
+    if (!self || !alive() || !written) co_return;
+    // Edits of other days that could not be written earlier follow this one.
+    if (!unsaved_->isEmpty()) {
+        auto retrying = retrySaving();
+        co_await retrying;
+        if (!self || !alive()) co_return;
+    }
+    scheduleSync();
+}
+
+QCoro::Task<bool> DayEditor::writeEdit(DatabaseBinding binding, DayPage page) {
+    QPointer self(this);
+    const quint64 serial = unsaved_->nextSerial();
+    const bool hadUnsaved = !unsaved_->isEmpty();
+    auto writing = database_.persistEdit(binding, page);
+    // Counted while it runs, so that the scope's end waits for it.
+    ++writing_;
+    std::optional<QString> failure;
+    try {
+        co_await writing;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return false;
+    --writing_;
+    if (failure) {
+        qDebug().noquote() << "The page of" << page.date << "could not be saved:" << *failure;
+        unsaved_->failed(std::move(binding), std::move(page), *failure, serial);
+        assign(state_);
+        co_return false;
+    }
+    unsaved_->written(binding.dbName(), page.date, serial);
+    if (hadUnsaved && unsaved_->isEmpty()) {
+        // Everything is on disk again: the queue holds the edits, and a sync sends them.
+        update({.syncStatus = SyncStatus::hasPending});
+        scheduleSync();
+    }
+    co_return true;
+}
+
+QCoro::Task<void> DayEditor::retrySaving() {
+    QPointer self(this);
+    const QList<UnsavedEdits::Edit> edits = unsaved_->edits();
+    for (const UnsavedEdits::Edit& edit : edits) {
+        auto writing = writeEdit(edit.binding, edit.page);
+        co_await writing;
+        if (!self) co_return;
+    }
+}
+
+bool DayEditor::hasUnsavedEdits() const { return !unsaved_->isEmpty(); }
+
+bool DayEditor::hasUnsavedEdit(const QString& dbName, const QString& dayKey) const {
+    return unsaved_->page(dbName, dayKey).has_value();
+}
+
+void DayEditor::scheduleSync() {
+    if (sync_) sync_->scheduleSync();
+}
+
+QCoro::Task<bool> DayEditor::hasLocalEditsSince(QString dateKey, int revision) {
+    QPointer self(this);
+    const QList<PendingChange> queue = co_await database_.getPendingChanges();
+    if (!self) co_return true;
+    if (std::any_of(queue.begin(), queue.end(), [&](const PendingChange& c) { return c.entityId == dateKey; })) {
+        co_return true;
+    }
+    if (unsaved_->page(database_.currentDbName(), dateKey)) co_return true;
+    co_return editRevision_ != revision || (notesDirty_ && state_.currentDay.date == dateKey);
+}
+
+// ---- Edits -------------------------------------------------------------------------------
+
+QCoro::Task<void> DayEditor::addTodo(QString text, CategoryType category) {
+    auto todos = state_.currentDay.todos;
+    TodoItem item;
+    item.id = newUuid();
+    item.text = text;
+    item.category = category;
+    todos.push_back(item);
+    return persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayEditor::changeTodos(const QString& id, const std::function<TodoItem(const TodoItem&)>& change) {
+    auto todos = state_.currentDay.todos;
+    for (auto& t : todos) {
+        if (t.id == id) t = change(t);
+    }
+    return persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayEditor::toggleTodo(QString id) {
+    return changeTodos(id, [](const TodoItem& t) { return t.copyWith({.done = !t.done}); });
+}
+
+QCoro::Task<void> DayEditor::updateTodoText(QString id, QString text) {
+    return changeTodos(id, [&](const TodoItem& t) { return t.copyWith({.text = text}); });
+}
+
+QCoro::Task<void> DayEditor::updateTodoCategory(QString id, CategoryType category) {
+    return changeTodos(id, [&](const TodoItem& t) { return t.copyWith({.category = category}); });
+}
+
+QCoro::Task<void> DayEditor::deleteTodo(QString id) {
+    auto todos = state_.currentDay.todos;
+    todos.removeIf([&](const TodoItem& t) { return t.id == id; });
+    return persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayEditor::addTimelineEntry(TimelineEntry entry) {
+    auto entries = state_.currentDay.timelineEntries;
+    entries.push_back(std::move(entry));
+    return persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+QCoro::Task<void> DayEditor::updateTimelineEntry(TimelineEntry entry) {
+    auto entries = state_.currentDay.timelineEntries;
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == entry.id; });
+    if (it != entries.end()) entries.erase(it);
+    entries.push_back(std::move(entry));
+    return persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+QCoro::Task<void> DayEditor::deleteTimelineEntry(QString id) {
+    auto entries = state_.currentDay.timelineEntries;
+    entries.removeIf([&](const TimelineEntry& e) { return e.id == id; });
+    return persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+QCoro::Task<void> DayEditor::moveCardToTop(const QString& id, const TimelineEntry::Changes& changes,
+                                           bool skipWhenOnTop) {
+    auto entries = state_.currentDay.timelineEntries;
+    const auto index = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; }) -
+                       entries.begin();
+    // An unknown card, or one already on top that only asked to come forward: nothing is written.
+    if (index >= entries.size() || (skipWhenOnTop && index == entries.size() - 1)) return noWrite();
+    entries.push_back(entries.takeAt(index).copyWith(changes));
+    return persistAndQueueSync(editedPage({.timelineEntries = entries}));
+}
+
+QCoro::Task<void> DayEditor::bringCardToFront(QString id) { return moveCardToTop(id, {}, true); }
+
+QCoro::Task<void> DayEditor::updateCardPosition(QString id, int gridX, int gridY) {
+    return moveCardToTop(id, {.gridX = gridX, .gridY = gridY}, false);
+}
+
+QCoro::Task<void> DayEditor::updateCardSize(QString id, int gridWidth, int gridHeight) {
+    return moveCardToTop(id, {.gridWidth = gridWidth, .gridHeight = gridHeight}, false);
+}
+
+void DayEditor::updateNotes(const QString& text) {
+    if (!alive()) return;
+    ++editRevision_;
+    update({.currentDay = editedPage({.notes = text}), .syncStatus = SyncStatus::hasPending});
+    notesDirty_ = true;
+    notesTimer_.start(kNotesDebounceMs);
+}
+
+QCoro::Task<void> DayEditor::flushPendingNotes() {
+    notesTimer_.stop();
+    if (!notesDirty_) co_return;
+    notesDirty_ = false;
+    const DayPage page = state_.currentDay;
+    co_await persistAndQueueSync(page);
+}
+
+// ---- Days and notebooks ------------------------------------------------------------------
+
+bool DayEditor::isActiveNotebook(const QString& id) const {
+    return alive() && settings_.state().activeProfile().id == id;
+}
+
+bool DayEditor::isSameSession(const QString& id, int session) const {
+    return isActiveNotebook(id) && session_ == session;
+}
+
+QCoro::Task<void> DayEditor::switchNotebook(QString profileId) {
+    if (profileId == settings_.state().activeProfileId) co_return;
+    QPointer self(this);
+    co_await flushPendingNotes();
+    if (!self) co_return;
+    if (sync_) sync_->cancelScheduledSync();
+    co_await settings_.switchProfile(profileId);
+}
+
+QCoro::Task<bool> DayEditor::showActiveNotebook() {
+    QPointer self(this);
+    const int counter = ++session_;
+    co_await flushPendingNotes();
+    if (!self || !alive()) co_return false;
+    if (sync_) sync_->cancelScheduledSync();
+
+    const SettingsState settings = settings_.state();
+    DayPage fresh = DayPage::empty(state_.currentDay.date);
+    fresh.notesCategory = settings.defaultCategory;
+    fresh.holidayName = state_.currentDay.holidayName;
+    DayPageState next;
+    next.currentDay = fresh;
+    next.isLoading = true;
+    next.cacheRevision = state_.cacheRevision;
+    assign(next);
+
+    const NotebookProfile notebook = settings.activeProfile();
+    auto switching = database_.switchDatabase(notebook.dbName);
+    co_await switching;
+    if (!self || !isSameSession(notebook.id, counter)) co_return false;
+    co_await changeDay(state_.currentDay.date);
+    co_return self && isSameSession(notebook.id, counter);
+}
+
+QCoro::Task<void> DayEditor::changeDate(DateTime date, bool retryOnNetworkError) {
+    return changeDay(dateToKey(date), retryOnNetworkError);
+}
+
+QCoro::Task<void> DayEditor::changeDay(QString key, bool retryOnNetworkError) {
+    QPointer self(this);
+    co_await flushPendingNotes();
+    if (!self || !alive()) co_return;
+    const CategoryType defaultCategory = settings_.state().defaultCategory;
+    const auto isShown = [&] { return self && alive() && state_.currentDay.date == key; };
+
+    const std::optional<QString> storedHoliday = co_await database_.getHolidayName(key);
+    if (!self || !alive()) co_return;
+    DayPage empty = DayPage::empty(key);
+    empty.notesCategory = defaultCategory;
+    empty.holidayName = storedHoliday;
+    DayPageState fresh;
+    fresh.currentDay = empty;
+    fresh.isLoading = true;
+    fresh.syncStatus = state_.syncStatus;
+    fresh.cacheRevision = state_.cacheRevision;
+    assign(fresh);
+
+    if (sync_) sync_->yearShown(calendarDateOfKey(key).year(), key);
+
+    try {
+        std::optional<DayPage> cached = co_await database_.getDay(key);
+        if (!isShown()) co_return;
+        if (cached) {
+            if (storedHoliday) cached->holidayName = storedHoliday;
+            // A holiday name found meanwhile (this year's names computed just now) stays.
+            if (!cached->holidayName && state_.currentDay.date == key) cached->holidayName = state_.currentDay.holidayName;
+            update({.currentDay = *cached});
+        }
+        // An edit of this day that could not be written is newer than anything stored.
+        if (auto kept = unsaved_->page(database_.currentDbName(), key)) {
+            update({.currentDay = *kept, .isLoading = false});
+            co_return;
+        }
+        const QList<PendingChange> queue = co_await database_.getPendingChanges();
+        if (!isShown()) co_return;
+        if (std::any_of(queue.begin(), queue.end(), [&](const PendingChange& c) { return c.entityId == key; })) {
+            update({.isLoading = false, .syncStatus = SyncStatus::hasPending});
+            co_return;
+        }
+    } catch (const std::exception& e) {
+        // A damaged cache or queue row: show what there is instead of loading forever.
+        if (isShown()) update({.isLoading = false, .errorMessage = QString::fromUtf8(e.what())});
+        co_return;
+    }
+    if (sync_) {
+        co_await sync_->pullShownDay(key, retryOnNetworkError);
+    } else {
+        update({.isLoading = false});
+    }
+}

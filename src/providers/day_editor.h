@@ -1,0 +1,142 @@
+#pragma once
+
+#include "providers/clock.h"
+#include "providers/day_page_state.h"
+#include "providers/detached_tasks.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class DatabaseBinding;
+class DatabaseService;
+class SettingsNotifier;
+class UnsavedEdits;
+
+// The shown day page and its state: the edits and their write path (state, local cache and
+// queue in one write, then a sync asked for), edits whose write failed, the typed notes and
+// their delayed write, the steps between days and the change of the shown page's notebook.
+// Every edit assigns its new state before its first wait, so edits made one after the other
+// always build on each other.
+//
+// The editor knows nothing of servers: what it needs of the sync (DaySync) it asks through
+// Sync, and without one it keeps every page on this device.
+class DayEditor : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kNotesDebounceMs = 4000;
+
+    // What the editor asks of the sync.
+    class Sync {
+    public:
+        virtual ~Sync() = default;
+        // An edit is on disk: a sync follows a little later.
+        virtual void scheduleSync() = 0;
+        virtual void cancelScheduledSync() = 0;
+        // The shown day, with nothing of it waiting to be sent, from the notebook's server
+        // (or as it is, for a local notebook): ends the page's loading.
+        virtual QCoro::Task<void> pullShownDay(QString dayKey, bool retryOnNetworkError) = 0;
+        // A day of that year is shown: its holidays are made sure of, without waiting.
+        virtual void yearShown(int year, QString dayKey) = 0;
+    };
+
+    DayEditor(SettingsNotifier& settings, DatabaseService& database, Clock clock, QObject* parent = nullptr);
+    ~DayEditor() override;
+
+    // The sync the editor asks; none keeps every page on this device.
+    void setSync(Sync* sync) { sync_ = sync; }
+
+    const DayPageState& state() const { return state_; }
+    // A new state of the shown page (a page from the server, a sync's status). saveError is
+    // kept by the editor itself, whatever `next` holds.
+    void assign(DayPageState next);
+    void update(const DayPageState::Changes& changes) { assign(state_.copyWith(changes)); }
+
+    // Editing. Each returns when its writes are done; views do not wait for them.
+    QCoro::Task<void> addTodo(QString text, CategoryType category);
+    QCoro::Task<void> toggleTodo(QString id);
+    QCoro::Task<void> updateTodoText(QString id, QString text);
+    QCoro::Task<void> updateTodoCategory(QString id, CategoryType category);
+    QCoro::Task<void> deleteTodo(QString id);
+    QCoro::Task<void> addTimelineEntry(TimelineEntry entry);
+    QCoro::Task<void> updateTimelineEntry(TimelineEntry entry);
+    QCoro::Task<void> deleteTimelineEntry(QString id);
+    QCoro::Task<void> bringCardToFront(QString id);
+    QCoro::Task<void> updateCardPosition(QString id, int gridX, int gridY);
+    QCoro::Task<void> updateCardSize(QString id, int gridWidth, int gridHeight);
+    // Typed notes go to the state at once and to the store 4 s after the last keystroke.
+    void updateNotes(const QString& text);
+    QCoro::Task<void> flushPendingNotes();
+    // Writes again every edit whose write failed (the state's saveError says why); each one
+    // that is written leaves memory.
+    QCoro::Task<void> retrySaving();
+    bool hasUnsavedEdits() const;
+    // An edit of that day in that notebook that is held only in memory.
+    bool hasUnsavedEdit(const QString& dbName, const QString& dayKey) const;
+
+    // Shows the page of the local calendar date of `date`.
+    QCoro::Task<void> changeDate(DateTime date, bool retryOnNetworkError = false);
+    // Shows the page of a day key. Steps between days and days picked from a calendar come
+    // here as keys: a day that the local zone skipped has no local time, but has its page.
+    QCoro::Task<void> changeDay(QString dayKey, bool retryOnNetworkError = false);
+    // Typed notes are written, then the settings make the notebook the active one.
+    QCoro::Task<void> switchNotebook(QString profileId);
+    // The active notebook (or its record) changed: a new session begins, and the shown day's
+    // page is shown from that notebook's store. Returns whether the session is still the
+    // current one at the end.
+    QCoro::Task<bool> showActiveNotebook();
+
+    // Whether the day has changed locally since the edit revision `revision`: a queued
+    // change, an edit held in memory, a later edit, or notes typed on it not yet written.
+    QCoro::Task<bool> hasLocalEditsSince(QString dayKey, int revision);
+    // The notebook with that id is the active one (and the editor is not disposed).
+    bool isActiveNotebook(const QString& id) const;
+    // ... and no other notebook change has begun since the session `session`.
+    bool isSameSession(const QString& id, int session) const;
+    int session() const { return session_; }
+
+    // Typed notes are written and the edits held in memory tried once more; those that are
+    // still not on disk are named in the debug log. Never throws.
+    QCoro::Task<void> settleEdits();
+    // Stops the notes timer; work still running finds the editor gone.
+    void dispose();
+    bool alive() const { return !disposed_; }
+
+    int editRevision() const { return editRevision_; }
+    bool notesDirty() const { return notesDirty_; }
+    bool isNotesWriteScheduled() const { return notesTimer_.isActive(); }
+    // Edits whose writes are running, and the notes writes started by the timer.
+    int pendingWork() const { return writing_ + tasks_.running(); }
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    QCoro::Task<void> persistAndQueueSync(DayPage page);
+    // Writes an edit's page into the bound notebook; a failure keeps the page in memory and
+    // shows why (saveError), instead of ending the caller. Returns whether it was written.
+    QCoro::Task<bool> writeEdit(DatabaseBinding binding, DayPage page);
+    void scheduleSync();
+    DayPage editedPage(DayPage::Changes changes) const;
+    // Every to-do with that id changed; the page is written even when none matched.
+    QCoro::Task<void> changeTodos(const QString& id, const std::function<TodoItem(const TodoItem&)>& change);
+    // The card with that id, changed, moved to the top of the stack.
+    QCoro::Task<void> moveCardToTop(const QString& id, const TimelineEntry::Changes& changes, bool skipWhenOnTop);
+
+    SettingsNotifier& settings_;
+    DatabaseService& database_;
+    Clock clock_;
+    Sync* sync_ = nullptr;
+    DayPageState state_;
+    QTimer notesTimer_;
+    bool notesDirty_ = false;
+    int editRevision_ = 0;
+    int session_ = 0;
+    bool disposed_ = false;
+    int writing_ = 0;  // edits whose store write is running
+    DetachedTasks tasks_;
+    std::unique_ptr<UnsavedEdits> unsaved_;
+};
