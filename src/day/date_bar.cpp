@@ -1,6 +1,7 @@
 #include "day/date_bar.h"
 
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/icon_button.h"
 #include "kit/pill.h"
 #include "kit/scaled_font.h"
@@ -174,8 +175,11 @@ void DateBar::setDay(const Day& day) {
 
 void DateBar::retranslate() {
     const AppStrings t = AppStrings::of();
+    using namespace app_shortcuts;
     previous_->setLabel(t.previousDay());
+    previous_->setToolTip(t.withKeys(t.previousDay(), keysText({kPreviousDay, kPreviousDayAlt})));
     next_->setLabel(t.nextDay());
+    next_->setToolTip(t.withKeys(t.nextDay(), keysText({kNextDay, kNextDayAlt})));
     todayPill_->setText(t.today());
     todayPill_->updateGeometry();
     const QString text = t.formatDate(day_.date);
@@ -186,7 +190,7 @@ void DateBar::retranslate() {
     if (day_.isToday) name += QStringLiteral(" (") + t.today() + u')';
     if (day_.holiday) name += QStringLiteral(", ") + *day_.holiday;
     dateButton_->setAccessibleName(name);
-    dateButton_->setToolTip(t.chooseDate());
+    dateButton_->setToolTip(t.withKeys(t.chooseDate(), keysText({kChooseDate})));
 }
 
 void DateBar::paintEvent(QPaintEvent*) {

@@ -197,6 +197,12 @@ void StrikeThroughText::paintEvent(QPaintEvent*) {
         const qreal thickness = 1.3;
         p.fillRect(QRectF(block.left(), block.center().y() - thickness / 2, block.width() * line_, thickness), bar);
     }
+    if (hasFocus()) {
+        // The keyboard's place: a dotted frame round the text, like the row's other stops.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(AppColorScheme::current().primary, 1.5, Qt::DotLine));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    }
 }
 
 bool StrikeThroughText::event(QEvent* event) {

@@ -3,7 +3,8 @@
 // The to-do section of a day page: a heading, the page's items in stored order, and a field
 // that adds an item (at most 150 characters, trimmed, in the default category). Ticking,
 // recategorising, editing and deleting go through the day controller; deleting asks first
-// and is not offered on a delete-protected notebook.
+// and is not offered on a delete-protected notebook; an item deleted from the keyboard hands
+// the focus to the next item (or to the field after the last).
 //
 //     auto* todos = new TodoListView(scope.day(), scope.settings());
 
@@ -42,6 +43,8 @@ private:
     void showItems(const QList<TodoItem>& items);
     void submit();
     void askDelete(const QString& id);
+    // Where the keyboard goes when the item goes: the next shown item's text, else the field.
+    QWidget* focusAfterDeleting(const QString& id) const;
     void openEditor(const QString& id);
     void updateCounter();
     void retranslate();

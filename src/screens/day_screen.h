@@ -69,6 +69,8 @@ public:
     void setOpenSettings(std::function<void()> open);
     // Pushes the settings screen (the gear action, Ctrl+,), unless it is open already.
     void openSettings();
+    // The sheet listing the keyboard shortcuts (F1, Ctrl+/).
+    void showShortcuts();
 
 protected:
     void changeEvent(QEvent* event) override;

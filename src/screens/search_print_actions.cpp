@@ -1,5 +1,6 @@
 #include "screens/search_print_actions.h"
 
+#include "kit/app_shortcuts.h"
 #include "kit/bottom_sheet.h"
 #include "kit/icon_button.h"
 #include "kit/page_overlay.h"
@@ -26,7 +27,8 @@ namespace {
 // Gives an icon button its label again when the language changes.
 class Relabel : public QObject {
 public:
-    Relabel(IconButton* button, QString (AppStrings::*text)() const) : QObject(button), text_(text) {
+    Relabel(IconButton* button, QString (AppStrings::*text)() const, QKeySequence keys)
+        : QObject(button), text_(text), keys_(std::move(keys)) {
         button->installEventFilter(this);
         apply(button);
     }
@@ -38,8 +40,13 @@ protected:
     }
 
 private:
-    void apply(IconButton* button) { button->setLabel((AppStrings::of().*text_)()); }
+    void apply(IconButton* button) {
+        const AppStrings t = AppStrings::of();
+        button->setLabel((t.*text_)());
+        button->setToolTip(t.withKeys((t.*text_)(), app_shortcuts::keysText({keys_})));
+    }
     QString (AppStrings::*text_)() const;
+    QKeySequence keys_;
 };
 
 QCoro::Task<void> printShownDay(QPointer<DayScreen> screen, ProviderScope* scope) {
@@ -78,10 +85,10 @@ void addSearchAndPrintActions(DayScreen& screen, ProviderScope& scope) {
     auto* print = new IconButton(AppIcon::search, {}, &screen);
     print->setObjectName(QStringLiteral("printButton"));
     print->setIconPainter(&paintPaperPen);
-    new Relabel(print, &AppStrings::printDayToPaper);
+    new Relabel(print, &AppStrings::printDayToPaper, app_shortcuts::kPrint);
     auto* search = new IconButton(AppIcon::search, {}, &screen);
     search->setObjectName(QStringLiteral("searchButton"));
-    new Relabel(search, &AppStrings::searchTitle);
+    new Relabel(search, &AppStrings::searchTitle, app_shortcuts::kSearch);
     screen.setHeaderAction(DayScreen::HeaderAction::print, print);
     screen.setHeaderAction(DayScreen::HeaderAction::search, search);
 
@@ -98,8 +105,9 @@ void addSearchAndPrintActions(DayScreen& screen, ProviderScope& scope) {
     };
     QObject::connect(print, &QAbstractButton::clicked, &screen, runPrint);
     QObject::connect(search, &QAbstractButton::clicked, &screen, runSearch);
-    for (const auto& [keys, action] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_P), std::function<void()>(runPrint)},
-                                       std::pair{QKeySequence(Qt::CTRL | Qt::Key_F), std::function<void()>(runSearch)}}) {
+    for (const auto& [keys, action] :
+         {std::pair{QKeySequence(app_shortcuts::kPrint), std::function<void()>(runPrint)},
+          std::pair{QKeySequence(app_shortcuts::kSearch), std::function<void()>(runSearch)}}) {
         auto* shortcut = new QShortcut(keys, &screen);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, &screen, action);

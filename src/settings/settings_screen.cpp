@@ -11,6 +11,7 @@
 #include "kit/run_detached.h"
 #include "kit/segmented_choice.h"
 #include "kit/switch_button.h"
+#include "kit/tab_order.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
 #include "l10n/app_strings.h"
@@ -60,7 +61,9 @@ ListRow* switchRow(const QString& title, const QString& subtitle, ListRow::IconP
 
 SettingsScreen::SettingsScreen(ProviderScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     setObjectName(QStringLiteral("settingsScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Not a Tab stop (it would show nothing); clicking its background still takes the focus,
+    // so that Esc closes it.
+    setFocusPolicy(Qt::ClickFocus);
     build();
     connect(&scope_.settings(), &SettingsNotifier::stateChanged, this, &SettingsScreen::refresh);
 }
@@ -129,6 +132,7 @@ void SettingsScreen::build() {
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("settingsBody"));
+    scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own: it follows the focus down the screen
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     auto* holder = new QWidget(scroll_);
@@ -293,6 +297,8 @@ void SettingsScreen::refresh() {
     static_cast<ActiveProfileBadge*>(badge_)->setNotebook(active);
     refreshNotebooks();
     refreshPresets();
+    // The rows above are made anew after the rest of the screen: Tab still goes down the screen.
+    orderTabsAsLaidOut(this);
 }
 
 void SettingsScreen::refreshNotebooks() {

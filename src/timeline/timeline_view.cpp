@@ -1,5 +1,6 @@
 #include "timeline/timeline_view.h"
 
+#include "kit/app_shortcuts.h"
 #include "kit/confirm_dialog.h"
 #include "kit/run_detached.h"
 #include "l10n/app_fonts.h"
@@ -33,7 +34,7 @@ TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(pare
     connect(canvas_, &TimelineCanvas::cardOpenRequested, this, &TimelineView::openEditDialog);
     connect(canvas_, &TimelineCanvas::deleteRequested, this, &TimelineView::confirmDelete);
 
-    newShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    newShortcut_ = new QShortcut(QKeySequence(app_shortcuts::kNewCard), this);
     newShortcut_->setContext(Qt::WindowShortcut);
     connect(newShortcut_, &QShortcut::activated, this, [this] {
         const QPoint cell = canvas_->nextFreeCell();

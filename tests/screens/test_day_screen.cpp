@@ -510,7 +510,7 @@ private Q_SLOTS:
         auto* gear = qobject_cast<QAbstractButton*>(t.screen->headerAction(DayScreen::HeaderAction::settings));
         QVERIFY(gear);
         QVERIFY(!gear->accessibleName().isEmpty());
-        QCOMPARE(gear->toolTip(), gear->accessibleName());
+        QCOMPARE(gear->toolTip(), gear->accessibleName() + QStringLiteral(" (Ctrl+,)"));
         QTest::mouseClick(gear, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<SettingsScreen*>(PageOverlay::top(t.screen.get())));
         QWidget* page = PageOverlay::top(t.screen.get());

@@ -58,8 +58,9 @@ private Q_SLOTS:
         IconButton* search = button(DayScreen::HeaderAction::search);
         QVERIFY(print && search);
         QCOMPARE(print->accessibleName(), QStringLiteral("Day to Paper"));
-        QCOMPARE(print->toolTip(), print->accessibleName());
+        QCOMPARE(print->toolTip(), QStringLiteral("Day to Paper (Ctrl+P)"));  // the tooltip names the keys
         QCOMPARE(search->accessibleName(), QStringLiteral("Search"));
+        QCOMPARE(search->toolTip(), QStringLiteral("Search (Ctrl+F)"));
         QVERIFY(print->x() < search->x());
         QWidget* refresh = screen()->headerAction(DayScreen::HeaderAction::refresh);
         QVERIFY(refresh->x() < print->x());  // Today, refresh, print, search, ...
