@@ -2,6 +2,7 @@
 
 #include "kit/window_cover.h"
 #include "l10n/app_strings.h"
+#include "print/pdf_file_notice.h"
 #include "print/print_texts_of.h"
 #include "services/print/day_sheet_painter.h"
 #include "services/print/pdf_export_service.h"
@@ -26,8 +27,9 @@ DayPrintJob::DayPrintJob(DayPage page, NotebookProfile profile, PrintMarginMode 
     dialog_->setWindowTitle(AppStrings::of().printPreviewTitle());
     dialog_->resize(900, 760);
     connect(dialog_, &QPrintPreviewDialog::paintRequested, this, &DayPrintJob::paint);
-    connect(dialog_, &QDialog::finished, this, [this] {
+    connect(dialog_, &QDialog::finished, this, [this, window = QPointer<QWidget>(parent)] {
         WindowCover::uncover(dialog_);
+        announcePdfFile(window, savedPdf_);
         Q_EMIT finished();
     });
 }
@@ -57,6 +59,7 @@ void DayPrintJob::paint(QPrinter* printer) {
     lastPageSize_ = size;
     lastPageCount_ = int(layout.pages.size());
     paintDaySheet(*printer, layout, fonts);
+    if (const QString file = pdfFileBeingWritten(printer); !file.isEmpty()) savedPdf_ = file;
 }
 
 QCoro::Task<void> printDayPage(QWidget* parent, DayPage page, NotebookProfile profile, PrintMarginMode mode) {

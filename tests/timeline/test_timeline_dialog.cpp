@@ -4,6 +4,7 @@
 #include "kit/message_bar.h"
 #include "kit/segmented_choice.h"
 #include "kit/switch_button.h"
+#include "l10n/app_strings.h"
 #include "providers/day_notifier.h"
 #include "providers/settings_notifier.h"
 #include "scope_fixture.h"
@@ -310,6 +311,18 @@ private Q_SLOTS:
         QVERIFY(d->isVisible());  // sending never closes the dialog
         QCOMPARE(r.entries().size(), 0);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+        // Without a browser the dialog says that nothing was sent, and stays as it was.
+        MessageBar::hideCurrent(d);
+        waitForTask(r.settings().deleteGoogleCalendarPreset(QStringLiteral("p2")));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");  // no program that opens a web page
+        d->sendToCalendar();
+        qputenv("PATH", path);
+        QTRY_VERIFY(MessageBar::current(d));
+        QCOMPARE(MessageBar::current(d)->text(), AppStrings::of().noBrowserForCalendar());
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->titleField()->text(), QStringLiteral("Lunch & talk"));
         r.settle();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/day_page.h"
+#include "services/sync/network_failure.h"
 #include "services/sync/server_export_reader.h"
 
 #include <QByteArray>
@@ -29,11 +30,6 @@ public:
     bool isUpdateRequired = false;
 };
 
-// No answer at all: refused connection, unknown host, time-out, a URL without a host.
-class NetworkException : public std::runtime_error {
-public:
-    explicit NetworkException(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
 
 struct TestConnectionResult {
     bool success = false;
