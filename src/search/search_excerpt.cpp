@@ -1,5 +1,27 @@
 #include "search/search_excerpt.h"
 
+namespace {
+
+// Characters kept before the hit when the summary is cut to bring the hit to the front.
+constexpr int kLead = 20;
+
+}  // namespace
+
+QString searchExcerpt(const AppStrings& strings, const SearchHit& hit, const QString& needle) {
+    const QString summary = searchExcerpt(strings, hit);
+    const QString n = needle.trimmed();
+    if (n.isEmpty()) return summary;
+    const qsizetype at = summary.indexOf(n, 0, Qt::CaseInsensitive);
+    if (at < 0) {
+        // The hit lies in a part the summary leaves out: its surroundings come first.
+        return hit.matchContext.isEmpty() ? summary : hit.matchContext + QStringLiteral(" / ") + summary;
+    }
+    if (at <= kLead) return summary;
+    qsizetype from = at - kLead;
+    if (summary.at(from).isLowSurrogate()) --from;
+    return QStringLiteral("…") + summary.mid(from);
+}
+
 QString searchExcerpt(const AppStrings& strings, const SearchHit& hit) {
     QStringList parts;
     if (!hit.notesHead.isEmpty()) parts << hit.notesHead;
@@ -15,7 +37,10 @@ QString searchExcerpt(const AppStrings& strings, const SearchHit& hit) {
             parts << card.title;
         }
     }
-    for (const QString& todo : hit.todos) parts << QStringLiteral("□ ") + todo;
+    for (qsizetype i = 0; i < hit.todos.size(); ++i) {
+        const bool done = i < hit.todosDone.size() && hit.todosDone[i];
+        parts << (done ? QStringLiteral("☑ ") : QStringLiteral("□ ")) + hit.todos[i];
+    }
     return parts.isEmpty() ? strings.searchNoContent() : parts.join(QStringLiteral(" / "));
 }
 

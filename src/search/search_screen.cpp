@@ -119,6 +119,14 @@ SearchScreen::SearchScreen(ProviderScope& scope, QWidget* parent)
     SearchNotifier& search = scope_.search();
     connect(&search, &SearchNotifier::stateChanged, this, &SearchScreen::render);
     connect(back_, &QAbstractButton::clicked, this, &SearchScreen::closeRequested);
+    // The box opens with the last query, so it matches the results shown under it.
+    box_->setText(search.state().query);
+    box_->selectAll();  // typing replaces it
+    // Typing searches once the keys rest; Enter searches at once.
+    typingPause_.setSingleShot(true);
+    typingPause_.setInterval(kTypingPauseMs);
+    connect(&typingPause_, &QTimer::timeout, this, &SearchScreen::submit);
+    connect(box_, &QLineEdit::textEdited, this, [this] { typingPause_.start(); });
     connect(box_, &QLineEdit::returnPressed, this, &SearchScreen::submit);
     connect(submit_, &QAbstractButton::clicked, this, &SearchScreen::submit);
     const std::optional<CategoryType> categories[] = {std::nullopt, CategoryType::private_, CategoryType::business};
@@ -147,6 +155,7 @@ QWidget* SearchScreen::chipRow(const QList<Pill*>& chips, QWidget* trailing) {
     if (trailing) row->addWidget(trailing);
     row->addStretch();
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);  // the chips are the stops; the row follows them
     scroll->setWidget(strip);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -241,6 +250,7 @@ void SearchScreen::retranslate() {
 }
 
 void SearchScreen::submit() {
+    typingPause_.stop();
     runDetached(scope_.search().search(box_->text()), "search");
 }
 
