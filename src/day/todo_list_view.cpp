@@ -91,6 +91,19 @@ QList<TodoRow*> TodoListView::rows() const {
     return ordered;
 }
 
+TodoRow* TodoListView::markMatches(const QString& needle, std::optional<CategoryType> category) {
+    const QString n = needle.trimmed();
+    TodoRow* first = nullptr;
+    for (TodoRow* r : rows()) {
+        const TodoItem& item = r->item();
+        const bool hit = !n.isEmpty() && !r->isLocked() && (!category || item.category == *category) &&
+                         item.text.contains(n, Qt::CaseInsensitive);
+        r->textView()->setMarked(hit ? n : QString());
+        if (hit && !first) first = r;
+    }
+    return first;
+}
+
 void TodoListView::showItems(const QList<TodoItem>& items) {
     const bool canDelete = !settings_.state().activeProfile().isDeleteProtected;
     QHash<QString, TodoRow*> kept;

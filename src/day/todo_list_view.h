@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class DayNotifier;
 class QAction;
@@ -35,6 +36,9 @@ public:
     QLabel* counter() const { return counter_; }
     TodoRow* row(const QString& id) const { return rows_.value(id); }
     QList<TodoRow*> rows() const;
+    // Marks the needle in the texts of the items that hold it (of that category, when one is
+    // given); returns the first such row, or none.
+    TodoRow* markMatches(const QString& needle, std::optional<CategoryType> category);
 
 protected:
     void changeEvent(QEvent* event) override;

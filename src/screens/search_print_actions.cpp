@@ -14,6 +14,7 @@
 #include "providers/provider_scope.h"
 #include "providers/settings_notifier.h"
 #include "screens/day_screen.h"
+#include "screens/search_hit_reveal.h"
 #include "search/search_screen.h"
 
 #include <QApplication>
@@ -91,6 +92,8 @@ void addSearchAndPrintActions(DayScreen& screen, ProviderScope& scope) {
     new Relabel(search, &AppStrings::searchTitle, app_shortcuts::kSearch);
     screen.setHeaderAction(DayScreen::HeaderAction::print, print);
     screen.setHeaderAction(DayScreen::HeaderAction::search, search);
+
+    new SearchHitReveal(screen, scope);  // an opened result shows where it matched
 
     QPointer<DayScreen> self(&screen);
     ProviderScope* scopePtr = &scope;

@@ -255,7 +255,10 @@ void SearchScreen::submit() {
 }
 
 void SearchScreen::jumpToDay(const QString& dayKey) {
-    if (calendarDateOfKey(dayKey).isValid()) runDetached(scope_.day().changeDay(dayKey), "changeDay");
+    if (calendarDateOfKey(dayKey).isValid()) {
+        scope_.search().openResult(dayKey);  // first: the day screen then waits for that day
+        runDetached(scope_.day().changeDay(dayKey), "changeDay");
+    }
     Q_EMIT closeRequested();
 }
 

@@ -9,6 +9,7 @@
 #include "providers/provider_scope.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
+#include "services/sync/encryption_service.h"
 #include "timeline/time_labels.h"
 #include "timeline/timeline_canvas.h"
 #include "timeline/timeline_card_painter.h"
@@ -131,6 +132,20 @@ void TimelineView::openEditDialog(const QString& id) {
     const bool deleteHidden = scope_.settings().state().activeProfile().isDeleteProtected;
     showDialog(new TimelineEntryDialog(scope_.settings(), TimelineEntryForm::forEdit(pageDate, *it), deleteHidden,
                                        this));
+}
+
+QRect TimelineView::selectMatch(const QString& needle, std::optional<CategoryType> category) {
+    const QString n = needle.trimmed();
+    if (n.isEmpty()) return {};
+    for (const TimelineEntry& e : canvas_->page().timelineEntries) {
+        if (category && e.category != *category) continue;
+        if (EncryptionService::isEncrypted(e.title)) continue;
+        if (!e.title.contains(n, Qt::CaseInsensitive) && !(e.note && e.note->contains(n, Qt::CaseInsensitive))) continue;
+        canvas_->setSelectedId(e.id);
+        const QRectF card = canvas_->geometry().cardRect(canvas_->placementOf(e.id));
+        return card.toAlignedRect().translated(canvas_->mapTo(this, QPoint()));
+    }
+    return {};
 }
 
 void TimelineView::confirmDelete(const QString& id) {
