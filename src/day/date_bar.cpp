@@ -176,21 +176,21 @@ void DateBar::setDay(const Day& day) {
 void DateBar::retranslate() {
     const AppStrings t = AppStrings::of();
     using namespace app_shortcuts;
-    previous_->setLabel(t.previousDay());
-    previous_->setToolTip(t.withKeys(t.previousDay(), keysText({kPreviousDay, kPreviousDayAlt})));
-    next_->setLabel(t.nextDay());
-    next_->setToolTip(t.withKeys(t.nextDay(), keysText({kNextDay, kNextDayAlt})));
+    // The keys are in the tooltip and, for screen readers, in the name as well.
+    previous_->setLabel(t.withKeys(t.previousDay(), keysText({kPreviousDay, kPreviousDayAlt})));
+    next_->setLabel(t.withKeys(t.nextDay(), keysText({kNextDay, kNextDayAlt})));
     todayPill_->setText(t.today());
     todayPill_->updateGeometry();
     const QString text = t.formatDate(day_.date);
     title_->setText(text);
     if (day_.holiday) holiday_->setText(*day_.holiday);
     holiday_->updateGeometry();
-    QString name = t.chooseDate() + QStringLiteral(": ") + text;
+    const QString chooseDate = t.withKeys(t.chooseDate(), keysText({kChooseDate}));
+    QString name = chooseDate + QStringLiteral(": ") + text;
     if (day_.isToday) name += QStringLiteral(" (") + t.today() + u')';
     if (day_.holiday) name += QStringLiteral(", ") + *day_.holiday;
     dateButton_->setAccessibleName(name);
-    dateButton_->setToolTip(t.withKeys(t.chooseDate(), keysText({kChooseDate})));
+    dateButton_->setToolTip(chooseDate);
 }
 
 void DateBar::paintEvent(QPaintEvent*) {

@@ -432,10 +432,11 @@ void DayScreen::retranslate() {
     const AppStrings t = AppStrings::of();
     chip_->setActionLabel(t.switchNotebook());
     todayButton_->setText(t.today());
+    // The keys are in the tooltip and, for screen readers, in the name as well.
     todayButton_->setToolTip(t.withKeys(t.today(), app_shortcuts::keysText({app_shortcuts::kToday})));
+    todayButton_->setAccessibleName(todayButton_->toolTip());
     refreshButton_->setLabel(t.refreshLatest());
-    settingsButton_->setLabel(t.settingsTitle());
-    settingsButton_->setToolTip(t.withKeys(t.settingsTitle(), app_shortcuts::keysText({app_shortcuts::kSettings})));
+    settingsButton_->setLabel(t.withKeys(t.settingsTitle(), app_shortcuts::keysText({app_shortcuts::kSettings})));
     dateBar_->retranslate();
 }
 

@@ -43,8 +43,8 @@ protected:
 private:
     void apply(IconButton* button) {
         const AppStrings t = AppStrings::of();
-        button->setLabel((t.*text_)());
-        button->setToolTip(t.withKeys((t.*text_)(), app_shortcuts::keysText({keys_})));
+        // The keys are in the tooltip and, for screen readers, in the name as well.
+        button->setLabel(t.withKeys((t.*text_)(), app_shortcuts::keysText({keys_})));
     }
     QString (AppStrings::*text_)() const;
     QKeySequence keys_;

@@ -510,7 +510,8 @@ private Q_SLOTS:
         auto* gear = qobject_cast<QAbstractButton*>(t.screen->headerAction(DayScreen::HeaderAction::settings));
         QVERIFY(gear);
         QVERIFY(!gear->accessibleName().isEmpty());
-        QCOMPARE(gear->toolTip(), gear->accessibleName() + QStringLiteral(" (Ctrl+,)"));
+        QCOMPARE(gear->toolTip(), gear->accessibleName());
+        QVERIFY(gear->accessibleName().endsWith(QStringLiteral(" (Ctrl+,)")));
         QTest::mouseClick(gear, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<SettingsScreen*>(PageOverlay::top(t.screen.get())));
         QWidget* page = PageOverlay::top(t.screen.get());

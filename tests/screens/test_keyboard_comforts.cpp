@@ -177,8 +177,9 @@ private Q_SLOTS:
         QCOMPARE(bar->nextButton()->toolTip(), QStringLiteral("Next day (Alt+Right / Ctrl+PgDown)"));
         QCOMPARE(screen()->headerAction(DayScreen::HeaderAction::settings)->toolTip(), QStringLiteral("Settings (Ctrl+,)"));
         QCOMPARE(screen()->headerAction(DayScreen::HeaderAction::today)->toolTip(), QStringLiteral("Today (Ctrl+T)"));
-        // The accessible names stay the plain names.
-        QCOMPARE(bar->previousButton()->accessibleName(), t.previousDay());
+        // Screen readers hear what the tooltip shows.
+        QCOMPARE(bar->previousButton()->accessibleName(), bar->previousButton()->toolTip());
+        QVERIFY(bar->dateButton()->accessibleName().startsWith(t.chooseDate() + QStringLiteral(" (Ctrl+G): ")));
     }
 };
 

@@ -67,10 +67,10 @@ private Q_SLOTS:
         IconButton* print = button(DayScreen::HeaderAction::print);
         IconButton* search = button(DayScreen::HeaderAction::search);
         QVERIFY(print && search);
-        QCOMPARE(print->accessibleName(), QStringLiteral("Day to Paper"));
-        QCOMPARE(print->toolTip(), QStringLiteral("Day to Paper (Ctrl+P)"));  // the tooltip names the keys
-        QCOMPARE(search->accessibleName(), QStringLiteral("Search"));
-        QCOMPARE(search->toolTip(), QStringLiteral("Search (Ctrl+F)"));
+        // Tooltip and name say the keys too.
+        QCOMPARE(print->accessibleName(), QStringLiteral("Day to Paper (Ctrl+P)"));
+        QCOMPARE(print->toolTip(), print->accessibleName());
+        QCOMPARE(search->accessibleName(), QStringLiteral("Search (Ctrl+F)"));
         QVERIFY(print->x() < search->x());
         QWidget* refresh = screen()->headerAction(DayScreen::HeaderAction::refresh);
         QVERIFY(refresh->x() < print->x());  // Today, refresh, print, search, ...
