@@ -59,6 +59,7 @@ ShortcutSheet::ShortcutSheet(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(6);
 
     auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(s.shortcutsTitle(), this);
     title->setFont(AppFonts::font(16, QFont::Bold));
     top->addWidget(title, 1);
@@ -70,8 +71,13 @@ ShortcutSheet::ShortcutSheet(QWidget* parent) : QWidget(parent) {
 
     // Two columns of groups, each a table of keys and what they do.
     auto* columns = new QHBoxLayout;
+    columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(28);
     QVBoxLayout* column[2] = {new QVBoxLayout, new QVBoxLayout};
+    for (QVBoxLayout* c : column) {
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(6);
+    }
     const QList<Group> all = groups(s);
     for (int g = 0; g < all.size(); ++g) {
         QVBoxLayout* into = column[g == 0 || g == 3 ? 0 : 1];
@@ -81,6 +87,7 @@ ShortcutSheet::ShortcutSheet(QWidget* parent) : QWidget(parent) {
         into->addSpacing(into->count() ? 10 : 4);
         into->addWidget(heading);
         auto* table = new QGridLayout;
+        table->setContentsMargins(0, 0, 0, 0);
         table->setHorizontalSpacing(14);
         table->setVerticalSpacing(4);
         for (int i = 0; i < all[g].entries.size(); ++i) {

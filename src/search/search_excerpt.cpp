@@ -2,7 +2,8 @@
 
 namespace {
 
-// Characters kept before the hit when the summary is cut to bring the hit to the front.
+// About the characters kept before the hit when the summary is cut to bring the hit to the
+// front.
 constexpr int kLead = 20;
 
 }  // namespace
@@ -17,7 +18,16 @@ QString searchExcerpt(const AppStrings& strings, const SearchHit& hit, const QSt
         return hit.matchContext.isEmpty() ? summary : hit.matchContext + QStringLiteral(" / ") + summary;
     }
     if (at <= kLead) return summary;
+    // Begin at the start of the hit's part when that is near, else after a space near the
+    // lead, else kLead characters before the hit.
+    const QString separator = QStringLiteral(" / ");
+    const qsizetype part = summary.lastIndexOf(separator, at - separator.size());
     qsizetype from = at - kLead;
+    if (part >= 0 && at - (part + separator.size()) <= 2 * kLead) {
+        from = part + separator.size();
+    } else if (const qsizetype space = summary.indexOf(u' ', from); space >= 0 && space < at - 1) {
+        from = space + 1;
+    }
     if (summary.at(from).isLowSurrogate()) --from;
     return QStringLiteral("…") + summary.mid(from);
 }

@@ -221,7 +221,8 @@ private Q_SLOTS:
         QTest::newRow("far into the notes")
             << "zebra" << QStringLiteral("…") + QString(23, u'n') + QStringLiteral(" zebra crossing / ") + summary;
         QTest::newRow("in a later to-do") << "fifth item" << QStringLiteral("fifth item / ") + summary;
-        QTest::newRow("in the summary, far in") << "first" << QStringLiteral("…") + summary.mid(46);
+        QTest::newRow("far in: from the start of its part") << "first" << QStringLiteral("…") + summary.mid(64);
+        QTest::newRow("far in a part: after a space") << "needle" << "…eight nine ten needle";
         QTest::newRow("a done to-do") << "ticked" << "☑ ticked off";
     }
     void excerptShowsTheHit() {
@@ -235,7 +236,9 @@ private Q_SLOTS:
         DayPage done = DayPage::empty(QStringLiteral("2023-01-01"));
         done.todos = {todo(QStringLiteral("ticked off"))};
         done.todos[0].done = true;
-        for (const DayPage& p : {far, done}) waitForTask(fixture_->scope().database().saveDayCache(p));
+        DayPage words = DayPage::empty(QStringLiteral("2022-12-31"));
+        words.notes = QStringLiteral("one two three four five six seven eight nine ten needle");
+        for (const DayPage& p : {far, done, words}) waitForTask(fixture_->scope().database().saveDayCache(p));
         typeAndEnter(query);
         QCOMPARE(screen_->results()->count(), 1);
         QCOMPARE(screen_->results()->excerptAt(0), excerpt);
