@@ -1,6 +1,7 @@
 #include "search/search_screen.h"
 
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/icon_button.h"
 #include "kit/pill.h"
 #include "kit/run_detached.h"
@@ -228,7 +229,7 @@ void SearchScreen::render() {
 void SearchScreen::retranslate() {
     const AppStrings s = AppStrings::of();
     title_->setText(s.searchTitle());
-    back_->setLabel(s.searchBack());
+    back_->setLabel(s.withKeys(s.searchBack(), app_shortcuts::keysText({QKeySequence(Qt::Key_Escape)})));
     submit_->setLabel(s.searchSubmit());
     clearRange_->setLabel(s.searchClearCustomRange());
     box_->setPlaceholderText(s.searchHint());

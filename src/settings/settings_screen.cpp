@@ -3,6 +3,7 @@
 #include "settings/settings_exchange.h"
 
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/extra_icons.h"
 #include "kit/icon_button.h"
 #include "kit/layout_rows.h"
@@ -120,7 +121,7 @@ void SettingsScreen::build() {
     bar->setFixedHeight(56);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 0, 16, 0);
-    back_ = new IconButton(AppIcon::chevronLeft, s.back(), bar);
+    back_ = new IconButton(AppIcon::chevronLeft, s.withKeys(s.back(), app_shortcuts::keysText({QKeySequence(Qt::Key_Escape)})), bar);
     back_->setObjectName(QStringLiteral("backButton"));
     back_->setIconPainter([](QPainter& p, const QRectF& box, const QColor& c) { paintExtraIcon(p, ExtraIcon::arrowBack, box, c); });
     connect(back_, &QAbstractButton::clicked, this, &QWidget::close);
