@@ -56,8 +56,9 @@ QImage switcher(AppLanguage language, QSize size = {}) {
 
 QImage shortcuts(AppLanguage language) {
     ShotContext c;
-    c.day();
+    DayNotifier& day = c.day();
     c.useLanguage(language);
+    waitForTask(day.changeDate(DateTime::local(2025, 5, 12)));
     MyApp& window = c.window();
     window.show();
     ShotContext::settle(100);
