@@ -155,6 +155,7 @@ void run(const QByteArray& input) {
         std::optional<SearchHit> expected;
         if (page && !needle.isEmpty() && database_search::pageMatches(*page, needle, filter)) {
             expected = SearchHit::of(*page);
+            expected->matchContext = database_search::matchContextOf(*page, needle, filter);
         }
         PageScanner scanner(needle, filter);
         require(scanner.scan(std::string_view(json.constData(), size_t(json.size()))) == expected);

@@ -2,6 +2,7 @@
 
 #include "drawing/holiday_flag.h"
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/icon_button.h"
 #include "kit/pill.h"
 #include "kit/scaled_font.h"
@@ -175,8 +176,10 @@ void DateBar::setDay(const Day& day) {
 
 void DateBar::retranslate() {
     const AppStrings t = AppStrings::of();
-    previous_->setLabel(t.previousDay());
-    next_->setLabel(t.nextDay());
+    using namespace app_shortcuts;
+    // The keys are in the tooltip and, for screen readers, in the name as well.
+    previous_->setLabel(t.withKeys(t.previousDay(), keysText({kPreviousDay, kPreviousDayAlt})));
+    next_->setLabel(t.withKeys(t.nextDay(), keysText({kNextDay, kNextDayAlt})));
     todayPill_->setText(t.today());
     todayPill_->updateGeometry();
     const QString text = t.formatDate(day_.date);
@@ -184,11 +187,12 @@ void DateBar::retranslate() {
     const QString holiday = day_.holiday ? holidayNameIn(*day_.holiday, !t.isJapanese) : QString();
     if (day_.holiday) holiday_->setText(holiday);
     holiday_->updateGeometry();
-    QString name = t.chooseDate() + QStringLiteral(": ") + text;
+    const QString chooseDate = t.withKeys(t.chooseDate(), keysText({kChooseDate}));
+    QString name = chooseDate + QStringLiteral(": ") + text;
     if (day_.isToday) name += QStringLiteral(" (") + t.today() + u')';
     if (day_.holiday) name += QStringLiteral(", ") + holiday;
     dateButton_->setAccessibleName(name);
-    dateButton_->setToolTip(t.chooseDate());
+    dateButton_->setToolTip(chooseDate);
 }
 
 void DateBar::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 
 #include "day/date_cell.h"
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/bottom_sheet.h"
 #include "kit/icon_button.h"
 #include "kit/run_detached.h"
@@ -255,9 +256,10 @@ void JournalDatePickerSheet::keyPressEvent(QKeyEvent* event) {
 
 void JournalDatePickerSheet::retranslate() {
     const AppStrings t = AppStrings::of();
-    previous_->setLabel(t.previousMonth());
-    next_->setLabel(t.nextMonth());
-    close_->setLabel(t.close());
+    using app_shortcuts::keysText;
+    previous_->setLabel(t.withKeys(t.previousMonth(), keysText({QKeySequence(Qt::Key_PageUp)})));
+    next_->setLabel(t.withKeys(t.nextMonth(), keysText({QKeySequence(Qt::Key_PageDown)})));
+    close_->setLabel(t.withKeys(t.close(), keysText({QKeySequence(Qt::Key_Escape)})));
     today_->setText(t.today());
     for (int i = 0; i < weekdays_.size(); ++i) weekdays_[i]->setText(t.weekdayShort(i));
     rebuildCells();

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,6 +74,7 @@ NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(
 
     showNotes(day.state().currentDay.notes);
     connect(field_, &LimitedTextEdit::textEdited, this, [this](const QString& text) {
+        clearMarks();
         updateCounter();
         if (locked_ || !day_) return;
         if (day_->state().currentDay.date != dayKey_) return;  // the page has moved on
@@ -106,8 +108,39 @@ void NotesView::showNotes(const QString& notes) {
     locked_ = isEncrypted(notes);
     const QString display = locked_ ? AppStrings::of().protectedWithAnotherKey() : notes;
     field_->setReadOnly(locked_);
-    if (display != field_->text()) field_->setText(display);
+    if (display != field_->text()) {
+        clearMarks();
+        field_->setText(display);
+    }
     updateCounter();
+}
+
+QRect NotesView::markMatches(const QString& needle) {
+    clearMarks();
+    if (locked_ || needle.trimmed().isEmpty()) return {};
+    const AppColorScheme s = AppColorScheme::current();
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextDocument* document = field_->document();
+    for (QTextCursor at = document->find(needle.trimmed()); !at.isNull(); at = document->find(needle.trimmed(), at)) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = at;
+        mark.format.setBackground(s.primaryContainer);
+        mark.format.setForeground(s.onPrimaryContainer);
+        marks.append(mark);
+    }
+    if (marks.isEmpty()) return {};
+    field_->setExtraSelections(marks);
+    QTextCursor first = marks.first().cursor;
+    QRect where = field_->cursorRect(first);
+    first.setPosition(first.selectionStart());
+    where = where.united(field_->cursorRect(first));
+    return where.translated(field_->viewport()->mapTo(this, QPoint()));
+}
+
+bool NotesView::hasMarks() const { return !field_->extraSelections().isEmpty(); }
+
+void NotesView::clearMarks() {
+    if (hasMarks()) field_->setExtraSelections({});
 }
 
 void NotesView::updateCounter() {

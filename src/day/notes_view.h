@@ -9,6 +9,7 @@
 //     auto* notes = new NotesView(scope.day());   // one view per notebook, day and section
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class DayNotifier;
@@ -28,12 +29,18 @@ public:
     QLabel* counter() const { return counter_; }
     // Takes a composition in progress as typed (before the page is left).
     void commitComposition();
+    // Marks every place the needle occurs (case-insensitively) on a tinted background, until
+    // the notes are typed in or change; returns where the first one is drawn, in this view's
+    // coordinates (empty when there is none, or the notes are locked).
+    QRect markMatches(const QString& needle);
+    bool hasMarks() const;
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void showNotes(const QString& notes);
+    void clearMarks();
     void updateCounter();
     void retranslate();
 

@@ -136,6 +136,11 @@ void StrikeThroughText::setDone(bool done) {
     fadeAnimation_.start();
 }
 
+void StrikeThroughText::setMarked(const QString& needle) {
+    marked_ = needle.trimmed();
+    update();
+}
+
 void StrikeThroughText::setColor(const QColor& color) {
     color_ = color;
     update();
@@ -188,6 +193,16 @@ void StrikeThroughText::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     qreal y = block.top();
     for (const QString& line : lines) {
+        if (!marked_.isEmpty()) {
+            // A search's hit: its words on the tint the search cards use.
+            const AppColorScheme scheme = AppColorScheme::current();
+            for (qsizetype at = line.indexOf(marked_, 0, Qt::CaseInsensitive); at >= 0;
+                 at = line.indexOf(marked_, at + marked_.size(), Qt::CaseInsensitive)) {
+                const qreal left = fm.horizontalAdvance(line.left(at));
+                const qreal width = fm.horizontalAdvance(line.mid(at, marked_.size()));
+                p.fillRect(QRectF(left, y, width, fm.lineSpacing()), scheme.primaryContainer);
+            }
+        }
         p.drawText(QPointF(0, y + fm.ascent()), line);
         y += fm.lineSpacing();
     }
@@ -196,6 +211,12 @@ void StrikeThroughText::paintEvent(QPaintEvent*) {
         bar.setAlphaF(0.55f);
         const qreal thickness = 1.3;
         p.fillRect(QRectF(block.left(), block.center().y() - thickness / 2, block.width() * line_, thickness), bar);
+    }
+    if (hasFocus()) {
+        // The keyboard's place: a dotted frame round the text, like the row's other stops.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(AppColorScheme::current().primary, 1.5, Qt::DotLine));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
 }
 

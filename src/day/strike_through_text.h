@@ -25,6 +25,10 @@ public:
     void setText(const QString& text);
     QString text() const { return text_; }
     void setDone(bool done);
+    // Draws the places where needle occurs (case-insensitively) on a tinted background;
+    // an empty needle marks nothing.
+    void setMarked(const QString& needle);
+    QString marked() const { return marked_; }
     bool isDone() const { return done_; }
     void setColor(const QColor& color);
 
@@ -50,6 +54,7 @@ private:
     void forgetLayout();
 
     QString text_;
+    QString marked_;
     QColor color_;
     bool done_ = false;
     qreal line_ = 0;

@@ -6,6 +6,7 @@
 #include "kit/run_detached.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "models/server_unreachable.h"
 #include "providers/day_notifier.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
@@ -14,7 +15,13 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-SyncDisplay syncDisplay(bool isLocal, bool isUpdateRequired, SyncStatus status) {
+SyncErrorKind syncErrorKindOf(const DayPageState& state) {
+    if (state.isUnauthorized) return SyncErrorKind::unauthorized;
+    if (state.isServerUnreachable()) return SyncErrorKind::unreachable;
+    return SyncErrorKind::other;
+}
+
+SyncDisplay syncDisplay(bool isLocal, bool isUpdateRequired, SyncStatus status, SyncErrorKind error) {
     const AppStrings t = AppStrings::of();
     if (isLocal) return {SyncDisplay::Kind::dot, QColor(0x8E9BAA), false, t.syncLocal()};
     if (isUpdateRequired) return {SyncDisplay::Kind::dot, QColor(0x6A1B9A), false, t.syncUpdateRequired()};
@@ -24,13 +31,18 @@ SyncDisplay syncDisplay(bool isLocal, bool isUpdateRequired, SyncStatus status) 
     case SyncStatus::hasPending: return {SyncDisplay::Kind::dot, QColor(0xD98F3B), false, t.syncPending()};
     case SyncStatus::error: break;
     }
-    return {SyncDisplay::Kind::cloudOff, QColor(0xD9534F), false, t.syncErrorTooltip()};
+    const QString tooltip = error == SyncErrorKind::unreachable    ? t.syncUnreachableTooltip()
+                            : error == SyncErrorKind::unauthorized ? t.syncUnauthorizedTooltip()
+                                                                   : t.syncErrorTooltip();
+    return {SyncDisplay::Kind::cloudOff, QColor(0xD9534F), false, tooltip};
 }
 
 QString syncErrorSnackMessage(const std::optional<QString>& errorMessage, bool isUnauthorized) {
     const AppStrings t = AppStrings::of();
     if (isUnauthorized) return t.accessKeyInvalid();
-    return t.syncErrorMessage(errorMessage.value_or(QString()));
+    const QString text = errorMessage.value_or(QString());
+    if (ServerUnreachable::isMarked(text)) return t.serverUnreachable(ServerUnreachable::detailOf(text));
+    return t.syncErrorMessage(text);
 }
 
 SyncIndicator::SyncIndicator(DayNotifier& day, SettingsNotifier& settings, QWidget* parent)
@@ -71,7 +83,9 @@ void SyncIndicator::rebuild() {
     if (errorBar_ && errorBarForSave_ && !s.saveError) errorBar_->dismiss();
     // A local notebook shows the state only while an edit could not be saved.
     const bool isLocal = settings_.state().activeProfile().isLocal && !s.saveError;
-    display_ = syncDisplay(isLocal, s.isUpdateRequired, s.syncStatus);
+    // An edit that could not be saved is no failure of the server.
+    const SyncErrorKind error = s.saveError ? SyncErrorKind::other : syncErrorKindOf(s);
+    display_ = syncDisplay(isLocal, s.isUpdateRequired, s.syncStatus, error);
     dot_->setVisible(display_.kind == SyncDisplay::Kind::dot);
     dot_->setColor(display_.color);
     dot_->setPulsing(display_.pulsing);

@@ -29,11 +29,17 @@ struct SyncDisplay {
     bool operator==(const SyncDisplay&) const = default;
 };
 
-// What the indicator shows; the first matching row wins: local notebook, update required,
-// then the status.
-SyncDisplay syncDisplay(bool isLocal, bool isUpdateRequired, SyncStatus status);
+// Why the latest sync failed, as far as the light tells it apart.
+enum class SyncErrorKind { other, unreachable, unauthorized };
+SyncErrorKind syncErrorKindOf(const DayPageState& state);
 
-// The message of the error bar.
+// What the indicator shows; the first matching row wins: local notebook, update required,
+// then the status (an error named by its kind).
+SyncDisplay syncDisplay(bool isLocal, bool isUpdateRequired, SyncStatus status,
+                        SyncErrorKind error = SyncErrorKind::other);
+
+// The message of the error bar: a refused key, a server that cannot be reached (the edits
+// wait on this computer), or any other failure with its text on a second line.
 QString syncErrorSnackMessage(const std::optional<QString>& errorMessage, bool isUnauthorized);
 
 class SyncIndicator : public QAbstractButton {

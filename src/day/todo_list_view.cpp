@@ -18,6 +18,7 @@
 #include "providers/settings_notifier.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,6 +91,19 @@ QList<TodoRow*> TodoListView::rows() const {
     return ordered;
 }
 
+TodoRow* TodoListView::markMatches(const QString& needle, std::optional<CategoryType> category) {
+    const QString n = needle.trimmed();
+    TodoRow* first = nullptr;
+    for (TodoRow* r : rows()) {
+        const TodoItem& item = r->item();
+        const bool hit = !n.isEmpty() && !r->isLocked() && (!category || item.category == *category) &&
+                         item.text.contains(n, Qt::CaseInsensitive);
+        r->textView()->setMarked(hit ? n : QString());
+        if (hit && !first) first = r;
+    }
+    return first;
+}
+
 void TodoListView::showItems(const QList<TodoItem>& items) {
     const bool canDelete = !settings_.state().activeProfile().isDeleteProtected;
     QHash<QString, TodoRow*> kept;
@@ -146,17 +160,34 @@ void TodoListView::submit() {
     addField_->clear();
 }
 
+QWidget* TodoListView::focusAfterDeleting(const QString& id) const {
+    const QList<TodoRow*> ordered = rows();
+    for (int i = 0; i < ordered.size(); ++i) {
+        if (ordered[i]->item().id != id) continue;
+        for (int j = i + 1; j < ordered.size(); ++j) {
+            if (!ordered[j]->isHidden()) return ordered[j]->textView();
+        }
+        break;
+    }
+    return addField_;
+}
+
 void TodoListView::askDelete(const QString& id) {
     const AppStrings t = AppStrings::of();
+    // Deleting by keyboard leaves the focus in the list, on the next to-do.
+    TodoRow* asking = rows_.value(id);
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = asking && focused && asking->isAncestorOf(focused);
     // Window-modal and answered through a signal: the swipe that asked stays responsive.
     auto* dialog = new ConfirmDialog(this, {.title = t.deleteLabel(),
                                             .text = t.deleteTodoQuestion(),
                                             .confirmLabel = t.deleteLabel(),
                                             .cancelLabel = t.cancel()});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this, id](int result) {
+    connect(dialog, &QDialog::finished, this, [this, id, hadFocus](int result) {
         TodoRow* r = rows_.value(id);
         if (result == QDialog::Accepted) {
+            if (hadFocus) focusAfterDeleting(id)->setFocus(Qt::OtherFocusReason);
             if (r) r->hide();
             if (day_) runDetached(day_->deleteTodo(id), "deleteTodo");
         } else if (r) {

@@ -85,13 +85,29 @@ struct AppStrings {
     QString syncSyncing() const { return pick("同期中", "Syncing"); }
     QString syncPending() const { return pick("未同期", "Unsynced"); }
     QString syncErrorTooltip() const { return pick("エラー", "Error"); }
+    QString syncUnreachableTooltip() const {
+        return pick("サーバーに接続できません（変更はこの端末に保存され、後で送信されます）",
+                    "Server unreachable (edits are kept on this computer and sent later)");
+    }
+    QString syncUnauthorizedTooltip() const {
+        return pick("アクセスキーが拒否されました", "Access key refused");
+    }
     QString appUpdateRequired() const {
         return pick("アプリのアップデートが必要です。ストアから最新バージョンに更新してください。",
                     "An app update is required. Please update to the latest version from the store.");
     }
     QString accessKeyInvalid() const {
-        return pick("この手帳のアクセスキーが正しくないか、入力されていません。設定画面で確認してください。",
-                    "This notebook's access key is wrong or has not been entered. Please check it in the settings.");
+        return pick("サーバーがこの手帳のアクセスキーを拒否しました（正しくないか、入力されていません）。"
+                    "変更はこの端末に保存されています。設定画面でキーを確認してください。",
+                    "The server refused this notebook's access key (it is wrong or has not been entered). "
+                    "Your edits are kept on this computer; please check the key in the settings.");
+    }
+    QString serverUnreachable(const QString& detail) const {
+        QString text = pick("サーバーに接続できません。変更はこの端末に保存されており、次の同期で送信されます。",
+                            "The server cannot be reached. Your edits are kept on this computer and will be "
+                            "sent at the next sync.");
+        if (!detail.isEmpty()) text += u'\n' + detail;
+        return text;
     }
     QString syncErrorMessage(const QString& detail) const {
         QString text = pick("同期エラー: 設定画面でアクセスキーとサーバーアドレスを確認してください。",
@@ -201,6 +217,11 @@ struct AppStrings {
     QString cardOk() const { return pick("OK", "OK"); }
     QString calendarSheetTitle() const { return pick("送信先カレンダーを選択", "Select Target Calendar"); }
     QString calendarDefault() const { return pick("標準カレンダー (既定)", "Default Calendar"); }
+    QString noBrowserForCalendar() const {
+        return pick("ブラウザを開けなかったため、カレンダーに送れませんでした。既定のブラウザが設定されているか確認してください。",
+                    "No web browser could be opened, so nothing was sent to the calendar. Please check that a "
+                    "default browser is set up.");
+    }
 
 
     // ---- Search ----
@@ -233,6 +254,37 @@ struct AppStrings {
     QString formatDateRange(QDate from, QDate to) const;
 
 
+    // ---- Keyboard shortcuts sheet ----
+    QString shortcutsTitle() const { return pick("キーボードショートカット", "Keyboard Shortcuts"); }
+    QString shortcutsGroupDay() const { return pick("日のページ", "Day page"); }
+    QString shortcutsGroupTimeline() const { return pick("タイムライン（付箋を選んだとき）", "Timeline (with a card selected)"); }
+    QString shortcutsGroupTodo() const { return pick("ToDo（項目の文字にフォーカスがあるとき）", "To-Do (on an item's text)"); }
+    QString shortcutsGroupCalendar() const { return pick("月カレンダー", "Month calendar"); }
+    QString shortcutsGroupElsewhere() const { return pick("その他", "Elsewhere"); }
+    QString shortcutNewCard() const { return pick("新しい付箋", "New sticky card"); }
+    QString shortcutShowList() const { return pick("この一覧を表示", "Show this list"); }
+    QString shortcutDayView() const { return pick("日表示", "Day view"); }
+    QString shortcutWeekView() const { return pick("週表示", "Week view"); }
+    QString shortcutMoveCard() const { return pick("付箋を動かす", "Move the card"); }
+    QString shortcutResizeCard() const { return pick("付箋の大きさを変える", "Resize the card"); }
+    QString shortcutOpenCard() const { return pick("付箋を開く", "Open the card"); }
+    QString shortcutDeleteCard() const { return pick("付箋を削除", "Delete the card"); }
+    QString shortcutNextCard() const { return pick("次の付箋へ", "Next card"); }
+    QString shortcutDeselect() const { return pick("操作の取り消し・選択の解除", "Cancel a drag, or deselect"); }
+    QString shortcutToggleTodo() const { return pick("完了／未完了を切り替え", "Mark done / not done"); }
+    QString shortcutEditTodo() const { return pick("ToDoを編集", "Edit the to-do"); }
+    QString shortcutDeleteTodo() const { return pick("ToDoを削除", "Delete the to-do"); }
+    QString shortcutMoveDay() const { return pick("日を移動（前後の日・前後の週）", "Move by a day or a week"); }
+    QString shortcutMoveMonth() const { return pick("前月／翌月", "Previous / next month"); }
+    QString shortcutChooseDay() const { return pick("その日を開く", "Open that day"); }
+    QString shortcutCloseScreen() const { return pick("画面・シートを閉じる", "Close a screen or sheet"); }
+    QString shortcutToResults() const { return pick("検索欄から検索結果へ", "From the search box to the results"); }
+    QString shortcutMoveSection() const {
+        return pick("手帳の編集で表示項目の順番を入れ替え", "Move a section in the notebook dialog");
+    }
+    // A control's name with the keys that do the same, for its tooltip: "検索 (Ctrl+F)".
+    QString withKeys(const QString& label, const QString& keys) const { return label + QStringLiteral(" (") + keys + u')'; }
+
     // ---- Printing ----
     QString printDayToPaper() const { return pick("一日を紙へ", "Day to Paper"); }
     QString printMarginTitle() const { return pick("綴じ代・穴ガイドの位置", "Binding Margin & Hole Guides"); }
@@ -255,6 +307,7 @@ struct AppStrings {
     QString printNoNotes() const { return pick("（メモなし）", "(No notes)"); }
     QString printNoTodos() const { return pick("（ToDoなし）", "(No to-dos)"); }
     QString printPreviewTitle() const { return pick("印刷プレビュー", "Print Preview"); }
+    QString pdfSaved(const QString& path) const { return pick("PDFファイルに保存しました: ", "Saved as a PDF file: ") + path; }
     QString printPageOf(int page, int count) const {
         return pick("%1 / %2 ページ", "Page %1 of %2").arg(page).arg(count);
     }

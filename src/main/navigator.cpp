@@ -1,6 +1,7 @@
 #include "main/navigator.h"
 
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/bottom_sheet.h"
 #include "kit/icon_button.h"
 #include "kit/page_overlay.h"
@@ -14,6 +15,7 @@
 #include "providers/provider_scope.h"
 #include "providers/settings_notifier.h"
 #include "screens/day_screen.h"
+#include "screens/search_hit_reveal.h"
 #include "search/search_screen.h"
 #include "settings/settings_screen.h"
 
@@ -27,7 +29,8 @@ namespace {
 // Gives an icon button its label again when the language changes.
 class Relabel : public QObject {
 public:
-    Relabel(IconButton* button, QString (AppStrings::*text)() const) : QObject(button), text_(text) {
+    Relabel(IconButton* button, QString (AppStrings::*text)() const, QKeySequence keys)
+        : QObject(button), text_(text), keys_(std::move(keys)) {
         button->installEventFilter(this);
         apply(button);
     }
@@ -39,8 +42,13 @@ protected:
     }
 
 private:
-    void apply(IconButton* button) { button->setLabel((AppStrings::of().*text_)()); }
+    void apply(IconButton* button) {
+        const AppStrings t = AppStrings::of();
+        // The keys are in the tooltip and, for screen readers, in the name as well.
+        button->setLabel(t.withKeys((t.*text_)(), app_shortcuts::keysText({keys_})));
+    }
     QString (AppStrings::*text_)() const;
+    QKeySequence keys_;
 };
 
 QCoro::Task<void> printShownDay(QPointer<DayScreen> screen, ProviderScope* scope) {
@@ -73,16 +81,17 @@ void Navigator::addActions() {
     auto* print = new IconButton(AppIcon::search, {}, day_);
     print->setObjectName(QStringLiteral("printButton"));
     print->setIconPainter(&paintPaperPen);
-    new Relabel(print, &AppStrings::printDayToPaper);
+    new Relabel(print, &AppStrings::printDayToPaper, app_shortcuts::kPrint);
     auto* search = new IconButton(AppIcon::search, {}, day_);
     search->setObjectName(QStringLiteral("searchButton"));
-    new Relabel(search, &AppStrings::searchTitle);
+    new Relabel(search, &AppStrings::searchTitle, app_shortcuts::kSearch);
     auto* settings = new IconButton(AppIcon::settings, {}, day_);
     settings->setObjectName(QStringLiteral("settingsButton"));
-    new Relabel(settings, &AppStrings::settingsTitle);
+    new Relabel(settings, &AppStrings::settingsTitle, app_shortcuts::kSettings);
     day_->setHeaderAction(DayScreen::HeaderAction::print, print);
     day_->setHeaderAction(DayScreen::HeaderAction::search, search);
     day_->setHeaderAction(DayScreen::HeaderAction::settings, settings);
+    new SearchHitReveal(*day_, scope_);  // an opened result shows where it matched
 
     connect(print, &QAbstractButton::clicked, this, [this] {
         // Not while a sheet or the search page covers the day.
@@ -103,11 +112,11 @@ void Navigator::addShortcuts() {
             if (day_ && !BottomSheet::openSheet(day_)) action();
         });
     };
-    add(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { openSettings(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+    add(QKeySequence(app_shortcuts::kSettings), [this] { openSettings(); });
+    add(QKeySequence(app_shortcuts::kPrint), [this] {
         if (!day_->window()->findChild<SearchScreen*>()) print();
     });
-    add(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openSearch(); });
+    add(QKeySequence(app_shortcuts::kSearch), [this] { openSearch(); });
 }
 
 void Navigator::openSettings() {

@@ -66,6 +66,7 @@ QPushButton:disabled { color: %disabled; border-color: %disabledBorder; }
 QPushButton[variant="filled"] { background-color: %primary; color: %onPrimary; border: none; }
 QPushButton[variant="filled"]:disabled { background-color: %disabledBorder; color: %disabled; }
 QPushButton[variant="text"] { border: none; }
+QPushButton[variant="text"]:focus { border: 1.5px solid %primary; }
 QLineEdit, QPlainTextEdit, QTextEdit {
     background-color: white; color: %onSurface;
     border: 1px solid %divider; border-radius: 10px; padding: 4px 8px;

@@ -16,7 +16,27 @@ const QList<QString>& NotebookDraft::palette() {
     return colours;
 }
 
-NotebookDraft NotebookDraft::forNew() { return NotebookDraft{}; }
+NotebookDraft NotebookDraft::forNew(const QList<NotebookProfile>& others) {
+    NotebookDraft d;
+    d.colorHex = unusedColor(others);
+    return d;
+}
+
+QString NotebookDraft::unusedColor(const QList<NotebookProfile>& others) {
+    const QList<QString>& colours = palette();
+    QString best = colours.first();
+    qsizetype fewest = -1;
+    for (const QString& hex : colours) {
+        const qsizetype uses = std::count_if(others.begin(), others.end(), [&](const NotebookProfile& n) {
+            return n.colorHex.compare(hex, Qt::CaseInsensitive) == 0;
+        });
+        if (fewest < 0 || uses < fewest) {
+            best = hex;
+            fewest = uses;
+        }
+    }
+    return best;
+}
 
 NotebookDraft NotebookDraft::forExisting(const NotebookProfile& notebook) {
     NotebookDraft d;

@@ -29,7 +29,10 @@ struct NotebookDraft {
     QList<DaySectionType> allSectionsOrder = DaySectionTypes::defaults();
     QList<DaySectionType> selectedSections = DaySectionTypes::defaults();  // a set; order unused
 
-    static NotebookDraft forNew();
+    // A new notebook's colour is the first of the palette no other notebook has (the least
+    // used one once all are taken), so notebooks can be told apart by their colour.
+    static NotebookDraft forNew(const QList<NotebookProfile>& others = {});
+    static QString unusedColor(const QList<NotebookProfile>& others);
     // The encryption key field shows the access key when the notebook has no own key.
     static NotebookDraft forExisting(const NotebookProfile& notebook);
 

@@ -7,8 +7,28 @@ SearchHit SearchHit::of(const DayPage& page) {
     for (const TimelineEntry& e : page.timelineEntries.mid(0, kItemsShown)) {
         hit.cards.append({e.start ? std::optional(e.start->toText()) : std::nullopt, e.title});
     }
-    for (const TodoItem& t : page.todos.mid(0, kItemsShown)) hit.todos.append(t.text);
+    for (const TodoItem& t : page.todos.mid(0, kItemsShown)) {
+        hit.todos.append(t.text);
+        hit.todosDone.append(t.done);
+    }
     return hit;
+}
+
+QString SearchHit::contextAround(const QString& text, const QString& needle) {
+    const QString flat = text.simplified();
+    const qsizetype at = needle.isEmpty() ? -1 : flat.indexOf(needle, 0, Qt::CaseInsensitive);
+    if (at < 0) return {};
+    // Cut between characters, never inside a pair of UTF-16 units.
+    auto clamp = [&flat](qsizetype i) {
+        if (i > 0 && i < flat.size() && flat.at(i).isLowSurrogate() && flat.at(i - 1).isHighSurrogate()) --i;
+        return i;
+    };
+    const qsizetype from = clamp(qMax<qsizetype>(0, at - kContextBefore));
+    const qsizetype to = clamp(qMin(flat.size(), at + needle.size() + kContextAfter));
+    QString out = flat.mid(from, to - from);
+    if (from > 0) out.prepend(QStringLiteral("…"));
+    if (to < flat.size()) out.append(QStringLiteral("…"));
+    return out;
 }
 
 QString SearchHit::notesHeadOf(const QString& notes) {

@@ -27,12 +27,21 @@ struct SearchHit {
     QString notesHead;  // the trimmed notes, cut after kNotesHeadLength characters with "…"
     QList<Card> cards;  // the first kItemsShown timeline entries
     QStringList todos;  // the texts of the first kItemsShown to-dos
+    QList<bool> todosDone;  // whether each of those is done
+    // The matched field's text around its first match (at most kContextBefore characters
+    // before it and kContextAfter after it, cut ends marked with "…"); empty when the hit was
+    // made without a query.
+    QString matchContext;
 
     // The hit of a whole page.
     static SearchHit of(const DayPage& page);
     // The trimmed notes, or their first kNotesHeadLength characters (a surrogate pair counts
     // as one) followed by "…".
     static QString notesHeadOf(const QString& notes);
+    static constexpr int kContextBefore = 24;
+    static constexpr int kContextAfter = 60;
+    // text around the first case-insensitive occurrence of needle, on one line.
+    static QString contextAround(const QString& text, const QString& needle);
 
     bool operator==(const SearchHit&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "kit/page_overlay.h"
 #include "l10n/app_strings.h"
 #include "models/wakeup.h"
+#include "print/pdf_file_notice.h"
 #include "print/print_texts_of.h"
 #include "services/print/day_sheet_painter.h"
 #include "services/print/pdf_export_service.h"
@@ -26,6 +27,10 @@ DayPrintJob::DayPrintJob(DayPage page, NotebookProfile profile, PrintMarginMode 
     dialog_->setWindowTitle(AppStrings::of().printPreviewTitle());
     dialog_->resize(900, 760);
     connect(dialog_, &QPrintPreviewDialog::paintRequested, this, &DayPrintJob::paint);
+    connect(dialog_, &QDialog::finished, this, [this, window = QPointer<QWidget>(parent)] {
+        announcePdfFile(window, savedPdf_);
+        Q_EMIT finished();
+    });
 }
 
 DayPrintJob::~DayPrintJob() {
@@ -40,7 +45,6 @@ QPrintPreviewWidget* DayPrintJob::preview() const {
 void DayPrintJob::open() {
     // Laid over the window like every page: out of reach under it until it finishes.
     PageOverlay::open(dialog_);
-    connect(dialog_, &QDialog::finished, this, &DayPrintJob::finished);
 }
 
 void DayPrintJob::paint(QPrinter* printer) {
@@ -53,6 +57,7 @@ void DayPrintJob::paint(QPrinter* printer) {
     lastPageSize_ = size;
     lastPageCount_ = int(layout.pages.size());
     paintDaySheet(*printer, layout, fonts);
+    if (const QString file = pdfFileBeingWritten(printer); !file.isEmpty()) savedPdf_ = file;
 }
 
 QCoro::Task<void> printDayPage(QWidget* parent, DayPage page, NotebookProfile profile, PrintMarginMode mode) {

@@ -32,6 +32,9 @@ public:
     QSizeF lastPageSize() const { return lastPageSize_; }
     int layoutsMade() const { return layoutsMade_; }
     int lastPageCount() const { return lastPageCount_; }
+    // The PDF file the latest print wrote, if it went to one; named in a message when the
+    // preview closes.
+    QString savedPdf() const { return savedPdf_; }
 
     void open();
 
@@ -49,6 +52,7 @@ private:
     QSizeF lastPageSize_;
     int layoutsMade_ = 0;
     int lastPageCount_ = 0;
+    QString savedPdf_;
 };
 
 // Prints the day page: completes when the dialog is closed, whether the user printed or not.

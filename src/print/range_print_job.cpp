@@ -3,6 +3,7 @@
 #include "kit/page_overlay.h"
 #include "l10n/app_strings.h"
 #include "models/wakeup.h"
+#include "print/pdf_file_notice.h"
 #include "print/print_texts_of.h"
 #include "services/print/pdf_export_service.h"
 
@@ -23,6 +24,10 @@ RangePrintJob::RangePrintJob(QList<DayPage> days, NotebookProfile profile, Range
     dialog_->setWindowTitle(AppStrings::of().printPreviewTitle());
     dialog_->resize(900, 760);
     connect(dialog_, &QPrintPreviewDialog::paintRequested, this, &RangePrintJob::paint);
+    connect(dialog_, &QDialog::finished, this, [this, window = QPointer<QWidget>(parent)] {
+        announcePdfFile(window, savedPdf_);
+        Q_EMIT finished();
+    });
 }
 
 RangePrintJob::~RangePrintJob() { delete dialog_.data(); }
@@ -30,7 +35,6 @@ RangePrintJob::~RangePrintJob() { delete dialog_.data(); }
 void RangePrintJob::open() {
     // Laid over the window like every page: out of reach under it until it finishes.
     PageOverlay::open(dialog_);
-    connect(dialog_, &QDialog::finished, this, &RangePrintJob::finished);
 }
 
 void RangePrintJob::paint(QPrinter* printer) {
@@ -40,6 +44,7 @@ void RangePrintJob::paint(QPrinter* printer) {
         RangeSheets::layout(fonts, days_, options_, size, profile_, printTextsOf(AppStrings::of()));
     lastPageCount_ = int(document.pages.size());
     RangeSheets::paint(*printer, document, fonts);
+    if (const QString file = pdfFileBeingWritten(printer); !file.isEmpty()) savedPdf_ = file;
 }
 
 QCoro::Task<void> printDays(QWidget* parent, QList<DayPage> days, NotebookProfile profile, RangeSheets::Options options) {

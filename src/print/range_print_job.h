@@ -23,6 +23,7 @@ public:
 
     QPrintPreviewDialog* dialog() const { return dialog_; }
     int lastPageCount() const { return lastPageCount_; }
+    QString savedPdf() const { return savedPdf_; }  // the PDF file the latest print wrote
     void open();
 
 Q_SIGNALS:
@@ -37,6 +38,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     QPointer<QPrintPreviewDialog> dialog_;
     int lastPageCount_ = 0;
+    QString savedPdf_;
 };
 
 // Prints the days: completes when the preview is closed, whether the user printed or not.

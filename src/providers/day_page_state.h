@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/day_page.h"
+#include "models/server_unreachable.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,12 @@ struct DayPageState {
         if (c.isUpdateRequired) s.isUpdateRequired = *c.isUpdateRequired;
         if (c.cacheRevision) s.cacheRevision = *c.cacheRevision;
         return s;
+    }
+
+    // The latest sync or fetch found no server to talk to: the edits stay queued on this
+    // computer. Read from the failure's text (see NetworkException::unreachable).
+    bool isServerUnreachable() const {
+        return !isUnauthorized && !isUpdateRequired && errorMessage && ServerUnreachable::isMarked(*errorMessage);
     }
 
     bool operator==(const DayPageState&) const = default;

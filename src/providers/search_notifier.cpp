@@ -129,3 +129,7 @@ void SearchNotifier::setCategoryFilter(std::optional<CategoryType> category) {
     }
     startSearch();
 }
+
+void SearchNotifier::openResult(const QString& dayKey) {
+    Q_EMIT resultOpened(dayKey, state_.query.trimmed(), state_.categoryFilter);
+}

@@ -43,6 +43,9 @@ public:
                          std::optional<QDate> customTo = std::nullopt);
     // Sets or clears the category filter and re-runs a non-empty query.
     void setCategoryFilter(std::optional<CategoryType> category);
+    // A result was opened: tells the day screen to show where the query matched on that day
+    // (resultOpened with the trimmed query and the category filter).
+    void openResult(const QString& dayKey);
 
     // The inclusive day range of a period on a given day; nothing means no restriction.
     static std::optional<std::pair<QDate, QDate>> periodRange(SearchPeriod period, QDate today,
@@ -64,6 +67,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void resultOpened(const QString& dayKey, const QString& needle, std::optional<CategoryType> category);
 
 private:
     void assign(SearchState next);

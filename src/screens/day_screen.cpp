@@ -8,11 +8,13 @@
 #include "day/sync_indicator.h"
 #include "day/todo_list_view.h"
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/bottom_sheet.h"
 #include "kit/icon_button.h"
 #include "kit/limited_text_edit.h"
 #include "kit/message_bar.h"
 #include "kit/run_detached.h"
+#include "kit/shortcut_sheet.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
 #include "providers/day_notifier.h"
@@ -93,6 +95,7 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
 
     body_ = new QScrollArea(this);
     body_->setObjectName(QStringLiteral("dayBody"));
+    body_->setFocusPolicy(Qt::NoFocus);  // no stop of its own: it follows the focus through the page
     body_->setWidgetResizable(true);
     body_->setFrameShape(QFrame::NoFrame);
     body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -231,13 +234,18 @@ void DayScreen::buildShortcuts() {
             if (!sheetOpen()) (this->*action)();
         });
     };
-    add(QKeySequence(Qt::ALT | Qt::Key_Left), &DayScreen::showPreviousDay);
-    add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), &DayScreen::showPreviousDay);
-    add(QKeySequence(Qt::ALT | Qt::Key_Right), &DayScreen::showNextDay);
-    add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &DayScreen::showNextDay);
-    add(QKeySequence(Qt::CTRL | Qt::Key_T), &DayScreen::showToday);
-    add(QKeySequence(Qt::CTRL | Qt::Key_G), &DayScreen::pickDate);
+    using namespace app_shortcuts;
+    add(QKeySequence(kPreviousDay), &DayScreen::showPreviousDay);
+    add(QKeySequence(kPreviousDayAlt), &DayScreen::showPreviousDay);
+    add(QKeySequence(kNextDay), &DayScreen::showNextDay);
+    add(QKeySequence(kNextDayAlt), &DayScreen::showNextDay);
+    add(QKeySequence(kToday), &DayScreen::showToday);
+    add(QKeySequence(kChooseDate), &DayScreen::pickDate);
+    add(QKeySequence(kShortcuts), &DayScreen::showShortcuts);
+    add(QKeySequence(kShortcutsAlt), &DayScreen::showShortcuts);
 }
+
+void DayScreen::showShortcuts() { ShortcutSheet::open(this); }
 
 bool DayScreen::sheetOpen() const { return BottomSheet::openSheet(this) != nullptr; }
 
@@ -438,6 +446,9 @@ void DayScreen::retranslate() {
     const AppStrings t = AppStrings::of();
     chip_->setActionLabel(t.switchNotebook());
     todayButton_->setText(t.today());
+    // The keys are in the tooltip and, for screen readers, in the name as well.
+    todayButton_->setToolTip(t.withKeys(t.today(), app_shortcuts::keysText({app_shortcuts::kToday})));
+    todayButton_->setAccessibleName(todayButton_->toolTip());
     refreshButton_->setLabel(t.refreshLatest());
     dateBar_->retranslate();
     if (week_) week_->retranslate();

@@ -77,6 +77,8 @@ public:
     // Shows a card on its day's page in its notebook (switching to it first), selected, with
     // the window brought to the front: where a click on a reminder leads.
     QCoro::Task<void> openCard(QString notebookId, QString dayKey, QString cardId);
+    // The sheet listing the keyboard shortcuts (F1, Ctrl+/).
+    void showShortcuts();
 
 protected:
     void changeEvent(QEvent* event) override;

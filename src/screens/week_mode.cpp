@@ -1,5 +1,6 @@
 #include "screens/week_mode.h"
 
+#include "kit/app_shortcuts.h"
 #include "kit/bottom_sheet.h"
 #include "kit/message_bar.h"
 #include "kit/run_detached.h"
@@ -38,8 +39,8 @@ WeekMode::WeekMode(DayScreen& screen, ProviderScope& scope, QVBoxLayout* page, Q
             if (!BottomSheet::openSheet(&screen_)) setWeek(week);
         });
     };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_1), false);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_2), true);
+    shortcut(QKeySequence(app_shortcuts::kDayView), false);
+    shortcut(QKeySequence(app_shortcuts::kWeekView), true);
 
     connect(view_, &WeekView::dayOpenRequested, this, &WeekMode::openDay);
     connect(view_, &WeekView::cardOpenRequested, this, &WeekMode::openCard);

@@ -54,7 +54,7 @@ public:
     }
     QString excerpt(int row) const {
         auto& e = excerpts_[row];
-        if (!e) e = searchExcerpt(strings_, hits_[row]);
+        if (!e) e = searchExcerpt(strings_, hits_[row], needle_);
         return *e;
     }
     const QString& needle() const { return needle_; }

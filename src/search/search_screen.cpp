@@ -1,6 +1,7 @@
 #include "search/search_screen.h"
 
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/icon_button.h"
 #include "kit/pill.h"
 #include "kit/run_detached.h"
@@ -119,6 +120,14 @@ SearchScreen::SearchScreen(ProviderScope& scope, QWidget* parent)
     SearchNotifier& search = scope_.search();
     connect(&search, &SearchNotifier::stateChanged, this, &SearchScreen::render);
     connect(back_, &QAbstractButton::clicked, this, &SearchScreen::closeRequested);
+    // The box opens with the last query, so it matches the results shown under it.
+    box_->setText(search.state().query);
+    box_->selectAll();  // typing replaces it
+    // Typing searches once the keys rest; Enter searches at once.
+    typingPause_.setSingleShot(true);
+    typingPause_.setInterval(kTypingPauseMs);
+    connect(&typingPause_, &QTimer::timeout, this, &SearchScreen::submit);
+    connect(box_, &QLineEdit::textEdited, this, [this] { typingPause_.start(); });
     connect(box_, &QLineEdit::returnPressed, this, &SearchScreen::submit);
     connect(submit_, &QAbstractButton::clicked, this, &SearchScreen::submit);
     const std::optional<CategoryType> categories[] = {std::nullopt, CategoryType::private_, CategoryType::business};
@@ -147,6 +156,7 @@ QWidget* SearchScreen::chipRow(const QList<Pill*>& chips, QWidget* trailing) {
     if (trailing) row->addWidget(trailing);
     row->addStretch();
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);  // the chips are the stops; the row follows them
     scroll->setWidget(strip);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -219,7 +229,7 @@ void SearchScreen::render() {
 void SearchScreen::retranslate() {
     const AppStrings s = AppStrings::of();
     title_->setText(s.searchTitle());
-    back_->setLabel(s.searchBack());
+    back_->setLabel(s.withKeys(s.searchBack(), app_shortcuts::keysText({QKeySequence(Qt::Key_Escape)})));
     submit_->setLabel(s.searchSubmit());
     clearRange_->setLabel(s.searchClearCustomRange());
     box_->setPlaceholderText(s.searchHint());
@@ -241,11 +251,15 @@ void SearchScreen::retranslate() {
 }
 
 void SearchScreen::submit() {
+    typingPause_.stop();
     runDetached(scope_.search().search(box_->text()), "search");
 }
 
 void SearchScreen::jumpToDay(const QString& dayKey) {
-    if (calendarDateOfKey(dayKey).isValid()) runDetached(scope_.day().changeDay(dayKey), "changeDay");
+    if (calendarDateOfKey(dayKey).isValid()) {
+        scope_.search().openResult(dayKey);  // first: the day screen then waits for that day
+        runDetached(scope_.day().changeDay(dayKey), "changeDay");
+    }
     Q_EMIT closeRequested();
 }
 

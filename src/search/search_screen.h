@@ -3,6 +3,7 @@
 #include "providers/search_state.h"
 
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 class DateRangeDialog;
@@ -15,20 +16,22 @@ class QProgressBar;
 class QStackedWidget;
 class SearchResultList;
 
-// The full-page search: the box (focused on open; Enter or the arrow button searches), the
+// The full-page search: the box (focused on open, holding the last query; typing searches
+// after a short pause, Enter or the arrow button at once), the
 // category and period chips (each row scrolls sideways when narrow), the custom-range chip
 // with its date-range picker, a thin progress bar while a search runs, the error line, and
 // the results, or a text when there are none. A result opens its day: the day screen moves
 // to it and this screen closes. Esc or the back button closes it too.
 //
 // It owns only its text box; the query, filters and results live in the search controller,
-// so they are still there when the screen opens again.
+// so they are still there when the screen opens again, with their query in the box.
 class SearchScreen : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kFirstYear = 2000;   // the range picker offers 2000-01-01 ...
     static constexpr int kLastYear = 2100;    // ... to 2100-01-01
+    static constexpr int kTypingPauseMs = 300;  // typing searches once the keys rest this long
 
     explicit SearchScreen(ProviderScope& scope, QWidget* parent = nullptr);
 
@@ -82,4 +85,5 @@ private:
     QList<SearchHit> shownResults_;
     QString shownNeedle_;
     bool shownJapanese_ = true;
+    QTimer typingPause_;
 };

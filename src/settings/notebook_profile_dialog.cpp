@@ -61,7 +61,7 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
                                              QList<NotebookProfile> allNotebooks, ServerContact& server,
                                              QWidget* parent)
     : QDialog(parent),
-      draft_(existing ? NotebookDraft::forExisting(*existing) : NotebookDraft::forNew()),
+      draft_(existing ? NotebookDraft::forExisting(*existing) : NotebookDraft::forNew(allNotebooks)),
       all_(std::move(allNotebooks)),
       server_(server) {
     const AppStrings s = AppStrings::of();
@@ -78,6 +78,7 @@ NotebookProfileDialog::NotebookProfileDialog(const std::optional<NotebookProfile
     outer->addWidget(title);
 
     scroll_ = new QScrollArea(this);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // it follows the focus through the fields
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll_);

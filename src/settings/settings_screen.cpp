@@ -3,6 +3,7 @@
 #include "settings/settings_exchange.h"
 
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/extra_icons.h"
 #include "kit/icon_button.h"
 #include "kit/layout_rows.h"
@@ -11,6 +12,7 @@
 #include "kit/run_detached.h"
 #include "kit/segmented_choice.h"
 #include "kit/switch_button.h"
+#include "kit/tab_order.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
 #include "l10n/app_strings.h"
@@ -60,7 +62,9 @@ ListRow* switchRow(const QString& title, const QString& subtitle, ListRow::IconP
 
 SettingsScreen::SettingsScreen(ProviderScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     setObjectName(QStringLiteral("settingsScreen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Not a Tab stop (it would show nothing); clicking its background still takes the focus,
+    // so that Esc closes it.
+    setFocusPolicy(Qt::ClickFocus);
     build();
     connect(&scope_.settings(), &SettingsNotifier::stateChanged, this, &SettingsScreen::refresh);
 }
@@ -117,7 +121,7 @@ void SettingsScreen::build() {
     bar->setFixedHeight(56);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 0, 16, 0);
-    back_ = new IconButton(AppIcon::chevronLeft, s.back(), bar);
+    back_ = new IconButton(AppIcon::chevronLeft, s.withKeys(s.back(), app_shortcuts::keysText({QKeySequence(Qt::Key_Escape)})), bar);
     back_->setObjectName(QStringLiteral("backButton"));
     back_->setIconPainter([](QPainter& p, const QRectF& box, const QColor& c) { paintExtraIcon(p, ExtraIcon::arrowBack, box, c); });
     connect(back_, &QAbstractButton::clicked, this, &QWidget::close);
@@ -129,6 +133,7 @@ void SettingsScreen::build() {
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("settingsBody"));
+    scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own: it follows the focus down the screen
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     auto* holder = new QWidget(scroll_);
@@ -314,6 +319,8 @@ void SettingsScreen::refresh() {
     static_cast<ActiveProfileBadge*>(badge_)->setNotebook(active);
     refreshNotebooks();
     refreshPresets();
+    // The rows above are made anew after the rest of the screen: Tab still goes down the screen.
+    orderTabsAsLaidOut(this);
 }
 
 void SettingsScreen::refreshNotebooks() {

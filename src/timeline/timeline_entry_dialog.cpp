@@ -73,6 +73,7 @@ TimelineEntryDialog::TimelineEntryDialog(SettingsNotifier& settings, TimelineEnt
     outer->addWidget(heading);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);  // it follows the focus through the fields
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -379,6 +380,6 @@ void TimelineEntryDialog::sendToCalendar() {
 void TimelineEntryDialog::launchCalendar(std::optional<QString> calendarId) {
     const TimelineEntryForm f = form();
     const CalendarHandoff handoff{f.title.trimmed(), f.note.trimmed(), f.start(), f.end(), f.pageDate, calendarId};
-    // Whether a browser opened is not looked at: there is nothing useful to tell the user.
-    QDesktopServices::openUrl(handoff.url());
+    // The card stays as it is either way; without a browser nothing was sent, and the user is told.
+    if (!QDesktopServices::openUrl(handoff.url())) MessageBar::showMessage(this, AppStrings::of().noBrowserForCalendar());
 }

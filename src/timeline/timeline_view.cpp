@@ -1,5 +1,6 @@
 #include "timeline/timeline_view.h"
 
+#include "kit/app_shortcuts.h"
 #include "kit/confirm_dialog.h"
 #include "kit/run_detached.h"
 #include "l10n/app_fonts.h"
@@ -34,7 +35,7 @@ TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(pare
     connect(canvas_, &TimelineCanvas::cardOpenRequested, this, &TimelineView::openEditDialog);
     connect(canvas_, &TimelineCanvas::deleteRequested, this, &TimelineView::confirmDelete);
 
-    newShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    newShortcut_ = new QShortcut(QKeySequence(app_shortcuts::kNewCard), this);
     newShortcut_->setContext(Qt::WindowShortcut);
     connect(newShortcut_, &QShortcut::activated, this, [this] {
         const QPoint cell = canvas_->nextFreeCell();
@@ -150,6 +151,20 @@ void TimelineView::openEditDialog(const QString& id) {
     TimelineEntryForm form = TimelineEntryForm::forEdit(pageDate, *it);
     form.pageKey = page.date;
     showDialog(new TimelineEntryDialog(scope_.settings(), std::move(form), deleteHidden, this));
+}
+
+QRect TimelineView::selectMatch(const QString& needle, std::optional<CategoryType> category) {
+    const QString n = needle.trimmed();
+    if (n.isEmpty()) return {};
+    for (const TimelineEntry& e : canvas_->page().timelineEntries) {
+        if (category && e.category != *category) continue;
+        if (isEncrypted(e.title)) continue;
+        if (!e.title.contains(n, Qt::CaseInsensitive) && !(e.note && e.note->contains(n, Qt::CaseInsensitive))) continue;
+        canvas_->setSelectedId(e.id);
+        const QRectF card = canvas_->geometry().cardRect(canvas_->placementOf(e.id));
+        return card.toAlignedRect().translated(canvas_->mapTo(this, QPoint()));
+    }
+    return {};
 }
 
 void TimelineView::confirmDelete(const QString& id) {

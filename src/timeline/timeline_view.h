@@ -1,9 +1,11 @@
 #pragma once
 
+#include "models/category_type.h"
 #include "timeline/timeline_entry_form.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class ProviderScope;
 class QLabel;
@@ -36,6 +38,10 @@ public:
     void openEditDialog(const QString& id);
     // Asks before deleting the card (not at all on a delete-protected notebook).
     void confirmDelete(const QString& id);
+    // Selects the first card (in the page's order) whose title or note holds the needle,
+    // case-insensitively (of that category, when one is given); returns where it is drawn in
+    // this view's coordinates, or an empty rectangle when no card holds it.
+    QRect selectMatch(const QString& needle, std::optional<CategoryType> category);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

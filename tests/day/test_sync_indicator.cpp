@@ -5,16 +5,33 @@
 #include "providers/day_notifier.h"
 #include "providers/settings_notifier.h"
 #include "scope_fixture.h"
+#include "services/store/database_service.h"
+#include "services/sync/network_failure.h"
 #include "services/tasks/task_wait.h"
 #include "sync_test_server.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
 
 Q_DECLARE_METATYPE(SyncStatus)
+Q_DECLARE_METATYPE(SyncErrorKind)
+
+namespace {
+
+// An address on the loopback interface where nothing listens.
+QString deadAddress() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) return {};
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+}  // namespace
 
 // The sync light: its display table, the pulse, and the tap rules against the real day
 // controller and the loopback sync server.
@@ -30,14 +47,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("color");
         QTest::addColumn<bool>("pulsing");
         QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<SyncErrorKind>("error");
+        const auto other = SyncErrorKind::other;
         QTest::newRow("local wins over all") << true << true << SyncStatus::error << false << "#8e9baa" << false
-                                             << "ローカル手帳（端末内保存）";
+                                             << "ローカル手帳（端末内保存）" << SyncErrorKind::unreachable;
         QTest::newRow("update required, syncing") << false << true << SyncStatus::syncing << false << "#6a1b9a"
-                                                   << false << "要アップデート";
-        QTest::newRow("synced") << false << false << SyncStatus::synced << false << "#4e9a5d" << false << "同期済み";
-        QTest::newRow("syncing") << false << false << SyncStatus::syncing << false << "#3e7cb1" << true << "同期中";
-        QTest::newRow("pending") << false << false << SyncStatus::hasPending << false << "#d98f3b" << false << "未同期";
-        QTest::newRow("error") << false << false << SyncStatus::error << true << "#d9534f" << false << "エラー";
+                                                   << false << "要アップデート" << other;
+        QTest::newRow("synced") << false << false << SyncStatus::synced << false << "#4e9a5d" << false << "同期済み"
+                                << other;
+        QTest::newRow("syncing") << false << false << SyncStatus::syncing << false << "#3e7cb1" << true << "同期中"
+                                 << other;
+        QTest::newRow("pending") << false << false << SyncStatus::hasPending << false << "#d98f3b" << false << "未同期"
+                                 << other;
+        QTest::newRow("error") << false << false << SyncStatus::error << true << "#d9534f" << false << "エラー" << other;
+        QTest::newRow("server unreachable")
+            << false << false << SyncStatus::error << true << "#d9534f" << false
+            << "サーバーに接続できません（変更はこの端末に保存され、後で送信されます）" << SyncErrorKind::unreachable;
+        QTest::newRow("key refused") << false << false << SyncStatus::error << true << "#d9534f" << false
+                                     << "アクセスキーが拒否されました" << SyncErrorKind::unauthorized;
     }
     void displayTable() {
         QFETCH(bool, local);
@@ -47,7 +74,8 @@ private Q_SLOTS:
         QFETCH(QString, color);
         QFETCH(bool, pulsing);
         QFETCH(QString, tooltip);
-        const SyncDisplay d = syncDisplay(local, update, status);
+        QFETCH(SyncErrorKind, error);
+        const SyncDisplay d = syncDisplay(local, update, status, error);
         QCOMPARE(d.kind == SyncDisplay::Kind::cloudOff, cloud);
         QCOMPARE(d.color.name(), color);
         QCOMPARE(d.pulsing, pulsing);
@@ -62,6 +90,45 @@ private Q_SLOTS:
         QVERIFY(syncErrorSnackMessage(QString(), false).startsWith(QStringLiteral("同期エラー: ")));
         QVERIFY(!syncErrorSnackMessage(QString(), false).contains(u'\n'));
         QVERIFY(!syncErrorSnackMessage(std::nullopt, false).contains(u'\n'));
+        // A server that gave no answer is named as such, with the system's reason beneath.
+        const QString unreachable = NetworkException::unreachable(QStringLiteral("Connection refused")).what();
+        QCOMPARE(syncErrorSnackMessage(unreachable, false),
+                 t.serverUnreachable(QString()) + QStringLiteral("\nConnection refused"));
+        QVERIFY(!t.serverUnreachable(QString()).contains(QStringLiteral("アクセスキー")));
+        QCOMPARE(syncErrorSnackMessage(unreachable, true), t.accessKeyInvalid());
+    }
+
+    // No server at the notebook's address: the light and the bar say so and that the edit
+    // waits on this computer, and it does wait in the queue.
+    void unreachableServerSaysEditsAreKept() {
+        const QString address = deadAddress();
+        QVERIFY(!address.isEmpty());
+        ScopeFixture f({ScopeFixture::serverNotebook(QStringLiteral("s1"), QStringLiteral("journal"), address,
+                                                     QStringLiteral("key"))});
+        DayNotifier& day = f.bootedDay();
+        waitForTask(day.addTodo(QStringLiteral("call the bank"), CategoryType::private_));
+        waitForTask(day.syncNow());
+        QCOMPARE(day.state().syncStatus, SyncStatus::error);
+        QVERIFY(day.state().isServerUnreachable());
+        QCOMPARE(syncErrorKindOf(day.state()), SyncErrorKind::unreachable);
+
+        QWidget window;
+        window.resize(900, 600);
+        auto* light = new SyncIndicator(day, f.scope().settings(), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The edit's own sync may still be trying.
+        QTRY_COMPARE(light->toolTip(), AppStrings::of().syncUnreachableTooltip());
+        QCOMPARE(light->accessibleName(), light->toolTip());
+        QTest::mouseClick(light, Qt::LeftButton);
+        MessageBar* bar = MessageBar::current(&window);
+        QVERIFY(bar);
+        QVERIFY2(bar->text().startsWith(AppStrings::of().serverUnreachable(QString())), qPrintable(bar->text()));
+        QVERIFY(!bar->text().contains(ServerUnreachable::kMark));
+
+        const QList<PendingChange> queue = waitForTask(f.scope().database().getPendingChanges());
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.first().entityId, day.state().currentDay.date);
     }
 
     void dotPulsesAndStops() {
@@ -95,6 +162,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(light->display().kind, SyncDisplay::Kind::cloudOff);
+        QCOMPARE(light->toolTip(), AppStrings::of().syncUnauthorizedTooltip());
         QCOMPARE(light->accessibleName(), light->toolTip());
         QCOMPARE(light->sizeHint(), QSize(42, 42));
 

@@ -1,5 +1,10 @@
 // The navigator's search and print actions over the day screen, through the real window.
 
+#include "day/notes_view.h"
+#include "day/strike_through_text.h"
+#include "day/todo_list_view.h"
+#include "day/todo_row.h"
+#include "kit/limited_text_edit.h"
 #include "kit/bottom_sheet.h"
 #include "kit/icon_button.h"
 #include "kit/list_row.h"
@@ -7,6 +12,7 @@
 #include "main/my_app.h"
 #include "print/print_margin_sheet.h"
 #include "providers/day_notifier.h"
+#include "providers/search_notifier.h"
 #include "providers/settings_notifier.h"
 #include "scope_fixture.h"
 #include "screens/day_screen.h"
@@ -14,9 +20,13 @@
 #include "search/search_screen.h"
 #include "services/store/database_service.h"
 #include "services/tasks/task_wait.h"
+#include "timeline/timeline_canvas.h"
+#include "timeline/timeline_geometry.h"
+#include "timeline/timeline_view.h"
 
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
+#include <QScrollArea>
 #include <QtTest>
 
 class TestNavigator : public QObject {
@@ -57,9 +67,10 @@ private Q_SLOTS:
         IconButton* print = button(DayScreen::HeaderAction::print);
         IconButton* search = button(DayScreen::HeaderAction::search);
         QVERIFY(print && search);
-        QCOMPARE(print->accessibleName(), QStringLiteral("Day to Paper"));
+        // Tooltip and name say the keys too.
+        QCOMPARE(print->accessibleName(), QStringLiteral("Day to Paper (Ctrl+P)"));
         QCOMPARE(print->toolTip(), print->accessibleName());
-        QCOMPARE(search->accessibleName(), QStringLiteral("Search"));
+        QCOMPARE(search->accessibleName(), QStringLiteral("Search (Ctrl+F)"));
         QVERIFY(print->x() < search->x());
         QWidget* refresh = screen()->headerAction(DayScreen::HeaderAction::refresh);
         QVERIFY(refresh->x() < print->x());  // Today, refresh, print, search, ...
@@ -78,6 +89,94 @@ private Q_SLOTS:
         QTest::keyClick(page->results(), Qt::Key_Return);
         QTRY_VERIFY(!window_->findChild<SearchScreen*>());
         QTRY_COMPARE(fixture_->scope().day().state().currentDay.date, QStringLiteral("2024-05-03"));
+    }
+
+    // The opened result's day shows where the query matched: marked in the notes, the card
+    // selected, marked in the to-do, and the first of them (in that order) scrolled into view.
+    void anOpenedResultShowsWhereItMatched_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("inView");  // notes, card or todo
+        QTest::addColumn<int>("category");    // -1: all; else the filter chip's category
+        QTest::newRow("notes first") << "invoice" << "notes" << -1;
+        QTest::newRow("a card") << "dentist" << "card" << -1;
+        QTest::newRow("a to-do far down") << "parcel" << "todo" << -1;
+        QTest::newRow("filter passes over the notes") << "invoice" << "todo" << int(CategoryType::business);
+    }
+    void anOpenedResultShowsWhereItMatched() {
+        QFETCH(QString, query);
+        QFETCH(QString, inView);
+        QFETCH(int, category);
+        DayPage page = DayPage::empty(QStringLiteral("2024-05-07"));
+        page.notes = QStringLiteral("Send the invoice before noon");
+        // The page opens at its first card, 08:00; the second card, the notes and the to-dos
+        // lie below the opening view.
+        TimelineEntry breakfast;
+        breakfast.id = QStringLiteral("c0");
+        breakfast.title = QStringLiteral("Breakfast");
+        breakfast.gridY = 16;
+        TimelineEntry card;
+        card.id = QStringLiteral("c1");
+        card.title = QStringLiteral("Dentist");
+        card.gridY = 44;  // 22:00
+        page.timelineEntries = {breakfast, card};
+        for (int i = 0; i < 12; ++i) {
+            page.todos.append(TodoItem{QStringLiteral("t%1").arg(i), QStringLiteral("item %1").arg(i), false,
+                                       CategoryType::private_});
+        }
+        page.todos.append(TodoItem{QStringLiteral("p"), QStringLiteral("Collect the parcel"), false, CategoryType::private_});
+        page.todos.append(TodoItem{QStringLiteral("b"), QStringLiteral("Pay the invoice"), false, CategoryType::business});
+        waitForTask(fixture_->scope().database().saveDayCache(page));
+        fixture_->scope().search().setCategoryFilter(category < 0 ? std::nullopt : std::optional(CategoryType(category)));
+
+        QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+        SearchScreen* search = nullptr;
+        QTRY_VERIFY((search = window_->findChild<SearchScreen*>()) && search->isVisible());
+        QTest::keyClicks(search->searchBox(), query);
+        QTest::keyClick(search->searchBox(), Qt::Key_Return);
+        QTRY_COMPARE(search->results()->count(), 1);
+        QTest::keyClick(search->searchBox(), Qt::Key_Down);
+        QTest::keyClick(search->results(), Qt::Key_Return);
+        QTRY_COMPARE(fixture_->scope().day().state().currentDay.date, QStringLiteral("2024-05-07"));
+
+        NotesView* notes = nullptr;
+        TimelineView* timeline = nullptr;
+        TodoListView* todos = nullptr;
+        QTRY_VERIFY((notes = screen()->findChild<NotesView*>()) && (timeline = screen()->findChild<TimelineView*>()) &&
+                    (todos = screen()->findChild<TodoListView*>()) && todos->rows().size() == 14);
+        QWidget* expected = nullptr;
+        if (inView == QLatin1String("notes")) {
+            QTRY_VERIFY(notes->hasMarks());
+            expected = notes;
+        } else if (inView == QLatin1String("card")) {
+            QTRY_COMPARE(timeline->canvas()->selectedId(), QStringLiteral("c1"));
+            QVERIFY(!notes->hasMarks());
+            expected = timeline->canvas();
+        } else {
+            expected = category < 0 ? todos->rows().value(12) : todos->rows().last();
+            QTRY_COMPARE(static_cast<TodoRow*>(expected)->textView()->marked(), query);
+            QVERIFY(!notes->hasMarks());
+            QVERIFY(todos->rows().first()->textView()->marked().isEmpty());
+        }
+        // The match is in view.
+        QScrollArea* body = screen()->body();
+        const QRect viewport = body->viewport()->rect();
+        QRect shown;
+        if (expected == timeline->canvas()) {
+            const QRectF r = timeline->canvas()->geometry().cardRect(timeline->canvas()->placementOf("c1"));
+            shown = QRect(timeline->canvas()->mapTo(body->viewport(), r.topLeft().toPoint()), r.size().toSize());
+        } else if (expected == notes) {
+            shown = QRect(notes->field()->mapTo(body->viewport(), QPoint()), notes->field()->size());
+        } else {
+            shown = QRect(expected->mapTo(body->viewport(), QPoint()), expected->size());
+        }
+        QTRY_VERIFY2(viewport.intersects(shown), qPrintable(inView));
+        // Typing in the notes ends their marks.
+        if (expected == notes) {
+            notes->field()->setFocus();
+            QTest::keyClick(notes->field(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(notes->field(), QStringLiteral("!"));
+            QVERIFY(!notes->hasMarks());
+        }
     }
 
     void printAsksForTheSideThenPreviews() {

@@ -3,6 +3,8 @@
 
 #include "kit/bottom_sheet.h"
 #include "kit/list_row.h"
+#include "kit/message_bar.h"
+#include "l10n/app_strings.h"
 #include "main/app_runner.h"
 #include "poppler_tools.h"
 #include "print/day_page_printer.h"
@@ -97,7 +99,13 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("day.pdf"));
         job.printer().setOutputFormat(QPrinter::PdfFormat);
         job.printer().setOutputFileName(path);
+        // The preview's own paints write no file and name none.
+        const int shown = job.layoutsMade();
+        job.preview()->updatePreview();
+        QTRY_VERIFY(job.layoutsMade() > shown);
+        QVERIFY(job.savedPdf().isEmpty());
         job.preview()->print();
+        QCOMPARE(job.savedPdf(), path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const poppler::PdfFile pdf(file.readAll());
@@ -107,7 +115,11 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("印刷のテスト notes")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("todo2")));
         for (const QString& row : pdf.fonts()) QVERIFY2(row.contains(QStringLiteral("VarnelSansJP")), qPrintable(row));
+        // Once the preview closes, the window names the file.
         job.dialog()->reject();
+        QTRY_VERIFY(MessageBar::current(window_.get()));
+        QCOMPARE(MessageBar::current(window_.get())->text(),
+                 AppStrings::of().pdfSaved(QDir::toNativeSeparators(path)));
     }
 
     void printDayPageEndsWhenTheDialogCloses() {

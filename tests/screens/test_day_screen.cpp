@@ -549,6 +549,7 @@ private Q_SLOTS:
         QVERIFY(gear);
         QVERIFY(!gear->accessibleName().isEmpty());
         QCOMPARE(gear->toolTip(), gear->accessibleName());
+        QVERIFY(gear->accessibleName().endsWith(QStringLiteral(" (Ctrl+,)")));
         QTest::mouseClick(gear, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<SettingsScreen*>(PageOverlay::top(t.screen.get())));
         QWidget* page = PageOverlay::top(t.screen.get());

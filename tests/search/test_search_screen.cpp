@@ -177,15 +177,71 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::English));
     }
 
-    void reopeningKeepsTheStateButNotTheText() {
+    // Opening again shows the last query in the box with its results and filters: never
+    // results under an empty box.
+    void reopeningKeepsTheQueryWithItsResults() {
         typeAndEnter(QStringLiteral("abc"));
         QTest::mouseClick(screen_->periodChips()[2], Qt::LeftButton);  // This Year (2024 is not this year)
         waitIdle();
         const int shown = screen_->results()->count();
+        QTest::mouseClick(screen_->periodChips()[0], Qt::LeftButton);  // All Time
+        waitIdle();
+        QCOMPARE(screen_->results()->count(), 3);
+        QVERIFY(shown != 3);
         openScreen();
-        QVERIFY(screen_->searchBox()->text().isEmpty());
-        QVERIFY(screen_->periodChips()[2]->isChecked());
-        QCOMPARE(screen_->results()->count(), shown);
+        QCOMPARE(screen_->searchBox()->text(), QStringLiteral("abc"));
+        QCOMPARE(screen_->searchBox()->selectedText(), QStringLiteral("abc"));  // typing replaces it
+        QVERIFY(screen_->periodChips()[0]->isChecked());
+        QCOMPARE(screen_->results()->count(), 3);
+        // Typing over it starts the next search.
+        QTest::keyClicks(screen_->searchBox(), QStringLiteral("office"));
+        QTRY_COMPARE(screen_->results()->count(), 1);
+    }
+
+    // Typing searches once the keys rest; emptying the box clears the results.
+    void typingSearchesAfterAPause() {
+        QSignalSpy searched(&search(), &SearchNotifier::stateChanged);
+        QTest::keyClicks(screen_->searchBox(), QStringLiteral("ab"));
+        QTest::keyClicks(screen_->searchBox(), QStringLiteral("c"));
+        QCOMPARE(searched.count(), 0);  // not while typing
+        QTRY_COMPARE(screen_->results()->count(), 3);
+        QCOMPARE(search().state().query, QStringLiteral("abc"));
+        screen_->searchBox()->selectAll();
+        QTest::keyClick(screen_->searchBox(), Qt::Key_Backspace);
+        QTRY_VERIFY(screen_->emptyText()->isVisible());
+        QCOMPARE(screen_->emptyText()->text(), QStringLiteral("Search entries in your notebook"));
+        QVERIFY(search().state().results.isEmpty());
+    }
+
+    // The card shows the text around the hit, even where the one-line summary leaves it out.
+    void excerptShowsTheHit_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("excerpt");
+        const QString summary = QString(60, u'n') + QStringLiteral("… / □ first / □ item 0 / □ item 1");
+        QTest::newRow("far into the notes")
+            << "zebra" << QStringLiteral("…") + QString(23, u'n') + QStringLiteral(" zebra crossing / ") + summary;
+        QTest::newRow("in a later to-do") << "fifth item" << QStringLiteral("fifth item / ") + summary;
+        QTest::newRow("far in: from the start of its part") << "first" << QStringLiteral("…") + summary.mid(64);
+        QTest::newRow("far in a part: after a space") << "needle" << "…eight nine ten needle";
+        QTest::newRow("a done to-do") << "ticked" << "☑ ticked off";
+    }
+    void excerptShowsTheHit() {
+        QFETCH(QString, query);
+        QFETCH(QString, excerpt);
+        DayPage far = DayPage::empty(QStringLiteral("2023-01-02"));
+        far.notes = QString(70, u'n') + QStringLiteral(" zebra crossing");
+        far.todos = {todo(QStringLiteral("first"))};
+        for (int i = 0; i < 4; ++i) far.todos.append(todo(QStringLiteral("item %1").arg(i)));
+        far.todos.last().text = QStringLiteral("fifth item");
+        DayPage done = DayPage::empty(QStringLiteral("2023-01-01"));
+        done.todos = {todo(QStringLiteral("ticked off"))};
+        done.todos[0].done = true;
+        DayPage words = DayPage::empty(QStringLiteral("2022-12-31"));
+        words.notes = QStringLiteral("one two three four five six seven eight nine ten needle");
+        for (const DayPage& p : {far, done, words}) waitForTask(fixture_->scope().database().saveDayCache(p));
+        typeAndEnter(query);
+        QCOMPARE(screen_->results()->count(), 1);
+        QCOMPARE(screen_->results()->excerptAt(0), excerpt);
     }
 
     // The first screenful is drawn while the rest are still being found; the rest are added
@@ -307,7 +363,7 @@ private Q_SLOTS:
             page.todos.append(todo(QStringLiteral("t%1").arg(i)));
         }
         page.todos[0].done = true;
-        QCOMPARE(searchExcerpt(en, page), QStringLiteral("n / 07:00 e0 / e1 / 09:00 e2 / □ t0 / □ t1 / □ t2"));
+        QCOMPARE(searchExcerpt(en, page), QStringLiteral("n / 07:00 e0 / e1 / 09:00 e2 / ☑ t0 / □ t1 / □ t2"));
         QCOMPARE(matchRanges(QStringLiteral("ABC abc aBc"), QStringLiteral(" abc ")),
                  (QList<std::pair<int, int>>{{0, 3}, {4, 3}, {8, 3}}));
         QVERIFY(matchRanges(QStringLiteral("abc"), QStringLiteral("  ")).isEmpty());

@@ -25,9 +25,15 @@ QStringList datesOf(const QList<DayPage>& pages) {
     return out;
 }
 
-QList<SearchHit> hitsOf(const QList<DayPage>& pages) {
+// The hits of pages found by the query, as the page reader sees them.
+QList<SearchHit> hitsOf(const QList<DayPage>& pages, const QString& query, std::optional<CategoryType> filter) {
     QList<SearchHit> out;
-    for (const auto& p : pages) out << SearchHit::of(p);
+    const QString needle = database_search::needleOf(query);
+    for (const auto& p : pages) {
+        SearchHit hit = SearchHit::of(p);
+        hit.matchContext = database_search::matchContextOf(p, needle, filter);
+        out << hit;
+    }
     return out;
 }
 
@@ -196,9 +202,9 @@ void TestDatabaseQueries::search() {
     QCOMPARE(datesOf(found), expected);
     // The hits cut from the stored text are those of the decoded pages, in one go or in batches.
     const SearchBatch hits = await(svc_->searchHits(query, filter, opt(start), opt(end)));
-    QVERIFY(hits.hits == hitsOf(found));
+    QVERIFY(hits.hits == hitsOf(found, query, filter));
     QVERIFY(!hits.continueBefore);
-    QVERIFY(inBatches(*svc_, query, filter, opt(start), opt(end), 1) == hitsOf(found));
+    QVERIFY(inBatches(*svc_, query, filter, opt(start), opt(end), 1) == hitsOf(found, query, filter));
 }
 
 // The SQL prefilter must drop only rows that cannot match: every query gives exactly the
@@ -250,10 +256,10 @@ void TestDatabaseQueries::prefilterNeverChangesResults() {
                 const QString what = QStringLiteral("query \"%1\", filter %2").arg(q).arg(c);
                 QVERIFY2(fast == full, qPrintable(what));
                 const auto hits = await(svc_->searchHits(q, filter, from, to));
-                QVERIFY2(hits.hits == hitsOf(full), qPrintable(what));
+                QVERIFY2(hits.hits == hitsOf(full, q, filter), qPrintable(what));
                 if (filtered.contains(q)) {
                     for (int limit : {1, 7, 30}) {
-                        QVERIFY2(inBatches(*svc_, q, filter, from, to, limit) == hitsOf(full), qPrintable(what));
+                        QVERIFY2(inBatches(*svc_, q, filter, from, to, limit) == hitsOf(full, q, filter), qPrintable(what));
                     }
                 }
                 if (!full.isEmpty()) ++nonEmpty;
@@ -438,6 +444,7 @@ void TestDatabaseQueries::scannerReadsLikeThePageReader() {
             // A blank query finds nothing.
             if (page && !needle.isEmpty() && database_search::pageMatches(*page, needle, filter)) {
                 expected = SearchHit::of(*page);
+                expected->matchContext = database_search::matchContextOf(*page, needle, filter);
             }
             PageScanner scanner(needle, filter);
             const auto hit = scanner.scan(std::string_view(json.constData(), size_t(json.size())));

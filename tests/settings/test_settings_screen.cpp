@@ -21,6 +21,7 @@
 #include "settings/settings_screen.h"
 #include "sync_test_server.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QJsonObject>
@@ -389,6 +390,69 @@ private Q_SLOTS:
         // Esc closes the page.
         QTest::keyClick(&screen, Qt::Key_Escape);
         QTRY_VERIFY(!alive);
+    }
+
+    // Tab walks the screen from the top down, the notebook rows (made after the rest) first
+    // among the sections, and reaches every control.
+    void tabGoesDownTheScreen() {
+        ScopeFixture fx({ScopeFixture::localNotebook("a", "db_a"), ScopeFixture::localNotebook("b", "db_b")});
+        waitForTask(fx.scope().settings().setGoogleCalendarEnabled(true));
+        QVERIFY(waitForTask(fx.scope().settings().addGoogleCalendarPreset({"p1", "Work", "w@example.com"})));
+        SettingsScreen screen(fx.scope());
+        screen.resize(900, 2400);  // all of it in view: positions compare without scrolling
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(rows(screen).size(), 2);
+        auto* back = child<IconButton>(&screen, "backButton");
+        back->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> visited{back};
+        for (int i = 0; i < 200; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (now == back) break;
+            QVERIFY2(!visited.contains(now), qPrintable(now->objectName()));
+            visited.append(now);
+        }
+        QCOMPARE(QApplication::focusWidget(), back);
+        QCOMPARE(visited.at(1), static_cast<QWidget*>(rows(screen).first()));
+        for (int i = 1; i < visited.size(); ++i) {
+            const int above = visited[i - 1]->mapTo(&screen, QPoint()).y();
+            const int here = visited[i]->mapTo(&screen, QPoint()).y();
+            QVERIFY2(here >= above, qPrintable(visited[i - 1]->objectName() + " before " + visited[i]->objectName()));
+        }
+        int reachable = 0;
+        for (QWidget* w : screen.findChildren<QWidget*>()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) ++reachable;
+        }
+        QCOMPARE(visited.size(), reachable);
+    }
+
+    // A new notebook is offered a colour no other notebook has.
+    void newNotebookTakesAnUnusedColour() {
+        NotebookProfile green = ScopeFixture::localNotebook("a", "db_a");
+        NotebookProfile blue = ScopeFixture::localNotebook("b", "db_b");
+        blue.colorHex = "#2b5b84";  // the same colour, written in lower case
+        ScopeFixture fx({green, blue});
+        SettingsScreen screen(fx.scope());
+        screen.show();
+        QString offered;
+        whenModal<NotebookProfileDialog>([&](NotebookProfileDialog* d) {
+            offered = d->draft().colorHex;
+            QVERIFY(child<QAbstractButton>(d, "swatch_8E44AD")->isChecked());
+            QVERIFY(!child<QAbstractButton>(d, "swatch_2D4B3E")->isChecked());
+            d->reject();
+        });
+        screen.findChild<ListRow*>("addNotebookRow")->click();
+        QTRY_COMPARE(offered, QStringLiteral("#8E44AD"));
+        // With every colour taken, the least used one.
+        QList<NotebookProfile> eight;
+        for (const QString& hex : NotebookDraft::palette()) {
+            NotebookProfile n = ScopeFixture::localNotebook(hex, hex);
+            n.colorHex = hex;
+            eight << n << n;
+        }
+        eight.removeAt(9);  // one notebook of the fifth colour goes
+        QCOMPARE(NotebookDraft::unusedColor(eight), NotebookDraft::palette().at(4));
     }
 
     void presetsFollowTheSwitchAndTheLimit() {

@@ -316,6 +316,18 @@ private Q_SLOTS:
         QVERIFY(d->isVisible());  // sending never closes the dialog
         QCOMPARE(r.entries().size(), 0);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+        // Without a browser the dialog says that nothing was sent, and stays as it was.
+        MessageBar::hideCurrent(d);
+        waitForTask(r.settings().deleteGoogleCalendarPreset(QStringLiteral("p2")));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");  // no program that opens a web page
+        d->sendToCalendar();
+        qputenv("PATH", path);
+        QTRY_VERIFY(MessageBar::current(d));
+        QCOMPARE(MessageBar::current(d)->text(), AppStrings::of().noBrowserForCalendar());
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->titleField()->text(), QStringLiteral("Lunch & talk"));
         r.settle();
     }
 

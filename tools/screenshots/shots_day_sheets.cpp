@@ -1,4 +1,5 @@
-// The day screen's sheets: the month sheet with marks and a holiday, the notebook switcher.
+// The day screen's sheets: the month sheet with marks and a holiday, the notebook switcher,
+// the keyboard shortcuts.
 
 #include "kit/bottom_sheet.h"
 #include "main/my_app.h"
@@ -53,8 +54,22 @@ QImage switcher(AppLanguage language, QSize size = {}) {
     return c.grabWindow(600);
 }
 
+QImage shortcuts(AppLanguage language) {
+    ShotContext c;
+    DayNotifier& day = c.day();
+    c.useLanguage(language);
+    waitForTask(day.changeDate(DateTime::local(2025, 5, 12)));
+    MyApp& window = c.window();
+    window.show();
+    ShotContext::settle(100);
+    screenOf(window)->showShortcuts();
+    return c.grabWindow(600);
+}
+
 }  // namespace
 
+REGISTER_SHOT("day_shortcuts_ja", [] { return shortcuts(AppLanguage::ja); });
+REGISTER_SHOT("day_shortcuts_en", [] { return shortcuts(AppLanguage::en); });
 REGISTER_SHOT("day_month_sheet_ja", [] { return monthSheet(AppLanguage::ja); });
 REGISTER_SHOT("day_month_sheet_en", [] { return monthSheet(AppLanguage::en); });
 // A month of six weeks in the default window.

@@ -213,6 +213,22 @@ bool pageMatches(const DayPage& page, const QString& needle, std::optional<Categ
     return false;
 }
 
+QString matchContextOf(const DayPage& page, const QString& needle, std::optional<CategoryType> categoryFilter) {
+    auto contains = [&needle](const QString& text) { return text.toLower().contains(needle); };
+    auto inCategory = [&categoryFilter](CategoryType c) { return !categoryFilter || *categoryFilter == c; };
+    auto around = [&needle](const QString& text) { return SearchHit::contextAround(text, needle); };
+    if (inCategory(page.notesCategory) && contains(page.notes)) return around(page.notes);
+    for (const auto& entry : page.timelineEntries) {
+        if (!inCategory(entry.category)) continue;
+        if (contains(entry.title)) return around(entry.title);
+        if (entry.note && contains(*entry.note)) return around(*entry.note);
+    }
+    for (const auto& todo : page.todos) {
+        if (inCategory(todo.category) && contains(todo.text)) return around(todo.text);
+    }
+    return {};
+}
+
 QList<DayPage> search(SqliteConnection& db, const QString& query, std::optional<CategoryType> categoryFilter,
                       const std::optional<QString>& startKey, const std::optional<QString>& endKey,
                       bool usePrefilter) {

@@ -41,6 +41,9 @@ bool mayContain(std::string_view json, std::string_view anchor);
 
 // The exact match of one page.
 bool pageMatches(const DayPage& page, const QString& needle, std::optional<CategoryType> categoryFilter);
+// The text around the needle in the first field of the page that matches it, as the search
+// scanner gives it in SearchHit::matchContext (empty when nothing matches).
+QString matchContextOf(const DayPage& page, const QString& needle, std::optional<CategoryType> categoryFilter);
 
 // The whole query on a connection, newest day first. With usePrefilter false every row in
 // the range is decoded (the plain scan the prefilter must agree with).

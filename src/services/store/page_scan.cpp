@@ -40,7 +40,7 @@ struct Entry {
 };
 
 struct Todo {
-    Field id, text, category;
+    Field id, text, category, done;
 };
 
 // A list member: missing or null (no items), a list, or a value of another type.
@@ -101,7 +101,11 @@ struct PageScanner::State : Cursor {
             return literal("null");
         }
         f.kind = (c == '-' || (c >= '0' && c <= '9')) ? Kind::number : Kind::other;
-        return value();
+        const Byte* start = p;
+        if (!value()) return false;
+        f.str.begin = start;  // the value's bytes: a to-do is done only by the literal true
+        f.str.end = p;
+        return true;
     }
 
     // --- records ---
@@ -160,8 +164,9 @@ struct PageScanner::State : Cursor {
     }
 
     bool readTodo(std::vector<Todo>& out, bool& bad) {
-        static constexpr std::string_view kNames[] = {page_json::kId, page_json::kText, page_json::kCategory};
-        static constexpr Field Todo::*kFields[] = {&Todo::id, &Todo::text, &Todo::category};
+        static constexpr std::string_view kNames[] = {page_json::kId, page_json::kText, page_json::kCategory,
+                                                      page_json::kDone};
+        static constexpr Field Todo::*kFields[] = {&Todo::id, &Todo::text, &Todo::category, &Todo::done};
         Todo& t = out.emplace_back();
         if (!object(t, kNames, kFields)) return false;
         if (!todoReads(t)) bad = true;
@@ -403,8 +408,28 @@ struct PageScanner::State : Cursor {
             h.cards.append(card);
         }
         const size_t shownTodos = std::min<size_t>(todos.size(), SearchHit::kItemsShown);
-        for (size_t i = 0; i < shownTodos; ++i) h.todos.append(textOf(todos[i].text));
+        for (size_t i = 0; i < shownTodos; ++i) {
+            h.todos.append(textOf(todos[i].text));
+            h.todosDone.append(todos[i].done.kind == Kind::other && todos[i].done.str.view() == "true");
+        }
+        h.matchContext = matchContext();
         return h;
+    }
+
+    // The text around the first match: the first matching field in the order the match is
+    // decided (notes, then each entry's title and note, then each to-do).
+    QString matchContext() const {
+        auto around = [this](const Field& f) { return SearchHit::contextAround(decode(f.str), needle); };
+        if (inFilter(notesCategory) && contains(notes)) return around(notes);
+        for (const Entry& e : entries) {
+            if (!inFilter(e.category)) continue;
+            if (contains(e.title)) return around(e.title);
+            if (contains(e.note)) return around(e.note);
+        }
+        for (const Todo& t : todos) {
+            if (inFilter(t.category) && contains(t.text)) return around(t.text);
+        }
+        return {};
     }
 };
 

@@ -159,10 +159,12 @@ QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByte
     }
     if (sinkFailed) throw NetworkException(QStringLiteral("The answer could not be stored: ") + sink->errorString());
     if (timedOut || !raw->isFinished()) {
-        throw NetworkException(QStringLiteral("Request to %1 timed out after %2 s").arg(where).arg(timeoutMs / 1000.0));
+        throw NetworkException::unreachable(
+            QStringLiteral("Request to %1 timed out after %2 s").arg(where).arg(timeoutMs / 1000.0));
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw NetworkException(raw->errorString());
+    // No status: no connection was made, or it broke before an answer came.
+    if (!status.isValid()) throw NetworkException::unreachable(raw->errorString());
     co_return HttpResponse{status.toInt(), std::move(answer), raw->rawHeader("ETag")};
 }
 

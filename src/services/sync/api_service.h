@@ -2,6 +2,7 @@
 
 #include "models/day_page.h"
 #include "models/test_connection_result.h"
+#include "services/sync/network_failure.h"
 #include "services/sync/server_export_reader.h"
 
 #include <QByteArray>
@@ -30,11 +31,6 @@ public:
     bool isUpdateRequired = false;
 };
 
-// No answer at all: refused connection, unknown host, time-out, a URL without a host.
-class NetworkException : public std::runtime_error {
-public:
-    explicit NetworkException(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
 
 struct HttpResponse {
     int status = 0;
