@@ -263,6 +263,11 @@ struct AppStrings {
     QString shortcutsGroupElsewhere() const { return pick("その他", "Elsewhere"); }
     QString shortcutNewCard() const { return pick("新しい付箋", "New sticky card"); }
     QString shortcutShowList() const { return pick("この一覧を表示", "Show this list"); }
+    // The line between this computer's and another computer's notes where both changed the same
+    // lines; `when` is the other page's local date and time.
+    QString notesFromAnotherComputer(const QString& when) const {
+        return pick("――― ここから別のコンピューターで %1 に書かれた内容 ―――", "――― Written on another computer at %1 ―――").arg(when);
+    }
     QString shortcutDayView() const { return pick("日表示", "Day view"); }
     QString shortcutWeekView() const { return pick("週表示", "Week view"); }
     QString shortcutMoveCard() const { return pick("付箋を動かす", "Move the card"); }

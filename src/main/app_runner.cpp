@@ -3,6 +3,7 @@
 #include "desktop_host/startup_trace.h"
 #include "kit/run_detached.h"
 #include "l10n/app_fonts.h"
+#include "l10n/app_strings.h"
 #include "main/command_line.h"
 #include "main/desktop_notifiers.h"
 #include "main/first_frame_credential_store.h"
@@ -98,6 +99,9 @@ int runApplication(int& argc, char** argv) {
     // The notebooks' keys are read once the first frame is on screen.
     const auto credentials = std::make_shared<FirstFrameCredentialStore>(std::make_shared<CredentialStore>());
     options.credentials = credentials;
+    options.notesSeparator = [](const DateTime& otherPageTime) {
+        return AppStrings::of().notesFromAnotherComputer(otherPageTime.toLocal().toText().left(16).replace(u'T', u' '));
+    };
     // When the application is about to quit the scope settles by itself (what the user typed
     // reaches the disk); the window and the scope are then only released.
     ProviderScope scope(options);

@@ -1,5 +1,6 @@
 #include "providers/day_editor.h"
 
+#include "models/page_merge.h"
 #include "providers/settings_notifier.h"
 #include "providers/unsaved_edits.h"
 #include "services/store/database_service.h"
@@ -341,4 +342,25 @@ QCoro::Task<void> DayEditor::changeDay(QString key, bool retryOnNetworkError) {
     } else {
         update({.isLoading = false});
     }
+}
+
+QCoro::Task<void> DayEditor::takeMergedPage(QString dayKey, DayPage queued, DayPage merged, QString separatorLine) {
+    if (!alive() || state_.isLoading || state_.currentDay.date != dayKey) co_return;
+    if (state_.currentDay == queued) {
+        update({.currentDay = merged});
+        co_return;
+    }
+    // Edited since it was queued: those edits go on top of the merge.
+    const PageMergeResult rebased = mergeDayPages(queued, state_.currentDay, merged, clock_(), separatorLine);
+    auto writing = persistAndQueueSync(rebased.page);
+    co_await writing;
+}
+
+void DayEditor::showWrittenPage(DayPage page) {
+    if (!alive() || page.date != state_.currentDay.date) return;
+    ++editRevision_;
+    notesTimer_.stop();
+    notesDirty_ = false;
+    update({.currentDay = std::move(page), .syncStatus = SyncStatus::hasPending});
+    scheduleSync();
 }

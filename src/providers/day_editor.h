@@ -77,6 +77,14 @@ public:
     // An edit of that day in that notebook that is held only in memory.
     bool hasUnsavedEdit(const QString& dbName, const QString& dayKey) const;
 
+    // The upload pass merged the page of `dayKey` with another computer's: the shown page, when
+    // it is that day's and still as it was queued, takes the merge (already stored); one edited
+    // meanwhile keeps those edits on top of the merge, written and queued like any edit.
+    QCoro::Task<void> takeMergedPage(QString dayKey, DayPage queued, DayPage merged, QString separatorLine);
+    // The shown day's page replaced whole by a page already written and queued by the store (a
+    // version brought back from the page history): shown, and sent with the next sync.
+    void showWrittenPage(DayPage page);
+
     // Shows the page of the local calendar date of `date`.
     QCoro::Task<void> changeDate(DateTime date, bool retryOnNetworkError = false);
     // Shows the page of a day key. Steps between days and days picked from a calendar come

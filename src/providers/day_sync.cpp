@@ -38,7 +38,11 @@ DaySync::DaySync(DayEditor& editor, SettingsNotifier& settings, DatabaseService&
       clients_(clients),
       encryption_(std::move(encryption)),
       clock_(std::move(clock)),
-      passes_(clients, [this](const SyncResult& result) { reportUnreadable(result); }),
+      passes_(clients,
+              [this](const SyncResult& result) {
+                  reportUnreadable(result);
+                  takeMergedPages(result);
+              }),
       holidays_(editor, settings, database, clients),
       download_(editor, database, clients, encryption_, holidays_) {
     syncTimer_.setSingleShot(true);
@@ -377,4 +381,15 @@ QCoro::Task<void> DaySync::initialFullSync() {
 
 void DaySync::yearShown(int year, QString dayKey) {
     tasks_.run(holidays_.ensureYear(year, std::move(dayKey)), "ensureHolidaysForYear");
+}
+
+void DaySync::takeMergedPages(const SyncResult& result) {
+    if (result.merged.isEmpty() || !alive()) return;
+    const std::shared_ptr<SyncService> sync = clients_.sync();
+    const SyncService::NotesSeparator separator = sync ? sync->notesSeparator() : SyncService::NotesSeparator{};
+    for (const MergedDay& day : result.merged) {
+        if (day.dayKey != state().currentDay.date) continue;
+        const QString line = separator ? separator(day.merged.updatedAt) : QString();
+        tasks_.run(editor_.takeMergedPage(day.dayKey, day.queued, day.merged, line), "takeMergedPage");
+    }
 }

@@ -91,6 +91,8 @@ private:
     // Queued changes that could not be read are reported once each: the debug log names them
     // and the state's notice gives the days for the view to word.
     void reportUnreadable(const SyncResult& result);
+    // The shown day's page takes what the pass merged with another computer's page.
+    void takeMergedPages(const SyncResult& result);
     void setSyncError(const QString& message, bool isUpdateRequired, bool isUnauthorized = false);
     void setSyncErrorFromException(const std::exception& error);
     void setDayFetchError(const std::exception& error, const NotebookProfile& notebook);

@@ -133,7 +133,8 @@ QNetworkAccessManager& ProviderScope::network() {
 
 SyncClients& ProviderScope::syncClients() {
     if (!clients_) {
-        clients_ = std::make_unique<SyncClients>(settings(), database(), sharedEncryption(), [this] { return &network(); });
+        clients_ = std::make_unique<SyncClients>(settings(), database(), sharedEncryption(), [this] { return &network(); },
+                                                  options_.notesSeparator);
     }
     return *clients_;
 }

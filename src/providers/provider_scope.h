@@ -1,11 +1,14 @@
 #pragma once
 
+#include "models/date_time.h"
+
 #include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 class ApiService;
@@ -42,6 +45,9 @@ public:
         QLocale systemLocale = QLocale::system();
         // Where the notebooks' keys are kept; none keeps them in the preference file.
         std::shared_ptr<const CredentialStore> credentials;
+        // The line put between this computer's and another computer's notes when both changed
+        // the same lines (in the interface's language); none keeps the sync's own.
+        std::function<QString(const DateTime& otherPageTime)> notesSeparator;
     };
 
     // How long running work may take to settle when the scope ends.

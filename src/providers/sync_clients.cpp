@@ -7,8 +7,13 @@
 #include "services/sync/sync_service.h"
 
 SyncClients::SyncClients(SettingsNotifier& settings, DatabaseService& database,
-                         std::shared_ptr<const EncryptionService> encryption, Network network)
-    : settings_(settings), database_(database), encryption_(std::move(encryption)), network_(std::move(network)) {}
+                         std::shared_ptr<const EncryptionService> encryption, Network network,
+                         NotesSeparator notesSeparator)
+    : settings_(settings),
+      database_(database),
+      encryption_(std::move(encryption)),
+      network_(std::move(network)),
+      notesSeparator_(std::move(notesSeparator)) {}
 
 SyncClients::~SyncClients() = default;
 
@@ -27,7 +32,7 @@ std::shared_ptr<SyncService> SyncClients::sync() {
     if (!sync_ || &sync_->api() != currentApi.get() || sync_->keyText() != notebook.effectiveEncryptionKey() ||
         sync_->isLocal() != notebook.isLocal) {
         sync_ = std::make_shared<SyncService>(currentApi, &database_, encryption_, notebook.effectiveEncryptionKey(),
-                                              notebook.dbName, notebook.isLocal);
+                                              notebook.dbName, notebook.isLocal, notesSeparator_);
     }
     return sync_;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/date_time.h"
+
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -16,9 +19,12 @@ class SyncService;
 class SyncClients {
 public:
     using Network = std::function<QNetworkAccessManager*()>;
+    // The line between both computers' texts where both changed the same lines of the notes.
+    using NotesSeparator = std::function<QString(const DateTime& otherPageTime)>;
 
     SyncClients(SettingsNotifier& settings, DatabaseService& database,
-                std::shared_ptr<const EncryptionService> encryption, Network network);
+                std::shared_ptr<const EncryptionService> encryption, Network network,
+                NotesSeparator notesSeparator = {});
     ~SyncClients();
 
     std::shared_ptr<const ApiService> api();
@@ -29,6 +35,7 @@ private:
     DatabaseService& database_;
     std::shared_ptr<const EncryptionService> encryption_;
     Network network_;
+    NotesSeparator notesSeparator_;
     std::shared_ptr<const ApiService> api_;
     std::shared_ptr<SyncService> sync_;
 };

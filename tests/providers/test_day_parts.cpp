@@ -111,6 +111,48 @@ private Q_SLOTS:
         QCOMPARE(editor.state().currentDay.notes, QStringLiteral("from the server"));
         QVERIFY(!editor.state().isLoading);
     }
+
+    // A page the upload pass merged with another computer's: shown as it is while the shown page
+    // is still the one queued; an edit made meanwhile stays on top of it and is queued again.
+    void editorTakesMergedPages() {
+        Parts p(ScopeFixture::localNotebook(QStringLiteral("l"), QStringLiteral("journal_merged")));
+        DayEditor editor(*p.settings, *p.database, p.clock);
+        waitForTask(editor.changeDate(p.now));
+        waitForTask(editor.addTodo(QStringLiteral("mine"), CategoryType::private_));
+        const DayPage queued = editor.state().currentDay;
+        DayPage merged = queued;
+        TodoItem theirs;
+        theirs.id = QStringLiteral("theirs-1");
+        theirs.text = QStringLiteral("theirs");
+        merged.todos.push_back(theirs);
+        merged.notes = QStringLiteral("their line");
+        const auto texts = [](const DayPage& page) {
+            QStringList out;
+            for (const TodoItem& t : page.todos) out << t.text;
+            return out;
+        };
+
+        waitForTask(editor.takeMergedPage(queued.date, queued, merged, QStringLiteral("--")));
+        QCOMPARE(texts(editor.state().currentDay), (QStringList{"mine", "theirs"}));
+        QCOMPARE(editor.state().currentDay.notes, QStringLiteral("their line"));
+
+        // Edited here after it was queued: both the edit and the merge are kept, and written.
+        const DayPage queuedAgain = editor.state().currentDay;
+        waitForTask(editor.addTodo(QStringLiteral("mine later"), CategoryType::private_));
+        DayPage mergedAgain = queuedAgain;
+        mergedAgain.todos.removeIf([](const TodoItem& t) { return t.id == QStringLiteral("theirs-1"); });
+        waitForTask(editor.takeMergedPage(queuedAgain.date, queuedAgain, mergedAgain, QStringLiteral("--")));
+        QCOMPARE(texts(editor.state().currentDay), (QStringList{"mine", "mine later"}));
+        const std::optional<DayPage> stored = waitForTask(p.database->getDay(queued.date));
+        QVERIFY(stored);
+        QCOMPARE(texts(*stored), (QStringList{"mine", "mine later"}));
+
+        // Another day's merge leaves the shown page alone.
+        DayPage otherDay = mergedAgain;
+        otherDay.date = QStringLiteral("2031-02-04");
+        waitForTask(editor.takeMergedPage(otherDay.date, otherDay, otherDay, QStringLiteral("--")));
+        QCOMPARE(editor.state().currentDay.date, queued.date);
+    }
 };
 
 QTEST_MAIN(TestDayParts)

@@ -73,7 +73,7 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
     const QString dbName = dbName_;
     QList<UnreadableChange> passedOver;
     QList<MergedDay> mergedDays;
-    const NotesSeparator separator = notesSeparator_ ? notesSeparator_ : NotesSeparator(defaultSeparator);
+    const NotesSeparator separator = notesSeparator();
     try {
         if (!database) co_return storeClosed();
         const quint64 generation = database->switchGeneration();
@@ -171,4 +171,8 @@ QCoro::Task<SyncResult> SyncService::syncPendingChanges() {
         co_return SyncResult{false, QString::fromUtf8(e.what()), false, false, passedOver, mergedDays};
     }
     co_return SyncResult{true, std::nullopt, false, false, passedOver, mergedDays};
+}
+
+SyncService::NotesSeparator SyncService::notesSeparator() const {
+    return notesSeparator_ ? notesSeparator_ : NotesSeparator(defaultSeparator);
 }

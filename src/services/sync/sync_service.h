@@ -60,6 +60,8 @@ public:
     SyncService(std::shared_ptr<const ApiService> api, DatabaseService* database,
                 std::shared_ptr<const EncryptionService> encryption, QString keyText, QString dbName, bool isLocal,
                 NotesSeparator notesSeparator = {});
+    // The separator this service puts into merged notes (its own default when none was given).
+    NotesSeparator notesSeparator() const;
 
     // How many times a day is written in one pass when the server keeps answering that its page
     // changed meanwhile.
