@@ -3,48 +3,47 @@
 #include "providers/calendar_import.h"
 #include "providers/data_management.h"
 #include "providers/day_range.h"
-#include "providers/provider_scope.h"
 #include "services/store/database_service.h"
 
 #include <QPointer>
 
-NotebookData::NotebookData(ProviderScope& scope, QObject* parent) : QObject(parent), scope_(scope) {}
+NotebookData::NotebookData(DatabaseService& store, QObject* parent) : QObject(parent), store_(store) {}
 
-QCoro::Task<bool> NotebookData::hasPendingChanges() { return scope_.database().hasPendingChanges(); }
+QCoro::Task<bool> NotebookData::hasPendingChanges() { return store_.hasPendingChanges(); }
 
 QCoro::Task<void> NotebookData::clear(bool discardQueue) {
-    return DataManagement::clearNotebookData(scope_.database(), discardQueue);
+    return DataManagement::clearNotebookData(store_, discardQueue);
 }
 
 QCoro::Task<QByteArray> NotebookData::exportBackup(std::optional<QString> from, std::optional<QString> to) {
-    return DataManagement::exportBackup(scope_.database(), std::move(from), std::move(to));
+    return DataManagement::exportBackup(store_, std::move(from), std::move(to));
 }
 
 QCoro::Task<void> NotebookData::importBackup(QByteArray text) {
-    return DataManagement::importBackup(scope_.database(), std::move(text));
+    return DataManagement::importBackup(store_, std::move(text));
 }
 
 QCoro::Task<QList<DayPage>> NotebookData::storedDays(std::optional<QString> from, std::optional<QString> to,
                                                      bool showHolidays) {
-    return DayRange::storedDays(scope_.database(), std::move(from), std::move(to), showHolidays);
+    return DayRange::storedDays(store_, std::move(from), std::move(to), showHolidays);
 }
 
 QCoro::Task<QList<DayPage>> NotebookData::everyDay(QString from, QString to, bool showHolidays,
                                                    CategoryType defaultCategory) {
-    return DayRange::everyDay(scope_.database(), std::move(from), std::move(to), showHolidays, defaultCategory);
+    return DayRange::everyDay(store_, std::move(from), std::move(to), showHolidays, defaultCategory);
 }
 
 QCoro::Task<CalendarImportPlan> NotebookData::planCalendarImport(QByteArray file, CategoryType category) {
-    return CalendarImport::preview(scope_.database(), std::move(file), std::nullopt, std::nullopt, category);
+    return CalendarImport::preview(store_, std::move(file), std::nullopt, std::nullopt, category);
 }
 
 QCoro::Task<int> NotebookData::importCalendar(CalendarImportPlan plan, CategoryType category) {
-    return CalendarImport::apply(scope_.database(), std::move(plan), category);
+    return CalendarImport::apply(store_, std::move(plan), category);
 }
 
 QCoro::Task<NotebookData::MonthMarks> NotebookData::monthMarks(int year, int month) {
     QPointer<NotebookData> self(this);
-    DatabaseService& db = scope_.database();
+    DatabaseService& db = store_;
     const quint64 generation = db.switchGeneration();
     MonthMarks marks;
     auto contentTask = db.getDatesWithContentForMonth(year, month);
@@ -57,4 +56,4 @@ QCoro::Task<NotebookData::MonthMarks> NotebookData::monthMarks(int year, int mon
     co_return marks;
 }
 
-QString NotebookData::currentStoreName() const { return scope_.database().currentDbName(); }
+QString NotebookData::currentStoreName() const { return store_.currentDbName(); }

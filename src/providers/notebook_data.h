@@ -13,7 +13,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class ProviderScope;
+class DatabaseService;
 
 // The active notebook's stored data as the screens ask for it: backups out and in, clearing
 // it on this device, the days of a span (for exports and prints), calendar files in, and the
@@ -22,7 +22,7 @@ class NotebookData : public QObject {
     Q_OBJECT
 
 public:
-    explicit NotebookData(ProviderScope& scope, QObject* parent = nullptr);
+    explicit NotebookData(DatabaseService& store, QObject* parent = nullptr);
 
     // Whether changes of this device still wait to be uploaded.
     QCoro::Task<bool> hasPendingChanges();
@@ -58,5 +58,5 @@ public:
     QString currentStoreName() const;
 
 private:
-    ProviderScope& scope_;
+    DatabaseService& store_;
 };

@@ -156,7 +156,7 @@ NotebookRekey& ProviderScope::rekey() {
 }
 
 WeekNotifier& ProviderScope::week() {
-    if (!week_) week_ = std::make_unique<WeekNotifier>(*this);
+    if (!week_) week_ = std::make_unique<WeekNotifier>(settings(), database(), day());
     return *week_;
 }
 
@@ -166,12 +166,12 @@ SearchNotifier& ProviderScope::search() {
 }
 
 NotebookData& ProviderScope::notebookData() {
-    if (!notebookData_) notebookData_ = std::make_unique<NotebookData>(*this);
+    if (!notebookData_) notebookData_ = std::make_unique<NotebookData>(database());
     return *notebookData_;
 }
 
 ServerContact& ProviderScope::serverContact() {
-    if (!serverContact_) serverContact_ = std::make_unique<ServerContact>(*this);
+    if (!serverContact_) serverContact_ = std::make_unique<ServerContact>(syncClients(), [this] { return &network(); });
     return *serverContact_;
 }
 

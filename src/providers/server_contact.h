@@ -3,10 +3,12 @@
 #include "models/test_connection_result.h"
 
 #include <QObject>
+#include <functional>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class ProviderScope;
+class QNetworkAccessManager;
+class SyncClients;
 
 // The settings screen's own calls to a sync server: the connection test of a notebook being
 // edited, and a problem report to the active notebook's server. Both go through the scope's
@@ -15,7 +17,8 @@ class ServerContact : public QObject {
     Q_OBJECT
 
 public:
-    explicit ServerContact(ProviderScope& scope, QObject* parent = nullptr);
+    // `network` gives the network manager that requests of servers not yet saved go through.
+    ServerContact(SyncClients& clients, std::function<QNetworkAccessManager*()> network, QObject* parent = nullptr);
 
     // Asks the server at `url` whether it takes the access key for the database; the result
     // says why not when it does not.
@@ -28,5 +31,6 @@ public:
     static bool isUnprotectedRemote(const QString& url);
 
 private:
-    ProviderScope& scope_;
+    SyncClients& clients_;
+    std::function<QNetworkAccessManager*()> network_;
 };

@@ -2,7 +2,6 @@
 
 #include "models/day_key.h"
 #include "providers/day_notifier.h"
-#include "providers/provider_scope.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
 #include "services/holidays/japanese_holidays.h"
@@ -27,7 +26,8 @@ int daysBetween(const QString& fromKey, const QString& toKey) {
 
 }  // namespace
 
-WeekNotifier::WeekNotifier(ProviderScope& scope, QObject* parent) : QObject(parent), scope_(scope) {
+WeekNotifier::WeekNotifier(SettingsNotifier& settings, DatabaseService& store, DayNotifier& day, QObject* parent)
+    : QObject(parent), settings_(settings), store_(store), day_(day) {
     syncTimer_.setSingleShot(true);
     syncTimer_.setInterval(kSyncDebounceMs);
     connect(&syncTimer_, &QTimer::timeout, this, [this] {
@@ -35,22 +35,20 @@ WeekNotifier::WeekNotifier(ProviderScope& scope, QObject* parent) : QObject(pare
         [](QPointer<WeekNotifier> self) -> QCoro::Task<void> {
             if (!self) co_return;
             try {
-                auto syncing = self->scope_.day().syncNow(false);
+                auto syncing = self->day_.syncNow(false);
                 co_await syncing;
             } catch (const std::exception& e) {
                 qDebug().noquote() << "Sending the week's edits failed:" << e.what();
             }
         }(QPointer<WeekNotifier>(this));
     });
-    DayNotifier& day = scope_.day();
-    watchSelection(&day, this, [](const DayPageState& s) { return s.currentDay; },
+    watchSelection(&day_, this, [](const DayPageState& s) { return s.currentDay; },
                    [this](const DayPage&) { takeShownDay(); });
-    SettingsNotifier& settings = scope_.settings();
-    watchSelection(&settings, this, [](const SettingsState& s) { return s.activeProfile().dbName; },
+    watchSelection(&settings_, this, [](const SettingsState& s) { return s.activeProfile().dbName; },
                    [this](const QString&) {
                        if (!state_.firstDayKey.isEmpty()) load(state_.firstDayKey);
                    });
-    watchSelection(&settings, this, [](const SettingsState& s) { return s.weekStartsOnSunday; },
+    watchSelection(&settings_, this, [](const SettingsState& s) { return s.weekStartsOnSunday; },
                    [this](bool) {
                        if (!state_.firstDayKey.isEmpty()) showWeekOf(addDaysToKey(state_.firstDayKey, 3));
                    });
@@ -73,7 +71,7 @@ void WeekNotifier::assign(WeekState next) {
 }
 
 std::optional<DayPage> WeekNotifier::shownPage(const QString& dayKey) const {
-    const DayPageState& shown = scope_.day().state();
+    const DayPageState& shown = day_.state();
     if (shown.isLoading || shown.currentDay.date != dayKey) return std::nullopt;
     return shown.currentDay;
 }
@@ -92,14 +90,14 @@ void WeekNotifier::takeShownDay() {
 }
 
 QCoro::Task<void> WeekNotifier::showWeekOf(QString dayKey) {
-    const QString first = weekStartKey(dayKey, scope_.settings().state().weekStartsOnSunday);
+    const QString first = weekStartKey(dayKey, settings_.state().weekStartsOnSunday);
     auto loading = load(first);
     co_await loading;
 }
 
 QCoro::Task<void> WeekNotifier::moveWeeks(int weeks) {
-    const QString from = state_.firstDayKey.isEmpty() ? scope_.day().state().currentDay.date : state_.firstDayKey;
-    const QString first = weekStartKey(addDaysToKey(from, weeks * kDays), scope_.settings().state().weekStartsOnSunday);
+    const QString from = state_.firstDayKey.isEmpty() ? day_.state().currentDay.date : state_.firstDayKey;
+    const QString first = weekStartKey(addDaysToKey(from, weeks * kDays), settings_.state().weekStartsOnSunday);
     auto loading = load(first);
     co_await loading;
 }
@@ -123,7 +121,7 @@ QCoro::Task<void> WeekNotifier::load(QString firstKey) {
     next.isLoading = true;
     assign(next);
 
-    DatabaseService& store = scope_.database();
+    DatabaseService& store = store_;
     QList<DayPage> pages;
     std::optional<QString> error;
     try {
@@ -186,7 +184,7 @@ QCoro::Task<bool> WeekNotifier::writePage(DayPage page) {
     ++writing_;
     std::optional<QString> failure;
     try {
-        auto writing = scope_.database().persistEdit(scope_.database().bindCurrent(), page);
+        auto writing = store_.persistEdit(store_.bindCurrent(), page);
         co_await writing;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -200,13 +198,13 @@ QCoro::Task<bool> WeekNotifier::writePage(DayPage page) {
         assign(std::move(failed));
         co_return false;
     }
-    if (!scope_.settings().state().activeProfile().isLocal) syncTimer_.start();
+    if (!settings_.state().activeProfile().isLocal) syncTimer_.start();
     co_return true;
 }
 
 QCoro::Task<void> WeekNotifier::updateEntry(QString dayKey, TimelineEntry entry) {
     if (shownPage(dayKey)) {
-        auto updating = scope_.day().updateTimelineEntry(entry);
+        auto updating = day_.updateTimelineEntry(entry);
         co_await updating;
         co_return;
     }
@@ -221,7 +219,7 @@ QCoro::Task<void> WeekNotifier::updateEntry(QString dayKey, TimelineEntry entry)
 
 QCoro::Task<void> WeekNotifier::deleteEntry(QString dayKey, QString id) {
     if (shownPage(dayKey)) {
-        auto deleting = scope_.day().deleteTimelineEntry(id);
+        auto deleting = day_.deleteTimelineEntry(id);
         co_await deleting;
         co_return;
     }

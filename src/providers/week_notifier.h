@@ -9,7 +9,9 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class ProviderScope;
+class DatabaseService;
+class DayNotifier;
+class SettingsNotifier;
 
 // The seven pages of a week of the active notebook, as the week view shows them.
 struct WeekState {
@@ -34,7 +36,7 @@ public:
     static constexpr int kDays = 7;
     static constexpr int kSyncDebounceMs = 800;
 
-    explicit WeekNotifier(ProviderScope& scope, QObject* parent = nullptr);
+    WeekNotifier(SettingsNotifier& settings, DatabaseService& store, DayNotifier& day, QObject* parent = nullptr);
     ~WeekNotifier() override;
 
     const WeekState& state() const { return state_; }
@@ -72,7 +74,9 @@ private:
     // into the store and the queue. Returns whether it was written.
     QCoro::Task<bool> writePage(DayPage page);
 
-    ProviderScope& scope_;
+    SettingsNotifier& settings_;
+    DatabaseService& store_;
+    DayNotifier& day_;
     WeekState state_;
     int loadSerial_ = 0;
     int writing_ = 0;
