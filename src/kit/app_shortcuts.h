@@ -19,6 +19,7 @@ inline constexpr QKeyCombination kSettings = Qt::CTRL | Qt::Key_Comma;
 inline constexpr QKeyCombination kSearch = Qt::CTRL | Qt::Key_F;
 inline constexpr QKeyCombination kPrint = Qt::CTRL | Qt::Key_P;
 inline constexpr QKeyCombination kNewCard = Qt::CTRL | Qt::Key_N;
+inline constexpr QKeyCombination kHistory = Qt::CTRL | Qt::Key_H;
 inline constexpr QKeyCombination kDayView = Qt::CTRL | Qt::Key_1;
 inline constexpr QKeyCombination kWeekView = Qt::CTRL | Qt::Key_2;
 inline constexpr QKeyCombination kShortcuts = Qt::Key_F1;

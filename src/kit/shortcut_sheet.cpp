@@ -6,6 +6,7 @@
 #include "kit/icon_button.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
+#include "l10n/history_strings.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@ QList<ShortcutSheet::Group> ShortcutSheet::groups(const AppStrings& s) {
           {{K(kNextDay), K(kNextDayAlt)}, s.nextDay()},
           {{K(kToday)}, s.today()},
           {{K(kChooseDate)}, s.chooseDate()},
+          {{K(kHistory)}, HistoryStrings::of().historyAction()},
           {{K(kNewCard)}, s.shortcutNewCard()},
           {{K(kDayView)}, s.shortcutDayView()},
           {{K(kWeekView)}, s.shortcutWeekView()},

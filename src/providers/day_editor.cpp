@@ -357,10 +357,12 @@ QCoro::Task<void> DayEditor::takeMergedPage(QString dayKey, DayPage queued, DayP
 }
 
 void DayEditor::showWrittenPage(DayPage page) {
-    if (!alive() || page.date != state_.currentDay.date) return;
-    ++editRevision_;
-    notesTimer_.stop();
-    notesDirty_ = false;
-    update({.currentDay = std::move(page), .syncStatus = SyncStatus::hasPending});
+    if (!alive()) return;
+    if (page.date == state_.currentDay.date) {
+        ++editRevision_;
+        notesTimer_.stop();
+        notesDirty_ = false;
+        update({.currentDay = std::move(page), .syncStatus = SyncStatus::hasPending});
+    }
     scheduleSync();
 }

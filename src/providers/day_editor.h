@@ -81,8 +81,8 @@ public:
     // it is that day's and still as it was queued, takes the merge (already stored); one edited
     // meanwhile keeps those edits on top of the merge, written and queued like any edit.
     QCoro::Task<void> takeMergedPage(QString dayKey, DayPage queued, DayPage merged, QString separatorLine);
-    // The shown day's page replaced whole by a page already written and queued by the store (a
-    // version brought back from the page history): shown, and sent with the next sync.
+    // A page already written and queued by the store (a version brought back from the page
+    // history): shown when it is the shown day's, and sent with the next sync in any case.
     void showWrittenPage(DayPage page);
 
     // Shows the page of the local calendar date of `date`.

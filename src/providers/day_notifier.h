@@ -44,6 +44,9 @@ public:
         return editor_->updateTodoCategory(id, category);
     }
     QCoro::Task<void> deleteTodo(QString id) { return editor_->deleteTodo(id); }
+    // The shown day's page replaced by one the store has written and queued (a version
+    // brought back from the history).
+    void showWrittenPage(DayPage page) { editor_->showWrittenPage(std::move(page)); }
     QCoro::Task<void> addTimelineEntry(TimelineEntry entry) { return editor_->addTimelineEntry(std::move(entry)); }
     QCoro::Task<void> updateTimelineEntry(TimelineEntry entry) { return editor_->updateTimelineEntry(std::move(entry)); }
     QCoro::Task<void> deleteTimelineEntry(QString id) { return editor_->deleteTimelineEntry(id); }

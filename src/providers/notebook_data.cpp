@@ -56,4 +56,24 @@ QCoro::Task<NotebookData::MonthMarks> NotebookData::monthMarks(int year, int mon
     co_return marks;
 }
 
+QCoro::Task<QList<PageVersion>> NotebookData::versionsOf(QString dayKey) {
+    return store_.versionsOf(std::move(dayKey));
+}
+
+QCoro::Task<std::optional<PageVersion>> NotebookData::pageVersion(qint64 id) {
+    return store_.pageVersion(id);
+}
+
+QCoro::Task<std::optional<DayPage>> NotebookData::restoreVersion(QString dayKey, qint64 id) {
+    QPointer<NotebookData> self(this);
+    DatabaseService& db = store_;
+    // The notebook as it is now: a switch meanwhile does not move the restore elsewhere.
+    const DatabaseBinding binding = db.bindCurrent();
+    auto reading = db.pageVersion(id);
+    const std::optional<PageVersion> version = co_await reading;
+    if (!self || !version || version->dayKey != dayKey) co_return std::nullopt;
+    auto restoring = db.restoreVersion(binding, id, DateTime::nowUtc());
+    co_return co_await restoring;
+}
+
 QString NotebookData::currentStoreName() const { return store_.currentDbName(); }

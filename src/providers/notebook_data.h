@@ -3,6 +3,7 @@
 #include "models/calendar_import_plan.h"
 #include "models/category_type.h"
 #include "models/day_page.h"
+#include "models/page_version.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,6 +53,15 @@ public:
         bool notebookSwitched = false;
     };
     QCoro::Task<MonthMarks> monthMarks(int year, int month);
+
+    // The page history of a day in the active notebook, newest first, and one version of it
+    // (none when it is gone).
+    QCoro::Task<QList<PageVersion>> versionsOf(QString dayKey);
+    QCoro::Task<std::optional<PageVersion>> pageVersion(qint64 id);
+    // Brings a version of that day back as an edit of the active notebook (cached and queued,
+    // to be uploaded by the next sync), the page it replaces going to the history first. Gives
+    // the restored page; none when the version is gone or belongs to another day.
+    QCoro::Task<std::optional<DayPage>> restoreVersion(QString dayKey, qint64 id);
 
     // The database file the store reads and writes now (it follows the active notebook a
     // moment after the controller has switched).

@@ -5,6 +5,7 @@
 #include "day/notebook_chip.h"
 #include "day/notebook_switcher.h"
 #include "day/notes_view.h"
+#include "day/page_history_sheet.h"
 #include "day/sync_indicator.h"
 #include "day/todo_list_view.h"
 #include "kit/app_icon.h"
@@ -17,7 +18,9 @@
 #include "kit/shortcut_sheet.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/history_strings.h"
 #include "providers/day_notifier.h"
+#include "providers/notebook_data.h"
 #include "providers/provider_scope.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
@@ -187,6 +190,14 @@ void DayScreen::buildHeader() {
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] { runDetached(day_.syncNow(), "syncNow"); });
     setHeaderAction(HeaderAction::refresh, refreshButton_);
 
+    historyButton_ = new IconButton(AppIcon::sync, QString(), header_);
+    historyButton_->setObjectName(QStringLiteral("historyButton"));
+    historyButton_->setIconPainter(&paintHistoryIcon);
+    connect(historyButton_, &QAbstractButton::clicked, this, [this] {
+        if (!sheetOpen()) showHistory();
+    });
+    setHeaderAction(HeaderAction::history, historyButton_);
+
     syncIndicator_ = new SyncIndicator(day_, scope_.settings(), header_);
     setHeaderAction(HeaderAction::syncIndicator, syncIndicator_);
 
@@ -243,6 +254,7 @@ void DayScreen::buildShortcuts() {
     add(QKeySequence(kChooseDate), &DayScreen::pickDate);
     add(QKeySequence(kShortcuts), &DayScreen::showShortcuts);
     add(QKeySequence(kShortcutsAlt), &DayScreen::showShortcuts);
+    add(QKeySequence(kHistory), &DayScreen::showHistory);
 }
 
 void DayScreen::showShortcuts() { ShortcutSheet::open(this); }
@@ -298,6 +310,33 @@ void DayScreen::showNotebookSwitcher() {
     });
     list->setManageAvailable(bool(openSettings_));
     sheet->open();
+}
+
+void DayScreen::showHistory() {
+    commitCompositions();
+    BottomSheet* sheet = PageHistoryView::open(this, scope_.notebookData(), day_.state().currentDay);
+    auto* history = static_cast<PageHistoryView*>(sheet->content());
+    connect(history, &PageHistoryView::restoreRequested, sheet, [this, sheet](const PageVersion& version) {
+        runDetached(restoreVersion(version.dayKey, version.id), "restoreVersion");
+        sheet->done(version.id);
+    });
+}
+
+// The one place where a version comes back as the page. The day controller has no call that
+// writes a whole page as an edit, so the store brings it back (cached and queued, the page it
+// replaces kept as a version) and the controller is made to show the day again and upload.
+QCoro::Task<void> DayScreen::restoreVersion(QString dayKey, qint64 versionId) {
+    QPointer<DayScreen> self(this);
+    DayNotifier* day = &day_;
+    // Notes still waiting for their write would land over the restored page.
+    auto flushing = day->flushPendingNotes();
+    co_await flushing;
+    if (!self) co_return;
+    auto restoring = scope_.notebookData().restoreVersion(dayKey, versionId);
+    const std::optional<DayPage> restored = co_await restoring;
+    if (!self || !restored) co_return;
+    // Shown while that day is, and sent with the next sync like any edit.
+    day->showWrittenPage(*restored);
 }
 
 void DayScreen::setOpenSettings(std::function<void()> open) {
@@ -450,6 +489,7 @@ void DayScreen::retranslate() {
     todayButton_->setToolTip(t.withKeys(t.today(), app_shortcuts::keysText({app_shortcuts::kToday})));
     todayButton_->setAccessibleName(todayButton_->toolTip());
     refreshButton_->setLabel(t.refreshLatest());
+    historyButton_->setLabel(HistoryStrings::of().historyAction());
     dateBar_->retranslate();
     if (week_) week_->retranslate();
 }

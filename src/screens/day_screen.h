@@ -3,9 +3,10 @@
 // The home page: one day page of the active notebook. A header with the notebook chip and
 // the action row, the date bar, and the page's sections in the notebook's order.
 //
-// The action row keeps a fixed order: the week toggle, Today, refresh, print, search,
-// settings, sync indicator. Each action is placed with setHeaderAction(slot, widget): the
-// screen's own in buildHeader(), the week toggle next to it by the week mode, those that open
+// The action row keeps a fixed order: the week toggle, Today, refresh, history, print,
+// search, settings, sync indicator. Each action is placed with setHeaderAction(slot, widget):
+// the screen's own in buildHeader() (Today, refresh, the day's history sheet, the light), the
+// week toggle next to it by the week mode, those that open
 // something over it (print, search, settings) by whoever owns the navigation.
 // Section views come from one place, makeSectionView(), keyed by notebook, date and
 // section: a new key means a new view.
@@ -39,8 +40,8 @@ class DayScreen : public QWidget {
     Q_OBJECT
 
 public:
-    enum class HeaderAction { weekToggle, today, refresh, print, search, settings, syncIndicator };
-    static constexpr int kHeaderActionCount = 7;
+    enum class HeaderAction { weekToggle, today, refresh, history, print, search, settings, syncIndicator };
+    static constexpr int kHeaderActionCount = 8;
     static constexpr int kTitleRowHeight = 56;
 
     explicit DayScreen(ProviderScope& scope, QWidget* parent = nullptr);
@@ -71,6 +72,8 @@ public:
     void pickDate();
     // Opens the notebook switcher; a chosen notebook becomes the active one.
     void showNotebookSwitcher();
+    // Opens the history sheet of the shown day; a version restored there becomes the page.
+    void showHistory();
     // How the settings screen is opened from the screen's own parts (the notebook switcher's
     // manage row, the sync error bar); without it they do not offer it.
     void setOpenSettings(std::function<void()> open);
@@ -109,6 +112,8 @@ private:
     void moveDays(int days);
     void commitCompositions();
     bool sheetOpen() const;
+    // Brings a version of a day back as the page: the one place that does.
+    QCoro::Task<void> restoreVersion(QString dayKey, qint64 versionId);
 
     ProviderScope& scope_;
     DayNotifier& day_;
@@ -118,6 +123,7 @@ private:
     std::array<QPointer<QWidget>, kHeaderActionCount> actions_{};
     QPushButton* todayButton_ = nullptr;
     IconButton* refreshButton_ = nullptr;
+    IconButton* historyButton_ = nullptr;
     SyncIndicator* syncIndicator_ = nullptr;
     QPointer<MessageBar> saveErrorBar_;
     DateBar* dateBar_;
