@@ -21,9 +21,7 @@
 
 WeekMode::WeekMode(DayScreen& screen, ProviderScope& scope, QVBoxLayout* page, QList<QWidget*> dayParts)
     : QObject(&screen), screen_(screen), scope_(scope), dayParts_(std::move(dayParts)) {
-    view_ = new WeekView(scope_, &screen_);
-    view_->hide();
-    page->addWidget(view_, 1);
+    page_ = page;
 
     toggle_ = new QPushButton(&screen_);
     toggle_->setObjectName(QStringLiteral("weekToggle"));
@@ -42,8 +40,6 @@ WeekMode::WeekMode(DayScreen& screen, ProviderScope& scope, QVBoxLayout* page, Q
     shortcut(QKeySequence(app_shortcuts::kDayView), false);
     shortcut(QKeySequence(app_shortcuts::kWeekView), true);
 
-    connect(view_, &WeekView::dayOpenRequested, this, &WeekMode::openDay);
-    connect(view_, &WeekView::cardOpenRequested, this, &WeekMode::openCard);
     watchSelection(&scope_.settings(), this, [](const SettingsState& s) { return s.weekView; },
                    [this](bool week) { apply(week); });
     // A day shown from elsewhere (Today, the month sheet) brings its week along.
@@ -66,7 +62,17 @@ WeekMode::WeekMode(DayScreen& screen, ProviderScope& scope, QVBoxLayout* page, Q
 
 TimelineEntryDialog* WeekMode::openDialog() const { return dialog_; }
 
-bool WeekMode::isWeek() const { return view_->isVisibleTo(&screen_); }
+bool WeekMode::isWeek() const { return view_ && view_->isVisibleTo(&screen_); }
+
+void WeekMode::makeView() {
+    // Made when the week is first shown: a start in the day view does not build it.
+    if (view_) return;
+    view_ = new WeekView(scope_, &screen_);
+    view_->hide();
+    page_->addWidget(view_, 1);
+    connect(view_, &WeekView::dayOpenRequested, this, &WeekMode::openDay);
+    connect(view_, &WeekView::cardOpenRequested, this, &WeekMode::openCard);
+}
 
 void WeekMode::setWeek(bool on) {
     if (on == scope_.settings().state().weekView) {
@@ -80,9 +86,12 @@ void WeekMode::apply(bool week) {
     toggle_->setChecked(week);
     retranslate();
     if (week == isWeek()) return;
-    if (week) runDetached(scope_.week().showWeekOf(scope_.day().state().currentDay.date), "showWeekOf");
+    if (week) {
+        makeView();
+        runDetached(scope_.week().showWeekOf(scope_.day().state().currentDay.date), "showWeekOf");
+    }
     for (QWidget* part : dayParts_) part->setVisible(!week);
-    view_->setVisible(week);
+    if (view_) view_->setVisible(week);
     // The keyboard goes along to the view now shown.
     if (week) view_->headers().first()->setFocus(Qt::OtherFocusReason);
     else screen_.setFocus(Qt::OtherFocusReason);

@@ -28,6 +28,7 @@ public:
     // Shows the week that holds the day (Today in the week view).
     void showWeekOf(const QString& dayKey);
 
+    // The week view, once it has been shown (null before).
     WeekView* view() const { return view_; }
     QPushButton* toggle() const { return toggle_; }
     TimelineEntryDialog* openDialog() const;
@@ -41,7 +42,10 @@ private:
     DayScreen& screen_;
     ProviderScope& scope_;
     QList<QWidget*> dayParts_;
-    WeekView* view_;
+    void makeView();
+
+    QVBoxLayout* page_;
+    WeekView* view_ = nullptr;
     QPushButton* toggle_;
     QPointer<TimelineEntryDialog> dialog_;
 };
