@@ -29,7 +29,7 @@ class TestTimelineCardMenu : public QObject {
         DayNotifier* day = &fixture.bootedDay();
         std::unique_ptr<TimelineView> view;
 
-        Rig() {
+        explicit Rig(const QList<NotebookProfile>& notebooks = {}) : fixture(notebooks) {
             QGuiApplication::clipboard()->clear();
             makeView();
         }
@@ -147,6 +147,40 @@ private Q_SLOTS:
         QCOMPARE(stored[0].id, copy.id);
         QCOMPARE(stored[0].color.value_or(QString()), QStringLiteral("#FCE4EC"));
         QCOMPARE(stored[0].gridX, 2);
+    }
+
+    // What cannot be done to a card is offered disabled: nothing but opening a card still
+    // encrypted under another key, no deleting on a delete-protected notebook.
+    void menuOffersWhatIsAllowed_data() {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("deleteProtected");
+        QTest::newRow("locked card") << true << false;
+        QTest::newRow("delete-protected notebook") << false << true;
+    }
+    void menuOffersWhatIsAllowed() {
+        QFETCH(bool, locked);
+        QFETCH(bool, deleteProtected);
+        NotebookProfile notebook = ScopeFixture::localNotebook(QStringLiteral("n"), QStringLiteral("n_db"));
+        notebook.isDeleteProtected = deleteProtected;
+        Rig r({notebook});
+        TimelineEntry e = r.add(QStringLiteral("a"), {0, 10, 2, 4});
+        if (locked) {
+            e.title = QStringLiteral("enc:v1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+            waitForTask(r.day->updateTimelineEntry(e));
+        }
+        r.rightClick(QStringLiteral("a"));
+        QVERIFY(r.view->cardMenu());
+        QVERIFY(r.action(QStringLiteral("cardMenuEdit"))->isEnabled());
+        QCOMPARE(r.action(QStringLiteral("cardMenuDuplicate"))->isEnabled(), !locked);
+        QCOMPARE(r.action(QStringLiteral("cardMenuCopy"))->isEnabled(), !locked);
+        QCOMPARE(r.action(QStringLiteral("cardMenuColorItem"))->isEnabled(), !locked);
+        QCOMPARE(r.action(QStringLiteral("cardMenuDelete"))->isEnabled(), false);
+        // The keys refuse a locked card too.
+        r.select(QStringLiteral("a"));
+        r.keys(Qt::CTRL | Qt::Key_D);
+        r.keys(Qt::CTRL | Qt::Key_C);
+        QCOMPARE(r.entries().size(), locked ? 1 : 2);
+        QCOMPARE(bool(CardClipboard::pasted()), !locked);
     }
 
     void menuFromKeyboard_data() {
