@@ -22,6 +22,12 @@ inline constexpr QKeyCombination kNewCard = Qt::CTRL | Qt::Key_N;
 inline constexpr QKeyCombination kHistory = Qt::CTRL | Qt::Key_H;
 inline constexpr QKeyCombination kDayView = Qt::CTRL | Qt::Key_1;
 inline constexpr QKeyCombination kWeekView = Qt::CTRL | Qt::Key_2;
+// Keys of the timeline canvas for its selected card (paste needs no selection).
+inline constexpr QKeyCombination kCopyCard = Qt::CTRL | Qt::Key_C;
+inline constexpr QKeyCombination kPasteCard = Qt::CTRL | Qt::Key_V;
+inline constexpr QKeyCombination kDuplicateCard = Qt::CTRL | Qt::Key_D;
+inline constexpr QKeyCombination kCardMenu = Qt::Key_Menu;
+inline constexpr QKeyCombination kCardMenuAlt = Qt::SHIFT | Qt::Key_F10;
 inline constexpr QKeyCombination kShortcuts = Qt::Key_F1;
 inline constexpr QKeyCombination kShortcutsAlt = Qt::CTRL | Qt::Key_Slash;
 

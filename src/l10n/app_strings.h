@@ -212,6 +212,12 @@ struct AppStrings {
     QString cardCancel() const { return pick("キャンセル", "Cancel"); }
     QString cardSave() const { return pick("保存", "Save"); }
     QString cardClose() const { return pick("閉じる", "Close"); }
+    // The menu of a card (right click, the Menu key or Shift+F10 on the selected card).
+    QString cardMenuName() const { return pick("付箋のメニュー", "Card menu"); }
+    QString cardMenuEdit() const { return pick("編集…", "Edit…"); }
+    QString cardMenuDuplicate() const { return pick("複製", "Duplicate"); }
+    QString cardMenuCopy() const { return pick("コピー", "Copy"); }
+    QString cardMenuColor() const { return pick("色", "Color"); }
     QString cardDeleteQuestion() const { return pick("この付箋を削除しますか？", "Delete this sticky note?"); }
     QString cardPickTime() const { return pick("時刻を選択", "Select time"); }
     QString cardOk() const { return pick("OK", "OK"); }
@@ -274,6 +280,10 @@ struct AppStrings {
     QString shortcutResizeCard() const { return pick("付箋の大きさを変える", "Resize the card"); }
     QString shortcutOpenCard() const { return pick("付箋を開く", "Open the card"); }
     QString shortcutDeleteCard() const { return pick("付箋を削除", "Delete the card"); }
+    QString shortcutCopyCard() const { return pick("付箋をコピー", "Copy the card"); }
+    QString shortcutPasteCard() const { return pick("コピーした付箋をこの日に貼り付け", "Paste the copied card on this day"); }
+    QString shortcutDuplicateCard() const { return pick("付箋を複製", "Duplicate the card"); }
+    QString shortcutCardMenu() const { return pick("付箋のメニューを開く", "Open the card's menu"); }
     QString shortcutNextCard() const { return pick("次の付箋へ", "Next card"); }
     QString shortcutDeselect() const { return pick("操作の取り消し・選択の解除", "Cancel a drag, or deselect"); }
     QString shortcutToggleTodo() const { return pick("完了／未完了を切り替え", "Mark done / not done"); }

@@ -22,7 +22,9 @@ class DayNotifier;
 // it, and a selected card is dragged by its body or resized by its grip; dragging over empty
 // cells asks for a new card over the rows and columns it covered. With the keyboard,
 // arrows move and Shift+arrows resize the selected card, Tab walks the cards in time order,
-// Enter opens one, N asks for a new card, Delete asks to delete, Esc clears the selection.
+// Enter opens one, N asks for a new card, Delete asks to delete, Esc clears the selection;
+// Ctrl+C, Ctrl+D, the Menu key and Shift+F10 ask to copy, duplicate or show the menu of the
+// selected card, Ctrl+V to paste one. A right click on a card selects it and asks for its menu.
 //
 // Moves, resizes and stacking go straight to the day controller; a card with times gets the
 // times of the rows it now covers with its new place (timeline_times.h). Opening, creating and
@@ -81,6 +83,11 @@ Q_SIGNALS:
     void cardOpenRequested(const QString& id);
     void deleteRequested(const QString& id);
     void selectionChanged(const QString& id);
+    // The card's menu, at that point of the screen.
+    void cardMenuRequested(const QString& id, QPoint globalPos);
+    void copyRequested(const QString& id);
+    void duplicateRequested(const QString& id);
+    void pasteRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,6 +95,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -141,6 +149,7 @@ private:
     void moveSelectedBy(int dx, int dy);
     void resizeSelectedBy(int dw, int dh);
     bool selectNeighbour(bool forward);
+    bool cardKey(QKeyCombination key, const QString& selected);
     void revealCard(const QString& id);
     void updateAccessibleText();
 

@@ -1,12 +1,14 @@
 // Pointer and keyboard input of the timeline canvas.
 #include "timeline/timeline_canvas.h"
 
+#include "kit/app_shortcuts.h"
 #include "kit/run_detached.h"
 #include "l10n/app_strings.h"
 #include "providers/day_notifier.h"
 #include "timeline/timeline_times.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -223,6 +225,7 @@ void TimelineCanvas::keyPressEvent(QKeyEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool other = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event->key();
+    if (active_.kind == Gesture::none && cardKey(event->keyCombination(), selected)) return;
     const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (arrow && !selected.isEmpty() && !other && active_.kind == Gesture::none) {
         const int dx = key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0;
@@ -257,6 +260,50 @@ void TimelineCanvas::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool TimelineCanvas::cardKey(QKeyCombination key, const QString& selected) {
+    using namespace app_shortcuts;
+    if (key == kPasteCard) {
+        Q_EMIT pasteRequested();
+        return true;
+    }
+    if (selected.isEmpty()) return false;
+    if (key == kCopyCard) {
+        Q_EMIT copyRequested(selected);
+        return true;
+    }
+    if (key == kDuplicateCard) {
+        Q_EMIT duplicateRequested(selected);
+        return true;
+    }
+    if (key == kCardMenu || key == kCardMenuAlt) {
+        revealCard(selected);
+        const QRectF card = geometry().bodyRect(placementOf(selected));
+        Q_EMIT cardMenuRequested(selected, mapToGlobal(card.center().toPoint()));
+        return true;
+    }
+    return false;
+}
+
+void TimelineCanvas::contextMenuEvent(QContextMenuEvent* event) {
+    if (active_.kind != Gesture::none) cancelGesture();
+    QString id;
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const int index = geometry().hitCard(stack(), QPointF(event->pos()));
+        if (index >= 0) id = page_.timelineEntries[index].id;
+    } else {
+        id = selectedId();
+        if (!id.isEmpty()) at = mapToGlobal(geometry().bodyRect(placementOf(id)).center().toPoint());
+    }
+    if (id.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    select(id);
+    Q_EMIT cardMenuRequested(id, at);
+    event->accept();
 }
 
 void TimelineCanvas::moveSelectedBy(int dx, int dy) {

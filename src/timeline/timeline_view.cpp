@@ -5,19 +5,24 @@
 #include "kit/run_detached.h"
 #include "l10n/app_fonts.h"
 #include "l10n/app_strings.h"
+#include "l10n/sticky_color.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
+#include "timeline/card_clipboard.h"
 #include "timeline/time_labels.h"
 #include "timeline/timeline_canvas.h"
 #include "timeline/timeline_card_painter.h"
 #include "timeline/timeline_entry_dialog.h"
+#include "timeline/timeline_entry_form.h"
 #include "timeline/timeline_geometry.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QShortcut>
+#include <QUuid>
 
 TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     heading_ = new QLabel(this);
@@ -34,6 +39,10 @@ TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(pare
     connect(canvas_, &TimelineCanvas::newRangeRequested, this, &TimelineView::openNewRangeDialog);
     connect(canvas_, &TimelineCanvas::cardOpenRequested, this, &TimelineView::openEditDialog);
     connect(canvas_, &TimelineCanvas::deleteRequested, this, &TimelineView::confirmDelete);
+    connect(canvas_, &TimelineCanvas::cardMenuRequested, this, &TimelineView::openCardMenu);
+    connect(canvas_, &TimelineCanvas::copyRequested, this, &TimelineView::copyCard);
+    connect(canvas_, &TimelineCanvas::duplicateRequested, this, &TimelineView::duplicateCard);
+    connect(canvas_, &TimelineCanvas::pasteRequested, this, &TimelineView::pasteCard);
 
     newShortcut_ = new QShortcut(QKeySequence(app_shortcuts::kNewCard), this);
     newShortcut_->setContext(Qt::WindowShortcut);
@@ -184,4 +193,103 @@ void TimelineView::confirmDelete(const QString& id) {
                            runDetached(self->scope_.day().deleteTimelineEntry(id), "deleteTimelineEntry");
                            self->canvas_->setFocus(Qt::OtherFocusReason);
                        });
+}
+
+// ---- The card menu and the clipboard -----------------------------------------------------
+
+const TimelineEntry* TimelineView::shownEntry(const QString& id) const {
+    const auto& entries = scope_.day().state().currentDay.timelineEntries;
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const TimelineEntry& e) { return e.id == id; });
+    return it == entries.end() ? nullptr : &*it;
+}
+
+QMenu* TimelineView::cardMenu() const { return menu_; }
+
+void TimelineView::openCardMenu(const QString& id, QPoint globalPos) {
+    const TimelineEntry* entry = shownEntry(id);
+    if (dialog_ || !entry) return;
+    if (menu_) menu_->close();
+    const AppStrings s = AppStrings::of(QLocale());
+    // A card still encrypted under another key can be opened, but not copied or changed here.
+    const bool locked = TimelineCardPainter::isLocked(*entry);
+    const bool deleteProtected = scope_.settings().state().activeProfile().isDeleteProtected;
+    const QString current = entry->color.value_or(QString()).isEmpty() ? QStringLiteral("#FFF9C4") : *entry->color;
+
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("cardMenu"));
+    menu->setAccessibleName(s.cardMenuName());
+    menu_ = menu;
+    QPointer<TimelineView> self(this);
+    auto item = [&](const QString& name, const QString& text, bool enabled, auto act) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, [self, id, act] {
+            if (self) act(*self, id);
+        });
+    };
+    item(QStringLiteral("cardMenuEdit"), s.cardMenuEdit(), true,
+         [](TimelineView& v, const QString& card) { v.openEditDialog(card); });
+    item(QStringLiteral("cardMenuDuplicate"), s.cardMenuDuplicate(), !locked,
+         [](TimelineView& v, const QString& card) { v.duplicateCard(card); });
+    item(QStringLiteral("cardMenuCopy"), s.cardMenuCopy(), !locked,
+         [](TimelineView& v, const QString& card) { v.copyCard(card); });
+    item(QStringLiteral("cardMenuDelete"), s.cardDelete(), !locked && !deleteProtected,
+         [](TimelineView& v, const QString& card) { v.confirmDelete(card); });
+
+    QMenu* colors = menu->addMenu(s.cardMenuColor());
+    colors->setObjectName(QStringLiteral("cardMenuColor"));
+    colors->setAccessibleName(s.cardMenuColor());
+    colors->menuAction()->setObjectName(QStringLiteral("cardMenuColorItem"));
+    colors->setEnabled(!locked);
+    const QStringList choices = stickyColorChoices();
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        QAction* a = colors->addAction(s.cardColorName(int(i)));
+        a->setObjectName(QStringLiteral("cardColor%1").arg(i));
+        a->setCheckable(true);
+        a->setChecked(choices[i].compare(current, Qt::CaseInsensitive) == 0);
+        connect(a, &QAction::triggered, this, [self, id, hex = choices[i]] {
+            if (self) self->setCardColor(id, hex);
+        });
+    }
+    menu->popup(globalPos);
+}
+
+void TimelineView::copyCard(const QString& id) {
+    const TimelineEntry* entry = shownEntry(id);
+    if (!entry || TimelineCardPainter::isLocked(*entry)) return;
+    CardClipboard::copy(*entry, scope_.day().state().currentDay.date);
+}
+
+void TimelineView::addPasted(const TimelineEntry& entry) {
+    const QString id = entry.id;
+    runDetached(scope_.day().addTimelineEntry(entry), "addTimelineEntry");
+    canvas_->setSelectedId(id);
+    canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void TimelineView::pasteCard() {
+    if (dialog_) return;
+    const auto copied = CardClipboard::pasted();
+    if (!copied) return;
+    const DayPage& page = scope_.day().state().currentDay;
+    addPasted(CardClipboard::placedOnto(*copied, page.date, page.timelineEntries,
+                                        QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
+void TimelineView::duplicateCard(const QString& id) {
+    const TimelineEntry* entry = shownEntry(id);
+    if (dialog_ || !entry || TimelineCardPainter::isLocked(*entry)) return;
+    const DayPage& page = scope_.day().state().currentDay;
+    addPasted(CardClipboard::placedOnto({*entry, page.date}, page.date, page.timelineEntries,
+                                        QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
+void TimelineView::setCardColor(const QString& id, const QString& hex) {
+    const TimelineEntry* entry = shownEntry(id);
+    if (!entry || TimelineCardPainter::isLocked(*entry) || resolveStickyColor(entry->color.value_or(QString())) == resolveStickyColor(hex)) return;
+    TimelineEntry changed = *entry;
+    changed.color = hex;
+    runDetached(scope_.day().updateTimelineEntry(changed), "updateTimelineEntry");
 }

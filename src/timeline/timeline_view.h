@@ -9,6 +9,7 @@
 
 class ProviderScope;
 class QLabel;
+class QMenu;
 class QShortcut;
 class TimeLabels;
 class TimelineCanvas;
@@ -18,6 +19,8 @@ class TimelineEntryDialog;
 // units of grid at the page's full width (16 units in from both sides). It shows the day
 // controller's page, and opens the card dialog for new and tapped cards, applying what the
 // dialog returns through the controller. Ctrl+N anywhere in the window opens a new card.
+// A card's menu edits, duplicates, copies, deletes or recolours it; a card copied to the
+// clipboard is pasted onto the shown day as a new card (card_clipboard.h says where).
 class TimelineView : public QWidget {
     Q_OBJECT
 
@@ -38,6 +41,15 @@ public:
     void openEditDialog(const QString& id);
     // Asks before deleting the card (not at all on a delete-protected notebook).
     void confirmDelete(const QString& id);
+    // The card's menu at that point of the screen; the menu while one is open.
+    void openCardMenu(const QString& id, QPoint globalPos);
+    QMenu* cardMenu() const;
+    // Puts the card on the clipboard; adds the clipboard's card to the shown day (nothing when
+    // it holds none); adds a copy of the card beside it.
+    void copyCard(const QString& id);
+    void pasteCard();
+    void duplicateCard(const QString& id);
+    void setCardColor(const QString& id, const QString& hex);
     // Selects the first card (in the page's order) whose title or note holds the needle,
     // case-insensitively (of that category, when one is given); returns where it is drawn in
     // this view's coordinates, or an empty rectangle when no card holds it.
@@ -52,6 +64,8 @@ private:
     void layoutChildren();
     void showDialog(TimelineEntryDialog* dialog);
     void showNewDialog(TimelineEntryForm form);
+    const TimelineEntry* shownEntry(const QString& id) const;
+    void addPasted(const TimelineEntry& entry);
 
     ProviderScope& scope_;
     QLabel* heading_;
@@ -59,4 +73,5 @@ private:
     TimelineCanvas* canvas_;
     QShortcut* newShortcut_;
     QPointer<TimelineEntryDialog> dialog_;
+    QPointer<QMenu> menu_;
 };
