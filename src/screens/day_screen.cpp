@@ -72,8 +72,8 @@ QString noticeText(const DayNotice& notice) {
 
 }  // namespace
 
-DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
-    : QWidget(parent), scope_(scope), day_(scope.day()) {
+DayScreen::DayScreen(ProviderScope& scope, QWidget* parent, int openingWidth)
+    : QWidget(parent), scope_(scope), day_(scope.day()), openingWidth_(openingWidth) {
     setObjectName(QStringLiteral("dayScreen"));
     // The page itself holds the focus at start, so that no control looks selected.
     setFocusPolicy(Qt::ClickFocus);
@@ -443,7 +443,7 @@ QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key, QWi
 }
 
 bool DayScreen::wantsWide(const QList<DaySectionType>& order) const {
-    return width() >= kWideLayoutWidth && order.size() > 1 && order.contains(DaySectionType::timeline);
+    return (sized_ ? width() : openingWidth_) >= kWideLayoutWidth && order.size() > 1 && order.contains(DaySectionType::timeline);
 }
 
 bool DayScreen::rebuildSections() {
@@ -533,6 +533,7 @@ QScrollArea* DayScreen::scrollAreaOf(const QWidget* w) const {
 
 void DayScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    sized_ = true;
     // Across the width where the page goes from one column to two, or back.
     QList<DaySectionType> order = scope_.settings().state().activeProfile().activeSections;
     if (order.isEmpty()) order = {DaySectionType::timeline, DaySectionType::notes, DaySectionType::todo};

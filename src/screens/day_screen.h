@@ -48,7 +48,9 @@ public:
     static constexpr int kTitleRowHeight = 56;
     static constexpr int kWideLayoutWidth = 1100;
 
-    explicit DayScreen(ProviderScope& scope, QWidget* parent = nullptr);
+    // `openingWidth`: the width the screen is going to have when first shown, so that the page
+    // is laid out for it at once instead of once more on the first resize (0: not known).
+    explicit DayScreen(ProviderScope& scope, QWidget* parent = nullptr, int openingWidth = 0);
     ~DayScreen() override;
 
     // Places (or replaces, or with nullptr removes) the widget of an action slot.
@@ -149,6 +151,8 @@ private:
     QPointer<QWidget> sideColumn_;
     QLabel* emptyHint_ = nullptr;
     bool wide_ = false;
+    int openingWidth_ = 0;
+    bool sized_ = false;
     QList<QWidget*> sections_;
     QList<DaySectionType> sectionTypes_;
     QString sectionsKey_;
