@@ -16,3 +16,8 @@ inline constexpr unsigned kBaseDpi = 96;
 // The rectangle in physical pixels on a monitor of `dpi`: every value multiplied by
 // dpi / 96 and truncated to whole pixels. An unknown DPI (0) counts as 96.
 WindowRect scaleForDpi(const WindowRect& logical, unsigned dpi);
+
+// `wanted` moved and shrunk as little as needed to lie wholly inside `available` (both in the
+// same pixels): a size larger than the area becomes the area's, a place off its edges comes
+// back to the nearest edge. An empty area changes nothing.
+WindowRect fitIntoArea(const WindowRect& wanted, const WindowRect& available);

@@ -19,6 +19,10 @@ struct AppStrings {
 
     // ---- Day screen, notebook switcher, date bar ----
     QString today() const { return pick("今日", "Today"); }
+    QString emptyDayHint() const {
+        return pick("時間の枠をクリックしてカードを置く、メモを書く、ToDoを足す、のどれからでも始められます",
+                    "Click the grid for a card, type notes, or add a to-do");
+    }
     QString refreshLatest() const { return pick("最新データに更新", "Refresh latest data"); }
     QString previousDay() const { return pick("前日", "Previous day"); }
     QString nextDay() const { return pick("翌日", "Next day"); }

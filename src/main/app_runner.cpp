@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QScreen>
 
 // Resources of a static library are made known explicitly (outside any namespace).
 static void initFontResources() { Q_INIT_RESOURCE(varnel_fonts); }
@@ -120,6 +121,11 @@ int runApplication(int& argc, char** argv) {
     // Shown at its place, with today's page as stored in its first frame.
     const std::unique_ptr<WindowPlatform> platform = makeWindowPlatform();
     WindowPresenter presenter(window, *platform);
+    presenter.keepFrameIn(scope.settings());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        presenter.setAvailableArea({area.x(), area.y(), area.width(), area.height()});
+    }
     QObject::connect(&day, &DayNotifier::stateChanged, &presenter, &WindowPresenter::recheck);
     presenter.presentWhen(TodaysPageRead(day), kFirstPageWaitMs);
     // Neither the notebooks' keys nor the icon are needed for the first frame.

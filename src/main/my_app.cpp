@@ -33,7 +33,7 @@ MyApp::MyApp(ProviderScope& scope, QWidget* parent) : QMainWindow(parent), scope
 
     // The day screen is the only home page; it starts the day controller. What opens over it
     // (settings, search, printing) goes through its navigator.
-    auto* day = new DayScreen(scope_);
+    auto* day = new DayScreen(scope_, nullptr, kWidth);
     navigator_ = new Navigator(scope_, *day);
     setHomePage(day);
 

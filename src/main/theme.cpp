@@ -56,6 +56,7 @@ QMenu { background-color: white; color: %onSurface; }
 *[role="chip"] { border: 1px solid %divider; border-radius: 20px; }
 QFrame[role="divider"] { background-color: %divider; border: none; min-height: 1px; max-height: 1px; }
 *[role="dialogTitle"] { color: %onSurface; }
+QLabel[role="hint"] { color: %onSurfaceVariant; }
 QPushButton {
     background-color: transparent; color: %primary;
     border: 1px solid %outline; border-radius: 10px; padding: 6px 16px;
@@ -78,6 +79,7 @@ QToolTip { background-color: %inverseSurface; color: %onInverseSurface; border: 
 )");
     const QHash<QString, QColor> values = {
         {QStringLiteral("onSurface"), s.onSurface},
+        {QStringLiteral("onSurfaceVariant"), s.onSurfaceVariant},
         {QStringLiteral("onPrimaryContainer"), s.onPrimaryContainer},
         {QStringLiteral("onPrimary"), s.onPrimary},
         {QStringLiteral("primaryContainer"), s.primaryContainer},

@@ -3,6 +3,7 @@
 #include "desktop_host/startup_trace.h"
 #include "desktop_host/title_bar_theme.h"
 #include "desktop_host/window_geometry.h"
+#include "providers/settings_notifier.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -62,12 +63,45 @@ void WindowPresenter::recheck() {
     if (!presented_ && ready_ && ready_()) present();
 }
 
+void WindowPresenter::setStartFrame(const WindowRect& frame, bool maximized) {
+    start_ = frame;
+    startMaximized_ = maximized;
+}
+
+void WindowPresenter::keepFrameIn(SettingsNotifier& settings) {
+    frameStore_ = &settings;
+    if (const auto saved = settings.windowFrame()) {
+        const QRect& r = saved->normal;
+        setStartFrame({r.x(), r.y(), r.width(), r.height()}, saved->maximized);
+    }
+    window_.installEventFilter(this);
+    // Also when the application quits without the window being closed (a signal, the session).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &WindowPresenter::storeFrame);
+}
+
+void WindowPresenter::storeFrame() {
+    if (!frameStore_ || !presented_) return;
+    // The place of the frame (as move() takes it) and the size inside it; while maximised,
+    // those it had before.
+    const bool maximized = window_.isMaximized();
+    noteNormalFrame();
+    if (normalFrame_.isEmpty()) return;
+    frameStore_->setWindowFrame({normalFrame_, maximized});
+}
+
+void WindowPresenter::noteNormalFrame() {
+    if (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    normalFrame_ = QRect(window_.pos(), window_.size());
+}
+
+WindowRect WindowPresenter::startFrame() const { return fitIntoArea(start_, available_); }
+
 void WindowPresenter::present() {
     if (presented_) return;
     presented_ = true;
     latest_.stop();
     ready_ = nullptr;
-    const WindowRect frame = kMainWindowFrame;
+    const WindowRect frame = startFrame();
     window_.move(frame.x, frame.y);
     window_.resize(frame.width, frame.height);
 
@@ -103,11 +137,20 @@ void WindowPresenter::present() {
 
     traceStartup("window: first frame held");
     if (QWindow* native = window_.windowHandle()) native->installEventFilter(this);
-    window_.show();
+    if (startMaximized_) {
+        window_.showMaximized();
+    } else {
+        window_.show();
+    }
     traceStartup("window: shown");
 }
 
 bool WindowPresenter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_) {
+        if (event->type() == QEvent::Close) storeFrame();
+        // The place and size it goes back to from maximised.
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && presented_) noteNormalFrame();
+    }
     if (!exposed_ && event->type() == QEvent::Expose && watched == window_.windowHandle() &&
         window_.windowHandle()->isExposed()) {
         exposed_ = true;

@@ -277,6 +277,26 @@ void SettingsNotifier::assign(SettingsState next) {
     Q_EMIT stateChanged();
 }
 
+std::optional<SettingsNotifier::WindowFrame> SettingsNotifier::windowFrame() const {
+    const QStringList parts = store_->value(QLatin1String(kWindowFrame)).toString().split(u',');
+    if (parts.size() != 4) return std::nullopt;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok) return std::nullopt;
+    }
+    if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
+    return WindowFrame{QRect(values[0], values[1], values[2], values[3]),
+                       storedBool(store_->value(QLatin1String(kWindowMaximized))).value_or(false)};
+}
+
+void SettingsNotifier::setWindowFrame(const WindowFrame& frame) {
+    const QRect& r = frame.normal;
+    store_->setValue(QLatin1String(kWindowMaximized), frame.maximized);
+    write(kWindowFrame, QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+}
+
 void SettingsNotifier::write(const char* key, const QVariant& value) {
     store_->setValue(QLatin1String(key), value);
     store_->sync();

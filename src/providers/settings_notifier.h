@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QObject>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QCoro/QCoroTask>
@@ -101,6 +102,10 @@ public:
     static constexpr int kReminderLeadChoices[] = {0, 5, 10, 15, 30};
     static constexpr auto kWeekView = "week_view";
     static constexpr auto kWeekStartsOnSunday = "week_starts_on_sunday";
+    // The main window's last place and size when not maximised ("x,y,width,height" in logical
+    // pixels), and whether it was maximised.
+    static constexpr auto kWindowFrame = "window_frame";
+    static constexpr auto kWindowMaximized = "window_maximized";
     // Ids of the notebooks whose keys live in the credential store (their keys are blank in
     // "notebook_profiles").
     static constexpr auto kKeysInCredentialStore = "keys_in_credential_store";
@@ -155,8 +160,18 @@ public:
     QCoro::Task<void> updateGoogleCalendarPreset(GoogleCalendarPreset preset);
     QCoro::Task<void> deleteGoogleCalendarPreset(QString presetId);
 
+    // Where the main window was when it last closed; none before the first close or when what
+    // is stored cannot be read. Kept apart from the state: it changes nothing that is shown.
+    struct WindowFrame {
+        QRect normal;
+        bool maximized = false;
+    };
+    std::optional<WindowFrame> windowFrame() const;
+    void setWindowFrame(const WindowFrame& frame);
+
 Q_SIGNALS:
     void stateChanged();
+
 
 private:
     // Completes at the next state change (or when the controller goes).

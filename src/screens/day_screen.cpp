@@ -34,7 +34,9 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QApplication>
 #include <QScrollArea>
@@ -70,8 +72,8 @@ QString noticeText(const DayNotice& notice) {
 
 }  // namespace
 
-DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
-    : QWidget(parent), scope_(scope), day_(scope.day()) {
+DayScreen::DayScreen(ProviderScope& scope, QWidget* parent, int openingWidth)
+    : QWidget(parent), scope_(scope), day_(scope.day()), openingWidth_(openingWidth) {
     setObjectName(QStringLiteral("dayScreen"));
     // The page itself holds the focus at start, so that no control looks selected.
     setFocusPolicy(Qt::ClickFocus);
@@ -96,23 +98,51 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
     dateBar_ = new DateBar(this);
     page->addWidget(dateBar_);
 
-    body_ = new QScrollArea(this);
-    body_->setObjectName(QStringLiteral("dayBody"));
-    body_->setFocusPolicy(Qt::NoFocus);  // no stop of its own: it follows the focus through the page
-    body_->setWidgetResizable(true);
-    body_->setFrameShape(QFrame::NoFrame);
-    body_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    page->addWidget(body_, 1);
+    // The day's part under the date bar: the hint of an empty page over the one or two columns.
+    bodyRow_ = new QWidget(this);
+    bodyRow_->setObjectName(QStringLiteral("dayBodyRow"));
+    auto* bodyPart = new QVBoxLayout(bodyRow_);
+    bodyPart->setContentsMargins(0, 0, 0, 0);
+    bodyPart->setSpacing(0);
+    emptyHint_ = new QLabel(bodyRow_);
+    emptyHint_->setObjectName(QStringLiteral("emptyDayHint"));
+    emptyHint_->setProperty("role", QStringLiteral("hint"));
+    emptyHint_->setAlignment(Qt::AlignCenter);
+    emptyHint_->setContentsMargins(16, 6, 16, 0);
+    // One line that never widens the window: cut short where the window is narrower.
+    emptyHint_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    emptyHint_->hide();
+    bodyPart->addWidget(emptyHint_);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    bodyPart->addLayout(row, 1);
+    const auto makeArea = [this](const QString& name) {
+        auto* area = new QScrollArea(bodyRow_);
+        area->setObjectName(name);
+        area->setFocusPolicy(Qt::NoFocus);  // no stop of its own: it follows the focus through the page
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        return area;
+    };
+    body_ = makeArea(QStringLiteral("dayBody"));
+    side_ = makeArea(QStringLiteral("daySideBody"));
+    side_->hide();
+    row->addWidget(body_, 3);
+    row->addWidget(side_, 2);
+    page->addWidget(bodyRow_, 1);
     position_ = std::make_unique<DayBodyPosition>(body_, day_);
     // The body's first size may come while the window is still hidden (its first frame is
     // drawn before it appears): the page opens at its place from then on.
     body_->viewport()->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &DayScreen::noteFocusedField);
     connect(body_->verticalScrollBar(), &QScrollBar::valueChanged, this, &DayScreen::noteFocusedField);
+    connect(side_->verticalScrollBar(), &QScrollBar::valueChanged, this, &DayScreen::noteFocusedField);
 
     buildHeader();
     buildShortcuts();
-    week_ = new WeekMode(*this, scope_, page, {dateBar_, body_});
+    week_ = new WeekMode(*this, scope_, page, {dateBar_, bodyRow_});
     setHeaderAction(HeaderAction::weekToggle, week_->toggle());
     connect(dateBar_, &DateBar::previousDay, this, &DayScreen::showPreviousDay);
     connect(dateBar_, &DateBar::nextDay, this, &DayScreen::showNextDay);
@@ -125,9 +155,17 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
                        updateHeader();
                        updateDateBar();
                        if (!rebuildSections()) position_->pageChanged();
+                       updateEmptyHint();
                    });
+    watchSelection(&day_, this, [](const DayPageState& s) {
+        const DayPage& p = s.currentDay;
+        return p.timelineEntries.isEmpty() && p.todos.isEmpty() && p.notes.trimmed().isEmpty();
+    }, [this](bool) { updateEmptyHint(); });
     watchSelection(&day_, this, [](const DayPageState& s) { return s.isLoading; },
-                   [this](bool) { position_->pageChanged(); });
+                   [this](bool) {
+                       position_->pageChanged();
+                       updateEmptyHint();
+                   });
     watchSelection(&day_, this, [](const DayPageState& s) { return s.syncStatus; },
                    [this](SyncStatus) { updateHeader(); });
     // A page that could not be read from the store says so; sync errors have the indicator.
@@ -154,11 +192,13 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent)
 
     connect(&day_, &DayNotifier::bootstrapped, this, [this] {
         if (!firstPaintReported_ && column_) column_->update();
+        updateEmptyHint();
     });
 
     updateHeader();
     updateDateBar();
     rebuildSections();
+    updateEmptyHint();
     retranslate();
 }
 
@@ -171,6 +211,7 @@ DayScreen::~DayScreen() {
     // is destroyed), nor the scrolling of the body.
     QObject::disconnect(qApp, nullptr, this, nullptr);
     QObject::disconnect(body_->verticalScrollBar(), nullptr, this, nullptr);
+    QObject::disconnect(side_->verticalScrollBar(), nullptr, this, nullptr);
     body_->viewport()->removeEventFilter(this);
 }
 
@@ -401,40 +442,58 @@ QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key, QWi
     return view;
 }
 
+bool DayScreen::wantsWide(const QList<DaySectionType>& order) const {
+    return (sized_ ? width() : openingWidth_) >= kWideLayoutWidth && order.size() > 1 && order.contains(DaySectionType::timeline);
+}
+
 bool DayScreen::rebuildSections() {
     const NotebookProfile notebook = scope_.settings().state().activeProfile();
     const QString dayKey = day_.state().currentDay.date;
     QList<DaySectionType> order = notebook.activeSections;
     if (order.isEmpty()) order = {DaySectionType::timeline, DaySectionType::notes, DaySectionType::todo};
+    const bool wide = wantsWide(order);
     QStringList keys;
     for (DaySectionType type : order) keys << sectionKey(notebook.id, dayKey, type);
-    const QString all = keys.join(u'|');
+    const QString all = keys.join(u'|') + (wide ? QStringLiteral("|wide") : QString());
     if (all == sectionsKey_ && column_) return false;
     sectionsKey_ = all;
     // The keyboard stays in the section it was in, on the new page.
     const std::optional<DaySectionType> focused = focusedSection();
-    const bool sameNotebook = column_ && notebook.id == shownNotebookId_;
+    const bool sameNotebook = column_ && notebook.id == shownNotebookId_ && wide == wide_;
     shownNotebookId_ = notebook.id;
     const int previousValue = body_->verticalScrollBar()->value();
+    commitCompositions();
 
     // New keys, new views: the old column goes with every view in it. The new column is made
     // in its place inside the scroll area, and every view inside the column, so that the style
     // of each widget is worked out once and not again for every move to a new parent.
-    auto* column = new QWidget(body_->viewport());
-    column->setObjectName(QStringLiteral("sectionColumn"));
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 8, 0, 0);
-    layout->setSpacing(0);
+    const auto makeColumn = [](QScrollArea* area, const QString& name) {
+        auto* column = new QWidget(area->viewport());
+        column->setObjectName(name);
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 8, 0, 0);
+        layout->setSpacing(0);
+        return column;
+    };
+    QWidget* column = makeColumn(body_, QStringLiteral("sectionColumn"));
+    QWidget* sideColumn = wide ? makeColumn(side_, QStringLiteral("sideSectionColumn")) : nullptr;
     sections_.clear();
     sectionTypes_ = order;
     for (int i = 0; i < order.size(); ++i) {
-        if (i > 0) layout->addWidget(sectionDivider(column));
-        QWidget* view = makeSectionView(order.at(i), keys.at(i), column);
+        // Wide, the timeline alone on the left and the rest on the right in the same order.
+        QWidget* holder = wide && order.at(i) != DaySectionType::timeline ? sideColumn : column;
+        auto* layout = static_cast<QVBoxLayout*>(holder->layout());
+        if (layout->count() > 0) layout->addWidget(sectionDivider(holder));
+        QWidget* view = makeSectionView(order.at(i), keys.at(i), holder);
         layout->addWidget(view);
         sections_.append(view);
     }
-    layout->addSpacing(24);
-    layout->addStretch(1);
+    for (QWidget* holder : {column, sideColumn}) {
+        if (!holder) continue;
+        auto* layout = static_cast<QVBoxLayout*>(holder->layout());
+        layout->addSpacing(24);
+        layout->addStretch(1);
+    }
     // The page holds a focus that was in the old column while that goes (a hidden column
     // would pass it on to the next control in the window: the header). The old column is
     // hidden, then deleted by the scroll area as it takes the new one.
@@ -444,10 +503,41 @@ bool DayScreen::rebuildSections() {
     // the column: it must already be the new one.
     column_ = column;
     body_->setWidget(column);
+    sideColumn_ = sideColumn;
+    if (sideColumn) {
+        if (QWidget* old = side_->widget()) old->hide();
+        side_->setWidget(sideColumn);
+        sideColumn->installEventFilter(this);
+    } else if (side_->widget()) {
+        delete side_->takeWidget();
+    }
+    wide_ = wide;
+    side_->setVisible(wide);
     if (focused) focusSection(*focused);
     column->installEventFilter(this);
-    position_->pageShown(qobject_cast<TimelineView*>(sections_.value(0)), sameNotebook, previousValue);
+    position_->pageShown(qobject_cast<TimelineView*>(sections_.value(sectionTypes_.indexOf(DaySectionType::timeline))),
+                         sameNotebook, previousValue);
     return true;
+}
+
+void DayScreen::updateEmptyHint() {
+    const DayPage& p = day_.state().currentDay;
+    const bool empty = p.timelineEntries.isEmpty() && p.todos.isEmpty() && p.notes.trimmed().isEmpty();
+    emptyHint_->setVisible(empty && day_.isBootstrapped() && !day_.state().isLoading);
+}
+
+QScrollArea* DayScreen::scrollAreaOf(const QWidget* w) const {
+    if (w && sideColumn_ && sideColumn_->isAncestorOf(w)) return side_;
+    return body_;
+}
+
+void DayScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    sized_ = true;
+    // Across the width where the page goes from one column to two, or back.
+    QList<DaySectionType> order = scope_.settings().state().activeProfile().activeSections;
+    if (order.isEmpty()) order = {DaySectionType::timeline, DaySectionType::notes, DaySectionType::todo};
+    if (wantsWide(order) != wide_) rebuildSections();
 }
 
 std::optional<DaySectionType> DayScreen::focusedSection() const {
@@ -489,6 +579,7 @@ void DayScreen::retranslate() {
     todayButton_->setToolTip(t.withKeys(t.today(), app_shortcuts::keysText({app_shortcuts::kToday})));
     todayButton_->setAccessibleName(todayButton_->toolTip());
     refreshButton_->setLabel(t.refreshLatest());
+    emptyHint_->setText(t.emptyDayHint());
     historyButton_->setLabel(HistoryStrings::of().historyAction());
     dateBar_->retranslate();
     if (week_) week_->retranslate();
@@ -504,7 +595,7 @@ bool DayScreen::eventFilter(QObject* watched, QEvent* event) {
     // The page grew or shrank (a to-do added, a card moved): once the layout has settled, a
     // field being typed in that was on screen stays wholly on screen.
     if (event->type() == QEvent::Resize && watched == body_->viewport()) position_->sized();
-    if (event->type() == QEvent::Resize && watched == column_) {
+    if (event->type() == QEvent::Resize && (watched == column_ || (sideColumn_ && watched == sideColumn_))) {
         QMetaObject::invokeMethod(this, &DayScreen::keepFocusedFieldVisible, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
@@ -512,15 +603,17 @@ bool DayScreen::eventFilter(QObject* watched, QEvent* event) {
 
 QWidget* DayScreen::focusedField() const {
     QWidget* focused = QApplication::focusWidget();
-    if (!focused || !column_ || !column_->isAncestorOf(focused)) return nullptr;
-    const QWidget* viewport = body_->viewport();
+    if (!focused) return nullptr;
+    const bool inColumn = column_ && column_->isAncestorOf(focused);
+    if (!inColumn && !(sideColumn_ && sideColumn_->isAncestorOf(focused))) return nullptr;
+    const QWidget* viewport = scrollAreaOf(focused)->viewport();
     // The tall timeline is no field to keep in view.
     if (focused->height() > viewport->height()) return nullptr;
     return focused;
 }
 
 bool DayScreen::whollyInView(const QWidget* w) const {
-    const QWidget* viewport = body_->viewport();
+    const QWidget* viewport = scrollAreaOf(w)->viewport();
     return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
 }
 
@@ -535,8 +628,9 @@ void DayScreen::keepFocusedFieldVisible() {
     QWidget* field = focusedField();
     if (field && focusedFieldWasInView_ && !whollyInView(field)) {
         // The whole field with a margin (ensureWidgetVisible would settle for its cursor).
-        const QPoint at = field->mapTo(column_, QPoint(0, 0));
-        body_->ensureVisible(at.x(), at.y() + field->height() / 2, 0, field->height() / 2 + 16);
+        QScrollArea* area = scrollAreaOf(field);
+        const QPoint at = field->mapTo(area->widget(), QPoint(0, 0));
+        area->ensureVisible(at.x(), at.y() + field->height() / 2, 0, field->height() / 2 + 16);
     }
     noteFocusedField();
 }

@@ -10,6 +10,8 @@
 // something over it (print, search, settings) by whoever owns the navigation.
 // Section views come from one place, makeSectionView(), keyed by notebook, date and
 // section: a new key means a new view.
+// From kWideLayoutWidth on, the timeline has the left column and the other sections stand in
+// a column of their own on its right, in the notebook's order, each column scrolling alone.
 
 #include "models/notebook_profile.h"
 
@@ -28,6 +30,7 @@ class DayNotifier;
 class NotebookChip;
 class ProviderScope;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -43,8 +46,11 @@ public:
     enum class HeaderAction { weekToggle, today, refresh, history, print, search, settings, syncIndicator };
     static constexpr int kHeaderActionCount = 8;
     static constexpr int kTitleRowHeight = 56;
+    static constexpr int kWideLayoutWidth = 1100;
 
-    explicit DayScreen(ProviderScope& scope, QWidget* parent = nullptr);
+    // `openingWidth`: the width the screen is going to have when first shown, so that the page
+    // is laid out for it at once instead of once more on the first resize (0: not known).
+    explicit DayScreen(ProviderScope& scope, QWidget* parent = nullptr, int openingWidth = 0);
     ~DayScreen() override;
 
     // Places (or replaces, or with nullptr removes) the widget of an action slot.
@@ -61,6 +67,13 @@ public:
     DateBar* dateBar() const { return dateBar_; }
     NotebookChip* notebookChip() const { return chip_; }
     QScrollArea* body() const { return body_; }
+    // The right column of the wide layout (hidden while the page is one column).
+    QScrollArea* sideBody() const { return side_; }
+    // The scrolling column that holds `w`: the side column's where it is in that, else the body.
+    QScrollArea* scrollAreaOf(const QWidget* w) const;
+    bool isWideLayout() const { return wide_; }
+    // The line that says what to do on a page with nothing on it.
+    QLabel* emptyHint() const { return emptyHint_; }
     // The week view in place of the day's page, and the toggle between them.
     WeekMode* weekMode() const { return week_; }
 
@@ -86,6 +99,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -97,6 +111,9 @@ private:
     void updateDateBar();
     // False when the shown sections already have the page's keys.
     bool rebuildSections();
+    // True when a window this wide shows the page in two columns.
+    bool wantsWide(const QList<DaySectionType>& order) const;
+    void updateEmptyHint();
     // A field being typed in that was wholly on screen stays so while the page grows.
     QWidget* focusedField() const;
     bool whollyInView(const QWidget* w) const;
@@ -129,6 +146,13 @@ private:
     DateBar* dateBar_;
     QScrollArea* body_;
     QPointer<QWidget> column_;
+    QWidget* bodyRow_ = nullptr;
+    QScrollArea* side_ = nullptr;
+    QPointer<QWidget> sideColumn_;
+    QLabel* emptyHint_ = nullptr;
+    bool wide_ = false;
+    int openingWidth_ = 0;
+    bool sized_ = false;
     QList<QWidget*> sections_;
     QList<DaySectionType> sectionTypes_;
     QString sectionsKey_;

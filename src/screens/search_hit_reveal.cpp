@@ -71,7 +71,7 @@ void SearchHitReveal::reveal() {
     if (todos) {
         if (TodoRow* row = todos->markMatches(hit.needle, hit.category)) take(row, row->rect());
     }
-    QScrollArea* body = screen_.body();
+    QScrollArea* body = screen_.scrollAreaOf(targetView);
     QWidget* content = body->widget();
     if (!targetView || !content || !content->isAncestorOf(targetView)) return;
     const QPoint centre = targetView->mapTo(content, target.center());

@@ -143,6 +143,33 @@ private Q_SLOTS:
                                                     .arg(scaled.width).arg(scaled.height)));
     }
 
+    // The logical area of a 1920 x 1080 screen with a 48-pixel panel at the bottom, at a scale.
+    void fitIntoArea_data() {
+        QTest::addColumn<WindowRect>("wanted");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<WindowRect>("expected");
+        QTest::newRow("fits at 100 %") << kMainWindowFrame << 1.0 << kMainWindowFrame;
+        QTest::newRow("150 %: height shrinks, the place moves in") << kMainWindowFrame << 1.5 << WindowRect{0, 0, 1280, 688};
+        QTest::newRow("200 %: both shrink") << kMainWindowFrame << 2.0 << WindowRect{0, 0, 960, 516};
+        QTest::newRow("125 %: fits") << kMainWindowFrame << 1.25 << kMainWindowFrame;
+        QTest::newRow("off the right and bottom") << WindowRect{1800, 1000, 800, 600} << 1.0 << WindowRect{1120, 432, 800, 600};
+        QTest::newRow("off the left and top") << WindowRect{-500, -40, 800, 600} << 1.0 << WindowRect{0, 0, 800, 600};
+        QTest::newRow("on a monitor that is gone") << WindowRect{3000, 200, 1280, 720} << 1.5 << WindowRect{0, 0, 1280, 688};
+        QTest::newRow("no size takes the area") << WindowRect{10, 10, 0, 0} << 1.0 << WindowRect{0, 0, 1920, 1032};
+    }
+
+    void fitIntoArea() {
+        QFETCH(WindowRect, wanted);
+        QFETCH(double, scale);
+        QFETCH(WindowRect, expected);
+        const WindowRect area{0, 0, int(1920 / scale), int((1080 - 48) / scale)};
+        const WindowRect fitted = ::fitIntoArea(wanted, area);
+        QVERIFY2(fitted == expected, qPrintable(QStringLiteral("%1,%2 %3x%4").arg(fitted.x).arg(fitted.y)
+                                                    .arg(fitted.width).arg(fitted.height)));
+        // An area not known (empty) leaves the frame as it is.
+        QVERIFY(::fitIntoArea(wanted, WindowRect{}) == wanted);
+    }
+
     void titleBarTheme_data() {
         QTest::addColumn<std::optional<std::uint32_t>>("value");
         QTest::addColumn<int>("calls");

@@ -157,8 +157,8 @@ private Q_SLOTS:
             QVERIFY(!notes->hasMarks());
             QVERIFY(todos->rows().first()->textView()->marked().isEmpty());
         }
-        // The match is in view.
-        QScrollArea* body = screen()->body();
+        // The match is in view, in the column that holds it.
+        QScrollArea* body = screen()->scrollAreaOf(expected);
         const QRect viewport = body->viewport()->rect();
         QRect shown;
         if (expected == timeline->canvas()) {

@@ -164,6 +164,60 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 190);
     }
 
+    // A screen too small for the default frame (1920 x 1080 at 150 %, less a panel): the
+    // window opens wholly inside its available area, and is placed so in physical pixels.
+    void opensInsideTheAvailableArea() {
+        ScopeFixture fixture;
+        MyApp window(fixture.scope());
+        FakeDesktop desktop;
+        WindowPresenter presenter(window, desktop);
+        presenter.setAvailableArea({0, 0, 1280, 688});
+        presenter.present();
+        QCOMPARE(window.pos(), QPoint(0, 0));
+        QCOMPARE(window.size(), QSize(1280, 688));
+        QVERIFY(desktop.placed.at(0).second == (WindowRect{0, 0, 1920, 1032}));
+    }
+
+    void remembersTheFrameAcrossARestart_data() {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+
+    // Closed at a place and size of the user's (maximised or not), it opens there again after
+    // a restart, in that state.
+    void remembersTheFrameAcrossARestart() {
+        QFETCH(bool, maximized);
+        ScopeFixture fixture;
+        FakeDesktop desktop;
+        desktop.holds = false;
+        {
+            MyApp window(fixture.scope());
+            WindowPresenter presenter(window, desktop);
+            presenter.keepFrameIn(fixture.scope().settings());
+            QVERIFY(presenter.startFrame() == kMainWindowFrame);
+            presenter.present();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.move(40, 50);
+            window.resize(1000, 600);
+            QTRY_COMPARE(window.size(), QSize(1000, 600));
+            if (maximized) {
+                window.showMaximized();
+                QTRY_VERIFY(window.isMaximized());
+            }
+            window.close();
+        }
+        fixture.restart();
+        MyApp window(fixture.scope());
+        WindowPresenter presenter(window, desktop);
+        presenter.keepFrameIn(fixture.scope().settings());
+        QVERIFY(presenter.startFrame() == (WindowRect{40, 50, 1000, 600}));
+        presenter.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.isMaximized(), maximized);
+        QCOMPARE(window.normalGeometry().size(), QSize(1000, 600));
+    }
+
 #if defined(VARNEL_X11)
     // The portal's colour scheme as the value the title bar follows: dark only when dark is
     // preferred; an unknown value changes nothing.

@@ -14,6 +14,7 @@
 #include "kit/message_bar.h"
 #include "kit/page_overlay.h"
 #include "kit/pill.h"
+#include "l10n/app_strings.h"
 #include "l10n/journal_colors.h"
 #include "main/navigator.h"
 #include "providers/day_notifier.h"
@@ -41,6 +42,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<DaySectionType>)
@@ -49,11 +51,11 @@ namespace {
 
 // The day screen of a fixture's scope in a window of the application's size.
 struct ScreenUnderTest {
-    explicit ScreenUnderTest(ScopeFixture& f) : day(f.bootedDay()) {
+    explicit ScreenUnderTest(ScopeFixture& f, QSize size = QSize(1280, 720)) : day(f.bootedDay()) {
         screen = std::make_unique<DayScreen>(f.scope());
         // The root's navigator places the print, search and settings actions.
         new Navigator(f.scope(), *screen);
-        screen->resize(1280, 720);
+        screen->resize(size);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
     }
@@ -63,6 +65,9 @@ struct ScreenUnderTest {
     QString shown() const { return day.state().currentDay.date; }
     QPushButton* todayButton() const { return screen->findChild<QPushButton*>(QStringLiteral("todayButton")); }
 };
+
+// A window narrow enough for the page in one column.
+constexpr QSize kOneColumn(900, 720);
 
 QString key(const DateTime& d) { return dateToKey(d); }
 
@@ -194,7 +199,7 @@ private Q_SLOTS:
             page.timelineEntries = {TimelineEntry{.id = key, .title = QStringLiteral("card"), .gridY = row}};
             waitForTask(f.scope().database().saveDayCache(page));
         };
-        ScreenUnderTest t(f);
+        ScreenUnderTest t(f, kOneColumn);
         cardAt(QStringLiteral("2025-05-12"), 10);  // 05:00
         cardAt(QStringLiteral("2025-05-13"), 40);  // 20:00
         QScrollBar* bar = t.screen->body()->verticalScrollBar();
@@ -242,7 +247,7 @@ private Q_SLOTS:
         NotebookProfile notebook = ScopeFixture::localNotebook(QStringLiteral("nb1"), QStringLiteral("one"));
         notebook.activeSections = sections;
         ScopeFixture f({notebook});
-        ScreenUnderTest t(f);
+        ScreenUnderTest t(f, kOneColumn);
         const QList<QWidget*> views = t.screen->sectionViews();
         QStringList names;
         for (QWidget* v : views) names << v->property("sectionKey").toString().section(u'_', -1);
@@ -252,6 +257,119 @@ private Q_SLOTS:
         const auto dividers = t.screen->body()->widget()->findChildren<QWidget*>(QStringLiteral("sectionDivider"));
         QCOMPARE(dividers.size(), shown.size() - 1);
         for (QWidget* d : dividers) QCOMPARE(d->height(), 32);
+    }
+
+    // From 1100 pixels wide the timeline has the left column and the other sections a column
+    // of their own, each scrolling alone; narrower, one column. The switch follows the window's
+    // size, and the keyboard stays in its section across it.
+    void columnsFollowTheWidth() {
+        ScopeFixture f;
+        ScreenUnderTest t(f, QSize(1280, 720));
+        const auto areaOf = [&](const QString& name) { return t.screen->scrollAreaOf(sectionView(*t.screen, name)); };
+        QVERIFY(t.screen->isWideLayout());
+        QVERIFY(t.screen->sideBody()->isVisible());
+        QCOMPARE(areaOf("timeline"), t.screen->body());
+        QCOMPARE(areaOf("notes"), t.screen->sideBody());
+        QCOMPARE(areaOf("todo"), t.screen->sideBody());
+        QVERIFY(t.screen->sideBody()->widget()->isAncestorOf(sectionView(*t.screen, "todo")));
+        // Side by side: the right column starts right of the timeline, and scrolls by itself.
+        QVERIFY(t.screen->sideBody()->x() >= t.screen->body()->x() + t.screen->body()->width());
+        QScrollBar* left = t.screen->body()->verticalScrollBar();
+        const int leftAt = left->value();
+        t.screen->sideBody()->verticalScrollBar()->setValue(t.screen->sideBody()->verticalScrollBar()->maximum());
+        QCOMPARE(left->value(), leftAt);
+
+        QApplication::setActiveWindow(t.screen.get());
+        auto* todos = qobject_cast<TodoListView*>(sectionView(*t.screen, "todo"));
+        todos->addField()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), todos->addField());
+
+        t.screen->resize(900, 720);
+        QTRY_VERIFY(!t.screen->isWideLayout());
+        QVERIFY(!t.screen->sideBody()->isVisible());
+        for (const char* name : {"timeline", "notes", "todo"}) {
+            QVERIFY2(t.screen->body()->widget()->isAncestorOf(sectionView(*t.screen, name)), name);
+        }
+        todos = qobject_cast<TodoListView*>(sectionView(*t.screen, "todo"));
+        QTRY_COMPARE(QApplication::focusWidget(), todos->addField());
+
+        t.screen->resize(1099, 720);
+        QVERIFY(!t.screen->isWideLayout());
+        t.screen->resize(1100, 720);
+        QTRY_VERIFY(t.screen->isWideLayout());
+        QCOMPARE(areaOf("notes"), t.screen->sideBody());
+        todos = qobject_cast<TodoListView*>(sectionView(*t.screen, "todo"));
+        QTRY_COMPARE(QApplication::focusWidget(), todos->addField());
+    }
+
+    void rightColumnFollowsTheSectionOrder_data() {
+        QTest::addColumn<QList<DaySectionType>>("sections");
+        QTest::addColumn<QStringList>("right");
+        QTest::addColumn<bool>("wide");
+        using T = DaySectionType;
+        QTest::newRow("to-dos first") << QList<T>{T::timeline, T::todo, T::notes} << QStringList{"todo", "notes"} << true;
+        QTest::newRow("timeline between") << QList<T>{T::notes, T::timeline, T::todo} << QStringList{"notes", "todo"} << true;
+        QTest::newRow("no timeline: one column") << QList<T>{T::todo, T::notes} << QStringList{} << false;
+        QTest::newRow("timeline alone: one column") << QList<T>{T::timeline} << QStringList{} << false;
+    }
+
+    void rightColumnFollowsTheSectionOrder() {
+        QFETCH(QList<DaySectionType>, sections);
+        QFETCH(QStringList, right);
+        QFETCH(bool, wide);
+        NotebookProfile notebook = ScopeFixture::localNotebook(QStringLiteral("nb1"), QStringLiteral("one"));
+        notebook.activeSections = sections;
+        ScopeFixture f({notebook});
+        ScreenUnderTest t(f, QSize(1280, 720));
+        QCOMPARE(t.screen->isWideLayout(), wide);
+        QStringList shown;
+        QWidget* side = t.screen->sideBody()->widget();
+        QList<QWidget*> inSide;
+        for (QWidget* v : t.screen->sectionViews()) {
+            if (side && side->isAncestorOf(v)) inSide << v;
+        }
+        // Top to bottom in the right column.
+        std::sort(inSide.begin(), inSide.end(), [side](QWidget* a, QWidget* b) {
+            return a->mapTo(side, QPoint(0, 0)).y() < b->mapTo(side, QPoint(0, 0)).y();
+        });
+        for (QWidget* v : inSide) shown << v->property("sectionKey").toString().section(u'_', -1);
+        QCOMPARE(shown, right);
+        if (wide) {
+            const auto dividers = side->findChildren<QWidget*>(QStringLiteral("sectionDivider"));
+            QCOMPARE(dividers.size(), right.size() - 1);
+        }
+    }
+
+    // A page with nothing on it says in one line what can be done, in the user's language;
+    // the line goes once the page has something, and comes back on another empty day.
+    void emptyDayShowsAHint() {
+        ScopeFixture f;
+        ScreenUnderTest t(f);
+        QLabel* hint = t.screen->emptyHint();
+        QTRY_VERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), AppStrings::of().emptyDayHint());
+        QVERIFY(!hint->text().isEmpty());
+        QVERIFY(!hint->text().contains(u'\n'));
+
+        auto* todos = qobject_cast<TodoListView*>(sectionView(*t.screen, "todo"));
+        QTest::keyClicks(todos->addField(), QStringLiteral("buy stamps"));
+        QTest::keyClick(todos->addField(), Qt::Key_Return);
+        QTRY_COMPARE(t.day.state().currentDay.todos.size(), 1);
+        QTRY_VERIFY(!hint->isVisible());
+
+        t.screen->showNextDay();
+        QTRY_VERIFY(t.day.state().currentDay.todos.isEmpty());
+        QTRY_VERIFY(hint->isVisible());
+        t.screen->showPreviousDay();
+        QTRY_COMPARE(t.day.state().currentDay.todos.size(), 1);
+        QTRY_VERIFY(!hint->isVisible());
+
+        // Notes alone are content too; the line changes with the language.
+        t.screen->showNextDay();
+        QTRY_VERIFY(hint->isVisible());
+        auto* notes = qobject_cast<NotesView*>(sectionView(*t.screen, "notes"));
+        QTest::keyClicks(notes->field(), QStringLiteral("a note"));
+        QTRY_VERIFY(!hint->isVisible());
     }
 
     void sectionViewsAreRemadeForAnotherDay() {
@@ -356,7 +474,7 @@ private Q_SLOTS:
         QTRY_COMPARE(t.screen->sectionViews().size(), 2);
         QWidget* now = QApplication::focusWidget();
         QVERIFY(now);
-        QVERIFY2(t.screen->body()->isAncestorOf(now), qPrintable(now->objectName()));
+        QVERIFY2(t.screen->scrollAreaOf(now)->isAncestorOf(now), qPrintable(now->objectName()));
         QCOMPARE(now, qobject_cast<TodoListView*>(t.screen->sectionViews().first())->addField());
         QTRY_COMPARE(cachedNotes(f, today), QStringLiteral("kept"));
     }
@@ -390,7 +508,7 @@ private Q_SLOTS:
     // which stays wholly in view instead of sliding off the bottom.
     void addFieldStaysInViewWhileThePageGrows() {
         ScopeFixture f;
-        ScreenUnderTest t(f);
+        ScreenUnderTest t(f, kOneColumn);
         QScrollArea* body = t.screen->body();
         body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
         auto* field = t.screen->findChild<QLineEdit*>(QStringLiteral("addTodoField"));

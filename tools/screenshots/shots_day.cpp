@@ -1,4 +1,5 @@
-// The day screen: a busy page on a public holiday, in Japanese and in English.
+// The day screen: a busy page on a public holiday, in Japanese and in English, at the
+// window's first size and in a larger window.
 
 #include "main/my_app.h"
 #include "providers/day_notifier.h"
@@ -50,8 +51,9 @@ DayPage busyPage() {
     return page;
 }
 
-QImage dayShot(AppLanguage language) {
+QImage dayShot(AppLanguage language, QSize size = {}) {
     ShotContext c;
+    if (size.isValid()) c.window().resize(size);
     DayNotifier& day = c.day();
     waitForTask(c.fixture().scope().database().saveDayCache(busyPage()));
     c.useLanguage(language);
@@ -65,3 +67,5 @@ QImage dayShot(AppLanguage language) {
 
 REGISTER_SHOT("day_busy_holiday_ja", [] { return dayShot(AppLanguage::ja); });
 REGISTER_SHOT("day_busy_holiday_en", [] { return dayShot(AppLanguage::en); });
+REGISTER_SHOT("day_wide_ja", [] { return dayShot(AppLanguage::ja, QSize(1600, 900)); });
+REGISTER_SHOT("day_wide_en", [] { return dayShot(AppLanguage::en, QSize(1600, 900)); });
