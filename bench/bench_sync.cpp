@@ -1,6 +1,7 @@
 // Sync engine figures against the loopback test server: the once-per-run download of ten
-// years of encrypted pages, an upload of 100 queued days, and what one edit costs the UI
-// thread before control returns to the event loop.
+// years of encrypted pages, an upload of 100 queued days (new days; days edited again with the
+// server's page as agreed; days changed on the server too, each merged), and what one edit
+// costs the UI thread before control returns to the event loop.
 #include "day_fixture.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -94,6 +96,59 @@ void BM_Upload100QueuedDays(benchmark::State& state) {
 }
 BENCHMARK(BM_Upload100QueuedDays)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The 100 days sent and agreed on once; every iteration edits each of them again (a notes line)
+// and, with `changedOnServer`, first has another computer add a to-do to each on the server, so
+// that every write is refused, merged and written again. Otherwise every write is conditional on
+// the agreed page's tag and taken at once.
+void uploadEditedAgreedDays(benchmark::State& state, bool changedOnServer) {
+    server().reset();
+    ScopeFixture f({benchNotebook()});
+    DayNotifier& day = f.bootedDay(60000);
+    waitUntil([&] { return day.state().cacheRevision >= 1; });
+    DatabaseService& database = f.scope().database();
+    const auto pages = makeTenYears(QStringLiteral("2040-01-01"), 7, 100);
+    for (const DayPage& page : pages) waitForTask(database.persistEdit(database.bindCurrent(), page));
+    waitForTask(day.syncNow(false));
+    if (!waitForTask(database.getPendingChanges()).isEmpty()) qFatal("queue not empty");
+    EncryptionService encryption;
+    int round = 0;
+    double writes = 0;
+    for (auto _ : state) {
+        ++round;
+        QByteArray theirs = "[";
+        for (const DayPage& page : pages) {
+            DayPage mine = waitForTask(database.getDay(page.date)).value_or(page);
+            if (changedOnServer) {
+                DayPage other = mine;
+                other.todos.push_back(TodoItem{QStringLiteral("other-%1").arg(round), QStringLiteral("other"), false,
+                                               CategoryType::business});
+                if (theirs.size() > 1) theirs += ',';
+                theirs += encryption.encryptDayPage(other, kEncryptionKey, kDbName).toJsonText();
+            }
+            mine.notes += QStringLiteral("\nline %1").arg(round);
+            mine.updatedAt = DateTime::nowLocal();
+            waitForTask(database.persistEdit(database.bindCurrent(), mine));
+        }
+        if (changedOnServer) server().loadPages(kDbName, theirs + ']');
+        server().clearLog();
+        QElapsedTimer clock;
+        clock.start();
+        waitForTask(day.syncNow(false));
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (!waitForTask(database.getPendingChanges()).isEmpty()) qFatal("queue not empty");
+        for (const QJsonObject& r : server().requestLog()) writes += r.value(QStringLiteral("method")).toString() == QStringLiteral("PUT");
+    }
+    state.counters["writes_per_day"] = writes / double(state.iterations()) / double(pages.size());
+}
+
+void BM_Upload100QueuedDaysBaseUnchanged(benchmark::State& state) { uploadEditedAgreedDays(state, false); }
+BENCHMARK(BM_Upload100QueuedDaysBaseUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_Upload100QueuedDaysAllChangedOnServer(benchmark::State& state) { uploadEditedAgreedDays(state, true); }
+BENCHMARK(BM_Upload100QueuedDaysAllChangedOnServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
+    ->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_PersistedEditUiThreadCost(benchmark::State& state) {
     ScopeFixture f({ScopeFixture::localNotebook(QStringLiteral("local"), QStringLiteral("bench_local"))});
