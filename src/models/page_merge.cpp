@@ -276,6 +276,17 @@ void sideText(const QStringList& base, const QStringList& side, const std::vecto
     for (; at < to; ++at) out.push_back(base[at]);
 }
 
+// Whether every line of `part` is in `whole`, in the same order.
+bool containsInOrder(const QStringList& whole, const QStringList& part) {
+    qsizetype at = 0;
+    for (const QString& line : part) {
+        while (at < whole.size() && whole[at] != line) ++at;
+        if (at == whole.size()) return false;
+        ++at;
+    }
+    return true;
+}
+
 QString mergeNotes(const std::optional<QString>& baseNotes, const QString& local, const QString& server,
                    const QString& separatorLine, bool& clashed) {
     if (local == server) return local;
@@ -334,8 +345,14 @@ QString mergeNotes(const std::optional<QString>& baseNotes, const QString& local
             QStringList there;
             sideText(baseLines, localLines, mine, from, to, here);
             sideText(baseLines, serverLines, theirs, from, to, there);
-            out += here;
-            if (here != there) {
+            if (containsInOrder(there, here)) {
+                // The other side's text holds all of this one's (an earlier merge of both, sent
+                // but not yet agreed on): it is taken once.
+                out += there;
+            } else if (containsInOrder(here, there)) {
+                out += here;
+            } else {
+                out += here;
                 clashed = true;
                 out.push_back(separatorLine);
                 out += there;

@@ -135,6 +135,10 @@ void TestPageMerge::merges_data() {
         << page(base.notes + QStringLiteral("\nB"), base.todos, base.timelineEntries, 3)
         << page(base.notes + QStringLiteral("\nA\n") + kSeparator + QStringLiteral("\nB"), base.todos, base.timelineEntries)
         << QStringList();
+    QTest::newRow("notes: the server holds an earlier merge of this computer's lines: taken once")
+        << base << page(base.notes + QStringLiteral("\nA"), base.todos, base.timelineEntries, 5)
+        << page(base.notes + QStringLiteral("\nB\nA"), base.todos, base.timelineEntries, 3)
+        << page(base.notes + QStringLiteral("\nB\nA"), base.todos, base.timelineEntries) << QStringList();
     QTest::newRow("notes: deleted here, edited there next to it")
         << base << page(QStringLiteral("朝\n夜"), base.todos, base.timelineEntries, 5)
         << page(QStringLiteral("朝\n昼\n夜更かし"), base.todos, base.timelineEntries, 3)

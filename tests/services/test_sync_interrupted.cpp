@@ -174,13 +174,9 @@ private Q_SLOTS:
         QCOMPARE(countOf(final, QStringLiteral("t0")), 1);
         QCOMPARE(countOf(final, QStringLiteral("tA")), 1);
         QCOMPARE(countOf(final, QStringLiteral("tB")), 1);
-        // Known fault: the merge that reached the server is not the agreed page after the cut, so
-        // the restart merges the queued page with it over the old agreed page; the notes lines
-        // both added clash with themselves and this computer's line is written twice.
-        if (point != QStringLiteral("before the write")) {
-            QEXPECT_FAIL("", "a merge stored on the server but not agreed on is merged again: its notes line doubles",
-                         Continue);
-        }
+        // The merge that reached the server is not the agreed page after the cut: the restart
+        // merges the queued page with it over the old agreed page, and this computer's notes
+        // line, already in it, is still written once.
         QCOMPARE(final.notes.count(QStringLiteral("Aの行")), 1);
         QCOMPARE(final.notes.count(QStringLiteral("Bの行")), 1);
         QCOMPARE(waitForTask(a->store->getDay(kDay))->toJsonText(), final.toJsonText());
