@@ -51,11 +51,6 @@ WeekMode::WeekMode(DayScreen& screen, ProviderScope& scope, QVBoxLayout* page, Q
                                                        [&](const DayPage& p) { return p.date == dayKey; });
                        if (!inWeek) runDetached(scope_.week().showWeekOf(dayKey), "showWeekOf");
                    });
-    // The week controller's errors are told like the day page's.
-    watchSelection(&scope_.week(), this, [](const WeekState& s) { return s.errorMessage; },
-                   [this](const std::optional<QString>& error) {
-                       if (error && isWeek()) MessageBar::showMessage(&screen_, AppStrings::of().weekFailed(*error), {});
-                   });
     retranslate();
     apply(scope_.settings().state().weekView);
 }
@@ -65,13 +60,19 @@ TimelineEntryDialog* WeekMode::openDialog() const { return dialog_; }
 bool WeekMode::isWeek() const { return view_ && view_->isVisibleTo(&screen_); }
 
 void WeekMode::makeView() {
-    // Made when the week is first shown: a start in the day view does not build it.
+    // Made when the week is first shown, with the week's controller: a start in the day view
+    // builds neither.
     if (view_) return;
     view_ = new WeekView(scope_, &screen_);
     view_->hide();
     page_->addWidget(view_, 1);
     connect(view_, &WeekView::dayOpenRequested, this, &WeekMode::openDay);
     connect(view_, &WeekView::cardOpenRequested, this, &WeekMode::openCard);
+    // The week controller's errors are told like the day page's.
+    watchSelection(&scope_.week(), this, [](const WeekState& s) { return s.errorMessage; },
+                   [this](const std::optional<QString>& error) {
+                       if (error && isWeek()) MessageBar::showMessage(&screen_, AppStrings::of().weekFailed(*error), {});
+                   });
 }
 
 void WeekMode::setWeek(bool on) {
