@@ -12,6 +12,7 @@
 #include "scope_fixture.h"
 #include "services/store/database_service.h"
 #include "services/tasks/task_wait.h"
+#include "zone_scope.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,24 +21,6 @@
 #include <map>
 
 namespace {
-
-// Runs the rest of a test in a time zone; the former zone is back afterwards.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray& zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (had_) qputenv("TZ", old_);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
 
 // A clock whose time moves only when the test says; its one wake-up fires as a timer would
 // when the time passes it.

@@ -13,6 +13,7 @@
 #include "services/store/database_service.h"
 #include "services/tasks/task_wait.h"
 #include "timeline/timeline_canvas.h"
+#include "zone_scope.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,24 +22,6 @@
 #include <memory>
 
 namespace {
-
-// Runs the rest of a test in a time zone; the former zone is back afterwards.
-class ZoneScope {
-public:
-    explicit ZoneScope(const QByteArray& zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (had_) qputenv("TZ", old_);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
 
 struct Screen {
     explicit Screen(ScopeFixture& f) : day(f.bootedDay()), screen(std::make_unique<DayScreen>(f.scope())) {
