@@ -366,3 +366,13 @@ void DayEditor::showWrittenPage(DayPage page) {
     }
     scheduleSync();
 }
+
+QCoro::Task<bool> DayEditor::writeOtherDay(DayPage page) {
+    if (!alive()) co_return false;
+    QPointer self(this);
+    auto writing = writeEdit(database_.bindCurrent(), std::move(page));
+    const bool written = co_await writing;
+    if (!self || !alive()) co_return written;
+    if (written) scheduleSync();
+    co_return written;
+}

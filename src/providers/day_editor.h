@@ -81,6 +81,10 @@ public:
     // it is that day's and still as it was queued, takes the merge (already stored); one edited
     // meanwhile keeps those edits on top of the merge, written and queued like any edit.
     QCoro::Task<void> takeMergedPage(QString dayKey, DayPage queued, DayPage merged, QString separatorLine);
+    // An edit of a day other than the shown one (the week view's): written and queued through
+    // the same path as the shown page's edits (a failed write is kept in memory, shown as the
+    // save error and written again), then a sync is scheduled. Returns whether it was written.
+    QCoro::Task<bool> writeOtherDay(DayPage page);
     // A page already written and queued by the store (a version brought back from the page
     // history): shown when it is the shown day's, and sent with the next sync in any case.
     void showWrittenPage(DayPage page);

@@ -83,8 +83,8 @@ QCoro::Task<void> ProviderScope::settle() {
         clock.start();
         QTimer tick;
         tick.setSingleShot(true);
-        // The week's edits are let to finish their writes as well.
-        const auto pending = [this] { return day_->pendingWork() + (week_ ? week_->pendingWrites() : 0); };
+        // Edits of the week view are writes of the day controller too.
+        const auto pending = [this] { return day_->pendingWork(); };
         while (pending() > 0 && clock.elapsed() < kShutdownGraceMs) {
             cutRequestsShort();
             tick.start(kSettlePollMs);

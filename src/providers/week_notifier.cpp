@@ -28,20 +28,6 @@ int daysBetween(const QString& fromKey, const QString& toKey) {
 
 WeekNotifier::WeekNotifier(SettingsNotifier& settings, DatabaseService& store, DayNotifier& day, QObject* parent)
     : QObject(parent), settings_(settings), store_(store), day_(day) {
-    syncTimer_.setSingleShot(true);
-    syncTimer_.setInterval(kSyncDebounceMs);
-    connect(&syncTimer_, &QTimer::timeout, this, [this] {
-        // The queued pages go with the next upload pass of the notebook.
-        [](QPointer<WeekNotifier> self) -> QCoro::Task<void> {
-            if (!self) co_return;
-            try {
-                auto syncing = self->day_.syncNow(false);
-                co_await syncing;
-            } catch (const std::exception& e) {
-                qDebug().noquote() << "Sending the week's edits failed:" << e.what();
-            }
-        }(QPointer<WeekNotifier>(this));
-    });
     watchSelection(&day_, this, [](const DayPageState& s) { return s.currentDay; },
                    [this](const DayPage&) { takeShownDay(); });
     watchSelection(&settings_, this, [](const SettingsState& s) { return s.activeProfile().dbName; },
@@ -181,25 +167,17 @@ QCoro::Task<bool> WeekNotifier::writePage(DayPage page) {
         }
     }
     assign(std::move(next));
-    ++writing_;
-    std::optional<QString> failure;
-    try {
-        auto writing = store_.persistEdit(store_.bindCurrent(), page);
-        co_await writing;
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    // Through the day controller's write path: queued, kept in memory when the write fails,
+    // and sent with the notebook's next sync.
+    auto writing = day_.writeOtherDay(page);
+    const bool written = co_await writing;
     if (!self) co_return false;
-    --writing_;
-    if (failure) {
-        qDebug().noquote() << "The page of" << page.date << "could not be saved from the week:" << *failure;
+    if (!written) {
         WeekState failed = state_;
-        failed.errorMessage = failure;
+        failed.errorMessage = day_.state().saveError.value_or(QString());
         assign(std::move(failed));
-        co_return false;
     }
-    if (!settings_.state().activeProfile().isLocal) syncTimer_.start();
-    co_return true;
+    co_return written;
 }
 
 QCoro::Task<void> WeekNotifier::updateEntry(QString dayKey, TimelineEntry entry) {

@@ -34,7 +34,6 @@ class WeekNotifier : public QObject {
 
 public:
     static constexpr int kDays = 7;
-    static constexpr int kSyncDebounceMs = 800;
 
     WeekNotifier(SettingsNotifier& settings, DatabaseService& store, DayNotifier& day, QObject* parent = nullptr);
     ~WeekNotifier() override;
@@ -59,7 +58,6 @@ public:
     QCoro::Task<void> moveEntry(QString fromKey, QString id, QString toKey, int gridY);
 
     // Writes still running (the scope's end waits for them).
-    int pendingWrites() const { return writing_; }
 
 Q_SIGNALS:
     void stateChanged();
@@ -79,6 +77,4 @@ private:
     DayNotifier& day_;
     WeekState state_;
     int loadSerial_ = 0;
-    int writing_ = 0;
-    QTimer syncTimer_;
 };
