@@ -103,6 +103,8 @@ ShortcutSheet::ShortcutSheet(QWidget* parent) : QWidget(parent) {
             auto* keys = new QLabel(keysText(e.keys), this);
             keys->setObjectName(QStringLiteral("shortcutKeys"));
             keys->setFont(AppFonts::font(12, QFont::DemiBold));
+            // The keys are never cut: the wrapping description gives way instead.
+            keys->setMinimumWidth(keys->sizeHint().width());
             auto* what = new QLabel(e.what, this);
             what->setFont(AppFonts::font(12));
             what->setWordWrap(true);

@@ -67,6 +67,7 @@ void WeekDayHeader::paintEvent(QPaintEvent*) {
     const qreal titleHeight = QFontMetricsF(titleFont).height();
     p.drawText(QRectF(content.left(), y, content.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title_);
     y += titleHeight;
+    p.setFont(small);
     const QFontMetricsF metrics(small);
     const qreal line = metrics.height();
     auto drawLine = [&](const QString& text, const QColor& color) {

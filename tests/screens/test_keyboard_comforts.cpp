@@ -19,7 +19,9 @@
 #include "scope_fixture.h"
 #include "screens/day_screen.h"
 #include "services/tasks/task_wait.h"
+#include "settings/settings_screen.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,6 +87,38 @@ private Q_SLOTS:
     void cleanup() {
         window_.reset();
         fixture_.reset();
+    }
+
+    // Every control the keyboard reaches on the day page, the week view and the settings page
+    // has a name for assistive technology, in both languages.
+    void everyStopHasAName_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Japanese") << QStringLiteral("ja");
+        QTest::newRow("English") << QStringLiteral("en");
+    }
+    void everyStopHasAName() {
+        QFETCH(QString, language);
+        waitForTask(fixture_->scope().settings().updateAppLanguage(language == QLatin1String("ja") ? AppLanguage::ja
+                                                                                                  : AppLanguage::en));
+        const auto unnamed = [](QWidget* root) {
+            QStringList out;
+            for (QWidget* w : root->findChildren<QWidget*>()) {
+                if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+                if (w->accessibleName().isEmpty() && !QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).size()) {
+                    out << describe(w);
+                }
+            }
+            return out;
+        };
+        QCOMPARE(unnamed(window_.get()), QStringList());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(), Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(fixture_->scope().settings().state().weekView);
+        QCOMPARE(unnamed(window_.get()), QStringList());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(), Qt::Key_1, Qt::ControlModifier);
+        QTRY_VERIFY(!fixture_->scope().settings().state().weekView);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window_.get(), Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY(window_->findChild<SettingsScreen*>() && window_->findChild<SettingsScreen*>()->isVisible());
+        QCOMPARE(unnamed(window_->findChild<SettingsScreen*>()), QStringList());
     }
 
     // Each control Tab reaches looks different with the focus than without it.
