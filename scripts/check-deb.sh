@@ -38,7 +38,7 @@ closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflic
 plugins=$(dpkg -S 'platforms/libqxcb.so' | head -n 1 | cut -d' ' -f2)
 [ -f "$plugins" ] || fail "the toolkit's X11 plug-in is not installed"
 missing=""
-for file in /usr/lib/varnel/VARNEL /usr/lib/varnel/data/libapp.so $plugins; do
+for file in /usr/lib/varnel/VARNEL /usr/lib/varnel/data/libapp.so /usr/lib/varnel/data/libvarnel_network.so $plugins; do
   for lib in $(ldd "$file" | awk '/=>/ { print $3 }'); do
     real=$(readlink -f "$lib")
     owner=$(dpkg -S "$real" 2>/dev/null || dpkg -S "$lib" 2>/dev/null || dpkg -S "/usr$real" 2>/dev/null || true)
@@ -48,7 +48,10 @@ for file in /usr/lib/varnel/VARNEL /usr/lib/varnel/data/libapp.so $plugins; do
   done
 done
 [ -z "$missing" ] || fail "libraries outside the declared dependencies:$missing"
-echo "all libraries of VARNEL, libapp.so and the X11 plug-in come from the dependency closure"
+# libcrypto is opened by name when encryption is first used: its package must be declared.
+crypto_pkg=$(dpkg -S "$(readlink -f /usr/lib/x86_64-linux-gnu/libcrypto.so.3 2>/dev/null || echo /usr/lib/libcrypto.so.3)" 2>/dev/null | head -n 1 | cut -d: -f1)
+[ -n "$crypto_pkg" ] && echo "$closure" | grep -qx "$crypto_pkg" || fail "libcrypto's package ($crypto_pkg) is not among the dependencies"
+echo "all libraries of VARNEL, libapp.so, the network library and the X11 plug-in come from the dependency closure"
 
 work=$(mktemp -d)
 xvfb=""

@@ -18,8 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
@@ -100,10 +98,7 @@ QCoro::Task<void> ProviderScope::settle() {
 }
 
 void ProviderScope::cutRequestsShort() {
-    if (!network_) return;
-    for (auto* reply : network_->findChildren<QNetworkReply*>()) {
-        if (!reply->isFinished()) reply->abort();
-    }
+    if (network_) network_->cutShort();
 }
 
 SettingsNotifier& ProviderScope::settings() {
@@ -126,8 +121,8 @@ std::shared_ptr<const EncryptionService> ProviderScope::sharedEncryption() {
     return encryption_;
 }
 
-QNetworkAccessManager& ProviderScope::network() {
-    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+HttpTransport& ProviderScope::network() {
+    if (!network_) network_ = HttpTransport::open();
     return *network_;
 }
 

@@ -19,7 +19,7 @@ class DesktopNotifier;
 class EncryptionService;
 class NotebookData;
 class NotebookRekey;
-class QNetworkAccessManager;
+class HttpTransport;
 class ReminderClock;
 class ReminderScheduler;
 class SearchNotifier;
@@ -78,7 +78,7 @@ public:
     const EncryptionService& encryption();
     // The same service, shared with work that may outlive the scope (jobs on other threads).
     std::shared_ptr<const EncryptionService> sharedEncryption();
-    QNetworkAccessManager& network();
+    HttpTransport& network();
     // The server client and the sync service of the active notebook; remade whenever the
     // active notebook's record changes. Holders of an old one may finish their work with it.
     std::shared_ptr<const ApiService> api();
@@ -111,7 +111,7 @@ private:
     Options options_;
     Phase phase_ = Phase::open;
     std::unique_ptr<SettingsNotifier> settings_;
-    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<HttpTransport> network_;
     std::shared_ptr<const EncryptionService> encryption_;
     std::unique_ptr<DatabaseService> database_;
     std::unique_ptr<SyncClients> clients_;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-ServerContact::ServerContact(SyncClients& clients, std::function<QNetworkAccessManager*()> network, QObject* parent)
+ServerContact::ServerContact(SyncClients& clients, std::function<HttpTransport*()> network, QObject* parent)
     : QObject(parent), clients_(clients), network_(std::move(network)) {}
 
 QCoro::Task<TestConnectionResult> ServerContact::testConnection(QString url, QString apiKey, QString dbName) {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
+class HttpTransport;
 class SyncClients;
 
 // The settings screen's own calls to a sync server: the connection test of a notebook being
@@ -17,8 +17,8 @@ class ServerContact : public QObject {
     Q_OBJECT
 
 public:
-    // `network` gives the network manager that requests of servers not yet saved go through.
-    ServerContact(SyncClients& clients, std::function<QNetworkAccessManager*()> network, QObject* parent = nullptr);
+    // `network` gives the HTTP transport that requests of servers not yet saved go through.
+    ServerContact(SyncClients& clients, std::function<HttpTransport*()> network, QObject* parent = nullptr);
 
     // Asks the server at `url` whether it takes the access key for the database; the result
     // says why not when it does not.
@@ -32,5 +32,5 @@ public:
 
 private:
     SyncClients& clients_;
-    std::function<QNetworkAccessManager*()> network_;
+    std::function<HttpTransport*()> network_;
 };

@@ -9,16 +9,16 @@
 class ApiService;
 class DatabaseService;
 class EncryptionService;
-class QNetworkAccessManager;
+class HttpTransport;
 class SettingsNotifier;
 class SyncService;
 
 // The server client and the sync service of the active notebook, remade whenever the active
 // notebook's record changes. Holders of an old one may finish their work with it. The
-// network access manager is asked for when the first client is made.
+// HTTP transport is asked for when the first client is made.
 class SyncClients {
 public:
-    using Network = std::function<QNetworkAccessManager*()>;
+    using Network = std::function<HttpTransport*()>;
     // The line between both computers' texts where both changed the same lines of the notes.
     using NotesSeparator = std::function<QString(const DateTime& otherPageTime)>;
 

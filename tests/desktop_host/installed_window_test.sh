@@ -144,6 +144,13 @@ colours=$2
 total=$((1280 * 720))
 [ "$differing" -lt $((total / 50)) ] || fail "the first frame differs from the page in $differing of $total pixels"
 
+# A start that never talks to a server nor opens an encrypted notebook loads neither the
+# network library nor libcrypto: both are opened on first use.
+[ -f "$work/prefix/lib/varnel/data/libvarnel_network.so" ] || fail "the network library is not installed"
+for lib in libvarnel_network.so libQt6Network.so libcrypto.so; do
+  ! grep -q "/$lib" "/proc/$app/maps" || fail "$lib was loaded by a start that needs no server"
+done
+
 close_window "$snap" "$window" "$app" || fail "still running 10 s after its window was asked to close"
 rc=0
 wait "$app" || rc=$?

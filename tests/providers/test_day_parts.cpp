@@ -9,7 +9,7 @@
 #include "sync_test_server.h"
 
 #include <QJsonArray>
-#include <QNetworkAccessManager>
+#include "services/sync/http_transport.h"
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,14 +29,14 @@ struct Parts {
         database = std::make_unique<DatabaseService>(temp.filePath(QStringLiteral("Documents")));
         waitForTask(settings->waitUntilKeysRead());
         database->init(notebook.dbName);  // operations wait for it
-        clients = std::make_unique<SyncClients>(*settings, *database, encryption, [this] { return &network; });
+        clients = std::make_unique<SyncClients>(*settings, *database, encryption, [this] { return network.get(); });
     }
 
     QTemporaryDir temp;
     DateTime now = DateTime::local(2031, 2, 3, 9, 30);
     Clock clock = [this] { return now; };
     std::shared_ptr<const EncryptionService> encryption = std::make_shared<const EncryptionService>();
-    QNetworkAccessManager network;
+    const std::unique_ptr<HttpTransport> network = HttpTransport::open();
     std::unique_ptr<SettingsNotifier> settings;
     std::unique_ptr<DatabaseService> database;
     std::unique_ptr<SyncClients> clients;

@@ -13,7 +13,7 @@
 #include "varnel_server_process.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include "services/sync/http_transport.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,7 +50,7 @@ struct Server {
 
 class Client {
 public:
-    explicit Client(const Server& server) : api_(server.url(), server.accessKey, kJournal, &network_) {}
+    explicit Client(const Server& server) : api_(server.url(), server.accessKey, kJournal, network_.get()) {}
     void save(const DayPage& page, const QString& keyText) {
         waitForTask(api_.saveDay(EncryptionService().encryptDayPage(page, keyText, kJournal)));
     }
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    QNetworkAccessManager network_;
+    const std::unique_ptr<HttpTransport> network_ = HttpTransport::open();
     ApiService api_;
 };
 

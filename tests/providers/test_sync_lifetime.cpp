@@ -9,7 +9,7 @@
 #include "sync_test_server.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
+#include "services/sync/http_transport.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -78,9 +78,9 @@ private Q_SLOTS:
         for (const char* key : {"2030-09-01", "2030-09-02"}) {
             waitForTask(database->addPendingChange(QString::fromUtf8(key), pageJson(QString::fromUtf8(key), "n")));
         }
-        QNetworkAccessManager network;
+        const std::unique_ptr<HttpTransport> network = HttpTransport::open();
         auto api = std::make_shared<const ApiService>(server.baseUrl(), kApiKey, QStringLiteral("journal_one"),
-                                                      &network);
+                                                      network.get());
         SyncService sync(api, database.get(), std::make_shared<const EncryptionService>(), QStringLiteral("k"),
                          QStringLiteral("journal_one"), false);
         server.addFault(R"({"method":"PUT","path":"/api/days/2030-09-01","delayMs":1000,"times":1})");

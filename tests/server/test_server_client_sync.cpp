@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include "services/sync/http_transport.h"
 #include <QTest>
 
 namespace {
@@ -41,7 +41,7 @@ class TestServerClientSync : public QObject {
     Q_OBJECT
 
     EngineDatabases databases;
-    QNetworkAccessManager network;
+    const std::unique_ptr<HttpTransport> network = HttpTransport::open();
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(databases.start(), qPrintable(databases.error())); }
@@ -77,7 +77,7 @@ private Q_SLOTS:
         }
 
         // A deletion on the server.
-        const ApiService api(server.baseUrl(), key, QStringLiteral("journal_one"), &network);
+        const ApiService api(server.baseUrl(), key, QStringLiteral("journal_one"), network.get());
         waitForTask(api.deleteDay(QStringLiteral("2030-01-03")));
         QCOMPARE(waitForTask(api.getDay(QStringLiteral("2030-01-03"))).notes, QString());
 
@@ -105,7 +105,7 @@ private Q_SLOTS:
             QVERIFY(day.state().isUnauthorized);
             QCOMPARE(waitForTask(c.scope().database().getPendingChanges()).size(), 1);
         }
-        const ApiService wrong(server.baseUrl(), QStringLiteral("not-the-key"), QStringLiteral("journal_one"), &network);
+        const ApiService wrong(server.baseUrl(), QStringLiteral("not-the-key"), QStringLiteral("journal_one"), network.get());
         QCOMPARE(waitForTask(wrong.testConnection()), (TestConnectionResult{false, true, false}));
         QCOMPARE(waitForTask(api.testConnection()), (TestConnectionResult{true, false, false}));
 

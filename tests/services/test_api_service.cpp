@@ -7,7 +7,7 @@
 #include <QJsonObject>
 
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
+#include "services/sync/http_transport.h"
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -63,10 +63,10 @@ class TestApiService : public QObject {
     Q_OBJECT
 
     SyncTestServer server;
-    QNetworkAccessManager network;
+    const std::unique_ptr<HttpTransport> network = HttpTransport::open();
 
     ApiService client(const QString& apiKey = QStringLiteral("secret-key"), const QString& base = {}) {
-        return ApiService(base.isNull() ? server.baseUrl() : base, apiKey, QStringLiteral("notebook_a"), &network);
+        return ApiService(base.isNull() ? server.baseUrl() : base, apiKey, QStringLiteral("notebook_a"), network.get());
     }
 
     template <typename T>
@@ -99,6 +99,35 @@ private Q_SLOTS:
         QCOMPARE(a._headers(), (H{{"Content-Type", "application/json"}, {"X-DB-Name", "notebook_a"},
                                   {"X-App-Version", "3.0.1"}, {"X-API-Key", "k"}}));
         QCOMPARE(client(QString())._headers().size(), 3);
+    }
+
+    // Plain http:// is unprotected unless the host is this machine, in any form a URL may
+    // write a loopback address.
+    void unprotectedRemoteUrls_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("unprotected");
+        QTest::newRow("IPv4 loopback") << "http://127.0.0.1:8080/" << false;
+        QTest::newRow("anywhere on 127/8") << "http://127.255.255.254/" << false;
+        QTest::newRow("short IPv4") << "http://127.1/" << false;
+        QTest::newRow("hexadecimal IPv4") << "http://0x7f.0.0.1/" << false;
+        QTest::newRow("IPv6 loopback") << "http://[::1]:80/" << false;
+        QTest::newRow("IPv6 loopback in full") << "http://[0:0:0:0:0:0:0:1]/" << false;
+        QTest::newRow("IPv4 loopback mapped into IPv6") << "http://[::FFFF:7f00:1]/" << false;
+        QTest::newRow("localhost") << "http://LocalHost:9000" << false;
+        QTest::newRow("a .localhost name") << "http://sync.localhost/" << false;
+        QTest::newRow("https elsewhere") << "https://example.com/" << false;
+        QTest::newRow("no host") << "http://" << false;
+        QTest::newRow("another machine") << "http://example.com/" << true;
+        QTest::newRow("next to loopback") << "http://128.0.0.1/" << true;
+        QTest::newRow("not an address") << "http://127.999.1.1/" << true;
+        QTest::newRow("a name that starts like one") << "http://127.0.0.1.example.com/" << true;
+        QTest::newRow("another IPv6 address") << "http://[::2]/" << true;
+        QTest::newRow("IPv4 loopback in another IPv6 block") << "http://[::ffff:0:127.0.0.1]/" << true;
+    }
+    void unprotectedRemoteUrls() {
+        QFETCH(QString, url);
+        QFETCH(bool, unprotected);
+        QCOMPARE(ApiService::isUnprotectedRemote(url), unprotected);
     }
 
     void savesFetchesAndExports() {

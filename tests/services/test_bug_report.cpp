@@ -3,7 +3,7 @@
 #include "sync_test_server.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
+#include "services/sync/http_transport.h"
 #include <QTcpServer>
 #include <QTest>
 
@@ -12,10 +12,10 @@ class TestBugReport : public QObject {
     Q_OBJECT
 
     SyncTestServer server;
-    QNetworkAccessManager network;
+    const std::unique_ptr<HttpTransport> network = HttpTransport::open();
 
     ApiService client(const QString& base, const QString& dbName = QStringLiteral("notebook_a")) {
-        return ApiService(base, QStringLiteral("secret-key"), dbName, &network);
+        return ApiService(base, QStringLiteral("secret-key"), dbName, network.get());
     }
 
 private Q_SLOTS:

@@ -15,7 +15,7 @@
 #include "sync_test_server.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include "services/sync/http_transport.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,7 +30,7 @@ const QString kKeyText = QStringLiteral("cut-encryption-key");
 
 // One start of a computer: a store over the computer's directory and its sync service.
 struct Start {
-    Start(const QString& dir, const QString& url, QNetworkAccessManager* network)
+    Start(const QString& dir, const QString& url, HttpTransport* network)
         : store(std::make_unique<DatabaseService>(dir)),
           api(std::make_shared<const ApiService>(url, QString(), kDbName, network)),
           encryption(std::make_shared<const EncryptionService>()),
@@ -77,7 +77,7 @@ int requests(SyncTestServer& server, const QString& method) {
 class TestSyncInterrupted : public QObject {
     Q_OBJECT
 
-    QNetworkAccessManager network;
+    const std::unique_ptr<HttpTransport> network = HttpTransport::open();
     SyncTestServer testServer;
 
 private Q_SLOTS:
@@ -101,8 +101,8 @@ private Q_SLOTS:
         testServer.setPageTags(tags);
         QTemporaryDir dirA;
         QTemporaryDir dirB;
-        auto a = std::make_unique<Start>(dirA.path(), testServer.baseUrl(), &network);
-        Start b(dirB.path(), testServer.baseUrl(), &network);
+        auto a = std::make_unique<Start>(dirA.path(), testServer.baseUrl(), network.get());
+        Start b(dirB.path(), testServer.baseUrl(), network.get());
 
         // Both know the day; then B adds a to-do and a notes line and sends them, and A, which has
         // not seen them, does the same: A's upload must merge.
@@ -160,7 +160,7 @@ private Q_SLOTS:
         }
 
         // The next start: the edit is still queued and is sent once.
-        a = std::make_unique<Start>(dirA.path(), testServer.baseUrl(), &network);
+        a = std::make_unique<Start>(dirA.path(), testServer.baseUrl(), network.get());
         const QList<PendingChange> queued = waitForTask(a->store->getPendingChanges());
         QCOMPARE(queued.size(), 1);
         QVERIFY(queued.first().payloadJson.contains(QStringLiteral("\"tA\"")));

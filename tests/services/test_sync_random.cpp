@@ -14,7 +14,7 @@
 #include "sync_test_server.h"
 
 #include <QMap>
-#include <QNetworkAccessManager>
+#include "services/sync/http_transport.h"
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -33,7 +33,7 @@ constexpr int kComputers = 3;
 
 class Computer {
 public:
-    Computer(const QString& url, QNetworkAccessManager* network)
+    Computer(const QString& url, HttpTransport* network)
         : store_(dir_.path()),
           api_(std::make_shared<const ApiService>(url, QString(), kDbName, network)),
           encryption_(std::make_shared<const EncryptionService>()),
@@ -111,7 +111,7 @@ std::optional<T> soleValue(const QMap<int, T>& writers, const T& created) {
 class TestSyncRandom : public QObject {
     Q_OBJECT
 
-    QNetworkAccessManager network;
+    const std::unique_ptr<HttpTransport> network = HttpTransport::open();
     SyncTestServer testServer;
 
 private Q_SLOTS:
@@ -136,7 +136,7 @@ private Q_SLOTS:
         testServer.setPageTags(tags);
         QRandomGenerator random(seed);
         std::vector<std::unique_ptr<Computer>> computers;
-        for (int c = 0; c < kComputers; ++c) computers.push_back(std::make_unique<Computer>(testServer.baseUrl(), &network));
+        for (int c = 0; c < kComputers; ++c) computers.push_back(std::make_unique<Computer>(testServer.baseUrl(), network.get()));
 
         QMap<QString, ItemTrack> items;  // by id
         QMap<QString, QSet<QString>> addedLines;  // by day

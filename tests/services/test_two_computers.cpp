@@ -14,7 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include "services/sync/http_transport.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,7 +30,7 @@ const QString kKeyText = QStringLiteral("shared-encryption-key");
 // One computer: its own store and sync service for the notebook.
 class Computer {
 public:
-    Computer(const QString& url, const QString& apiKey, QNetworkAccessManager* network)
+    Computer(const QString& url, const QString& apiKey, HttpTransport* network)
         : store_(dir_.path()),
           api_(std::make_shared<const ApiService>(url, apiKey, kDbName, network)),
           encryption_(std::make_shared<const EncryptionService>()),
@@ -90,7 +90,7 @@ const TimelineEntry* cardOf(const DayPage& page, const QString& id) {
 class TestTwoComputers : public QObject {
     Q_OBJECT
 
-    QNetworkAccessManager network;
+    const std::unique_ptr<HttpTransport> network = HttpTransport::open();
     SyncTestServer testServer;
 
 private Q_SLOTS:
@@ -118,8 +118,8 @@ private Q_SLOTS:
             QVERIFY(varnel->start());
             url = varnel->baseUrl();
         }
-        Computer a(url, apiKey, &network);
-        Computer b(url, apiKey, &network);
+        Computer a(url, apiKey, network.get());
+        Computer b(url, apiKey, network.get());
 
         // The day as both know it.
         a.edit([](DayPage& p) {
@@ -216,8 +216,8 @@ private Q_SLOTS:
 
     void aStaleTagIsAnsweredWithTheCurrentPage() {
         testServer.reset();
-        Computer a(testServer.baseUrl(), QString(), &network);
-        Computer b(testServer.baseUrl(), QString(), &network);
+        Computer a(testServer.baseUrl(), QString(), network.get());
+        Computer b(testServer.baseUrl(), QString(), network.get());
         a.edit([](DayPage& p) { p.notes = QStringLiteral("A"); });
         QVERIFY(a.sync().success);  // A's agreed page now carries the server's tag
         b.edit([](DayPage& p) { p.todos = {TodoItem{QStringLiteral("b"), QStringLiteral("B"), false, CategoryType::private_}}; });

@@ -2,19 +2,11 @@
 
 #include "models/app_version.h"
 #include "models/json_io.h"
-#include "models/wakeup.h"
 #include "services/tasks/off_thread.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoronetworkreply.h>
 #include <fstream>
 #include <memory>
 
@@ -31,9 +23,30 @@ Json parseObject(const QByteArray& body) {
     return json;
 }
 
+// An IPv4 address in the dotted form a URL's host is given in (QUrl writes every IPv4 address
+// so, and IPv6 addresses in their shortest form): on 127.0.0.0/8.
+bool isV4Loopback(QStringView host) {
+    const auto parts = host.split(u'.');
+    if (parts.size() != 4) return false;
+    for (const QStringView part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok, 10);
+        if (!ok || part.isEmpty() || part.size() > 3 || value > 255) return false;
+    }
+    return parts[0] == u"127";
+}
+
+// A loopback address as a URL's host: 127.0.0.0/8, ::1, or an IPv4 loopback address mapped into IPv6.
+bool isLoopbackHost(const QString& host) {
+    if (isV4Loopback(host)) return true;
+    const QString lower = host.toLower();
+    if (lower == u"::1") return true;
+    return lower.startsWith(u"::ffff:") && isV4Loopback(QStringView(lower).mid(7));
+}
+
 }  // namespace
 
-ApiService::ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network)
+ApiService::ApiService(QString baseUrl, QString apiKey, QString dbName, HttpTransport* network)
     : baseUrl_(std::move(baseUrl)), apiKey_(std::move(apiKey)), dbName_(std::move(dbName)), network_(network) {}
 
 QUrl ApiService::_uri(const QString& path, const std::optional<QUrlQuery>& query) const {
@@ -66,106 +79,12 @@ bool ApiService::isUnprotectedRemote(const QString& url) {
         host.endsWith(QStringLiteral(".localhost"), Qt::CaseInsensitive)) {
         return false;
     }
-    return !QHostAddress(host).isLoopback();
+    return !isLoopbackHost(host);
 }
 
 QString ApiService::dayPath(const QString& dateKey) {
     // The key is one path segment; anything else in it ("/", "?", "..") is escaped.
     return QStringLiteral("/api/days/") + QString::fromLatin1(QUrl::toPercentEncoding(dateKey));
-}
-
-QCoro::Task<HttpResponse> ApiService::send(QNetworkAccessManager* network, QByteArray verb, QUrl url,
-                                           QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
-                                           int timeoutMs, qint64 maxAnswerBytes, QIODevice* sink) {
-    QNetworkRequest request(url);
-    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* raw = body.isEmpty() && verb != "PUT" ? network->sendCustomRequest(request, verb)
-                                                         : network->sendCustomRequest(request, verb, body);
-    // The reply is a child of the network manager: when that goes first (the program ends with
-    // the request running), it takes the reply with it, and the exchange ends without touching it.
-    const QPointer<QNetworkReply> alive(raw);
-    const auto release = qScopeGuard([alive] {
-        if (alive) alive->deleteLater();
-    });
-    // The answer is taken as it arrives, so that no more than the limit is ever held.
-    raw->setReadBufferSize(qMin<qint64>(maxAnswerBytes, qint64(4) << 20) + 1);
-
-    // Connections live as long as this exchange (the reply itself is deleted later).
-    QObject exchange;
-    bool timedOut = false;
-    bool tooLarge = false;
-    bool sinkFailed = false;
-    qint64 received = 0;
-    QByteArray answer;
-    const auto take = [&] {
-        if (tooLarge || sinkFailed) return;
-        const QByteArray chunk = raw->readAll();
-        received += chunk.size();
-        if (received > maxAnswerBytes) {
-            tooLarge = true;
-            raw->abort();
-        } else if (sink) {
-            if (sink->write(chunk) != chunk.size()) {
-                sinkFailed = true;
-                raw->abort();
-            }
-        } else {
-            answer += chunk;
-        }
-    };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, &exchange, [&] {
-        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && announced.toLongLong() > maxAnswerBytes && !tooLarge) {
-            tooLarge = true;
-            raw->abort();
-        }
-    });
-    QObject::connect(raw, &QNetworkReply::readyRead, &exchange, take);
-
-    // The limit covers the whole exchange, a server that trickles bytes included.
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, raw, [raw, &timedOut] {
-        timedOut = true;
-        raw->abort();
-    });
-    limit.start(timeoutMs);
-    if (!raw->isFinished()) {
-        // Woken when the reply finishes (the limit above aborts it) or goes; the backstop only
-        // guards against a reply that never says either.
-        Wakeup ended;
-        QObject::connect(raw, &QNetworkReply::finished, &exchange, [ended] { ended.wake(); });
-        QObject::connect(raw, &QObject::destroyed, &exchange, [ended] { ended.wake(); });
-        QTimer backstop;
-        backstop.setSingleShot(true);
-        QObject::connect(&backstop, &QTimer::timeout, &exchange, [ended] { ended.wake(); });
-        backstop.start(timeoutMs + 5000);
-        QFuture<void> woken = ended.future();
-        co_await woken;
-    }
-    limit.stop();
-    if (!alive) {
-        throw NetworkException(QStringLiteral("The request to %1 was cut short").arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
-    }
-    if (!tooLarge && !timedOut) take();
-
-    const QString where = url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-    if (tooLarge) {
-        throw NetworkException(QStringLiteral("The answer from %1 is larger than %2 MB; it was not read")
-                                   .arg(where)
-                                   .arg(maxAnswerBytes / double(1 << 20)));
-    }
-    if (sinkFailed) throw NetworkException(QStringLiteral("The answer could not be stored: ") + sink->errorString());
-    if (timedOut || !raw->isFinished()) {
-        throw NetworkException::unreachable(
-            QStringLiteral("Request to %1 timed out after %2 s").arg(where).arg(timeoutMs / 1000.0));
-    }
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // No status: no connection was made, or it broke before an answer came.
-    if (!status.isValid()) throw NetworkException::unreachable(raw->errorString());
-    co_return HttpResponse{status.toInt(), std::move(answer), raw->rawHeader("ETag")};
 }
 
 void ApiService::throwApiError(const HttpResponse& response, const QString& fallback) {
@@ -192,8 +111,8 @@ QCoro::Task<HttpResponse> ApiService::request(const char* verb, const QString& p
     // Not a coroutine: its temporaries end here, and send() keeps its own copies.
     QList<QPair<QByteArray, QByteArray>> headers = _headers();
     headers += extraHeaders;
-    return send(network_, QByteArray(verb), _uri(path), headers, body, timeoutMs,
-                sink ? maxExportBytes_ : maxAnswerBytes_, sink);
+    return network_->send(HttpRequest{QByteArray(verb), _uri(path), headers, body, timeoutMs,
+                                      sink ? maxExportBytes_ : maxAnswerBytes_, sink});
 }
 
 namespace {
@@ -308,7 +227,8 @@ QCoro::Task<QMap<QString, QString>> ApiService::getHolidays(int year) const {
         headers.push_back({"Accept", "application/json"});
         const QByteArray verb = "GET";
         const QByteArray noBody;
-        const auto response = co_await send(network_, verb, url, headers, noBody, kHolidayTimeoutMs);
+        auto exchange = network_->send(HttpRequest{verb, url, headers, noBody, kHolidayTimeoutMs, kMaxAnswerBytes, nullptr});
+        const HttpResponse response = co_await std::move(exchange);
         if (response.status != 200) co_return holidays;
         const Json body = parseObject(response.body);
         auto list = body.find("holidays");

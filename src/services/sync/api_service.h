@@ -2,6 +2,7 @@
 
 #include "models/day_page.h"
 #include "models/test_connection_result.h"
+#include "services/sync/http_transport.h"
 #include "services/sync/network_failure.h"
 #include "services/sync/server_export_reader.h"
 
@@ -16,7 +17,6 @@
 #include <stdexcept>
 
 class QIODevice;
-class QNetworkAccessManager;
 
 // A request the server answered with a failure status.
 class ApiException : public std::runtime_error {
@@ -31,12 +31,6 @@ public:
     bool isUpdateRequired = false;
 };
 
-
-struct HttpResponse {
-    int status = 0;
-    QByteArray body;
-    QByteArray etag;  // the answer's ETag header, empty without one
-};
 
 // A day's page with the server's version of it (its ETag), when the server gives one.
 struct TaggedDay {
@@ -71,7 +65,7 @@ public:
     static constexpr qint64 kMaxAnswerBytes = qint64(16) << 20;
     static constexpr qint64 kMaxExportBytes = qint64(512) << 20;
 
-    ApiService(QString baseUrl, QString apiKey, QString dbName, QNetworkAccessManager* network);
+    ApiService(QString baseUrl, QString apiKey, QString dbName, HttpTransport* network);
 
     const QString& baseUrl() const { return baseUrl_; }
     const QString& apiKey() const { return apiKey_; }
@@ -121,15 +115,6 @@ public:
     // Throws the ApiException of a failed response.
     [[noreturn]] static void throwApiError(const HttpResponse& response, const QString& fallback);
 
-    // One HTTP exchange with a limit on its whole duration and on the size of its answer.
-    // Network failures, the time limit and an answer body of more than maxAnswerBytes (as
-    // announced or as received) throw NetworkException; any HTTP status is returned. With a
-    // sink, the body is written there as it arrives and the response's body stays empty.
-    static QCoro::Task<HttpResponse> send(QNetworkAccessManager* network, QByteArray verb, QUrl url,
-                                          QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
-                                          int timeoutMs, qint64 maxAnswerBytes = kMaxAnswerBytes,
-                                          QIODevice* sink = nullptr);
-
 private:
     static QString dayPath(const QString& dateKey);
     // One request to this notebook's server with the standard headers.
@@ -140,7 +125,7 @@ private:
     QString baseUrl_;
     QString apiKey_;
     QString dbName_;
-    QNetworkAccessManager* network_;
+    HttpTransport* network_;
     qint64 maxAnswerBytes_ = kMaxAnswerBytes;
     qint64 maxExportBytes_ = kMaxExportBytes;
 };
