@@ -311,9 +311,11 @@ private Q_SLOTS:
         QVERIFY(sameContent(t.stored(), dragged));
     }
 
-    // Each day keeps its steps while other days are shown and edited.
-    void eachDayKeepsItsSteps() {
-        ScopeFixture f;
+    // Each day of each notebook keeps its steps while other days and notebooks are shown and
+    // edited.
+    void eachDayAndNotebookKeepsItsSteps() {
+        ScopeFixture f({ScopeFixture::localNotebook(QStringLiteral("a"), QStringLiteral("db_a")),
+                        ScopeFixture::localNotebook(QStringLiteral("b"), QStringLiteral("db_b"))});
         const QString next = addDaysToKey(kDay, 1);
         UndoScreen t(f, {startPage(), startPage(next)});
         waitForTask(t.day.addTodo(QStringLiteral("Tuesday's"), CategoryType::private_));
@@ -339,6 +341,26 @@ private Q_SLOTS:
         QTRY_VERIFY(t.undo.canRedo());
         t.pressRedo();
         QCOMPARE(todoTexts(t.stored(next)), QStringList({"Milk", "Wednesday's"}));
+
+        // The same day in another notebook has steps of its own.
+        const auto showNotebook = [&](const QString& id, const QString& dbName) {
+            waitForTask(t.day.switchNotebook(id));
+            return QTest::qWaitFor([&] {
+                return !t.day.state().isLoading && t.scope.notebookData().currentStoreName() == dbName;
+            });
+        };
+        QVERIFY(showNotebook(QStringLiteral("b"), QStringLiteral("db_b")));
+        QCOMPARE(t.day.state().currentDay.date, next);
+        QVERIFY(!t.undo.canUndo());
+        waitForTask(t.day.addTodo(QStringLiteral("In b"), CategoryType::private_));
+        QVERIFY(showNotebook(QStringLiteral("a"), QStringLiteral("db_a")));
+        QTRY_VERIFY(t.undo.canUndo());
+        t.pressUndo();
+        QCOMPARE(todoTexts(t.stored(next)), QStringList({"Milk"}));
+        QVERIFY(showNotebook(QStringLiteral("b"), QStringLiteral("db_b")));
+        QCOMPARE(todoTexts(t.stored(next)), QStringList({"In b"}));
+        t.pressUndo();
+        QCOMPARE(todoTexts(t.stored(next)), QStringList());
     }
 
     // Notes another computer wrote, merged in after a to-do was added: undoing the to-do keeps
