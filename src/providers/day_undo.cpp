@@ -11,7 +11,9 @@
 
 namespace {
 
-bool isCardPlacement(PageEditKind kind) { return kind == PageEditKind::moveCard || kind == PageEditKind::resizeCard; }
+bool isCardPlacement(PageEditKind kind) {
+    return kind == PageEditKind::bringCardForward || kind == PageEditKind::moveCard || kind == PageEditKind::resizeCard;
+}
 
 // Typing at one place, one character at a time, or deleting that way.
 enum class Run { none, inserting, deleting };
@@ -43,7 +45,7 @@ public:
     int id() const override {
         if (changes_.size() != 1) return -1;
         if (summary_.kind == PageEditKind::notes) return notesId;
-        if (summary_.kind == PageEditKind::bringCardForward || isCardPlacement(summary_.kind)) return cardPlacementId;
+        if (isCardPlacement(summary_.kind)) return cardPlacementId;
         return -1;
     }
 
@@ -119,7 +121,10 @@ DayUndo::DayUndo(DayEditor& editor, SettingsNotifier& settings, NotesSeparator s
     });
 }
 
-DayUndo::~DayUndo() = default;
+DayUndo::~DayUndo() {
+    // The stacks say they are emptied as they go: nobody is listening any more.
+    for (auto& [key, stack] : stacks_) stack->disconnect(this);
+}
 
 QString DayUndo::shownKey() const {
     return settings_.state().activeProfile().id + u'|' + editor_.state().currentDay.date;
