@@ -3,9 +3,11 @@
 // make, each day's history kept across days, a change merged in meanwhile kept, the bar after a
 // deletion, and the week view's move of a card to another day.
 #include "day/notes_view.h"
+#include "day/page_history_sheet.h"
 #include "day/todo_list_view.h"
 #include "day/squircle_checkbox.h"
 #include "day/todo_row.h"
+#include "kit/bottom_sheet.h"
 #include "kit/limited_text_edit.h"
 #include "kit/message_bar.h"
 #include "l10n/app_strings.h"
@@ -208,12 +210,19 @@ private Q_SLOTS:
         } else if (edit == "deleteCard") {
             waitForTask(t.day.deleteTimelineEntry(QStringLiteral("c1")));
         } else if (edit == "restore") {
-            const QList<PageVersion> versions = waitForTask(t.scope.notebookData().versionsOf(kDay));
-            QVERIFY(!versions.isEmpty());
-            const std::optional<DayPage> restored =
-                waitForTask(t.scope.notebookData().restoreVersion(kDay, versions.first().id));
-            QVERIFY(restored);
-            t.day.showWrittenPage(*restored);
+            // Ctrl+H, the version, its restore button.
+            t.keys(Qt::Key_H);
+            BottomSheet* sheet = nullptr;
+            QTRY_VERIFY((sheet = BottomSheet::openSheet(t.screen.get())));
+            auto* history = qobject_cast<PageHistoryView*>(sheet->content());
+            QVERIFY(history);
+            QTRY_VERIFY(history->isLoaded());
+            QCOMPARE(history->rows().size(), 1);
+            QTest::mouseClick(history->rows().first(), Qt::LeftButton);
+            QTRY_VERIFY(history->shownVersion());
+            QTest::mouseClick(history->restoreButton(), Qt::LeftButton);
+            QTRY_VERIFY(!BottomSheet::openSheet(t.screen.get()));
+            QTRY_COMPARE(t.day.state().currentDay.notes, QStringLiteral("first line"));
         }
         QTRY_VERIFY(t.undo.canUndo());
         waitForTask(t.day.flushPendingNotes());
