@@ -1,6 +1,7 @@
 #include "day/notes_view.h"
 
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/limited_text_edit.h"
 #include "kit/run_detached.h"
 #include "kit/scaled_font.h"
@@ -8,11 +9,13 @@
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
 #include "models/day_page.h"
+#include "models/page_edit.h"
 #include "providers/day_notifier.h"
 #include "providers/selection_watcher.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -65,6 +68,10 @@ NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(
     field_->setPalette(palette);
     heading_->setBuddy(field_);
     column->addWidget(field_);
+    // The page has one history: the field keeps none of its own, and its undo and redo keys
+    // reach the window's.
+    field_->setUndoRedoEnabled(false);
+    field_->installEventFilter(this);
 
     counter_ = new QLabel(this);
     counter_->setObjectName(QStringLiteral("notesCounter"));
@@ -104,13 +111,35 @@ NotesView::~NotesView() {
 
 void NotesView::commitComposition() { field_->commitComposition(); }
 
+bool NotesView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::ShortcutOverride) {
+        using namespace app_shortcuts;
+        const QKeyCombination keys = static_cast<QKeyEvent*>(event)->keyCombination();
+        if (keys == kUndo || keys == kRedo || keys == kRedoAlt) {
+            // Not the field's: the window's shortcut takes the keys.
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void NotesView::showNotes(const QString& notes) {
     locked_ = isEncrypted(notes);
     const QString display = locked_ ? AppStrings::of().protectedWithAnotherKey() : notes;
     field_->setReadOnly(locked_);
     if (display != field_->text()) {
         clearMarks();
+        const QString old = field_->text();
+        const bool hadCursor = field_->hasFocus();
         field_->setText(display);
+        if (hadCursor && !locked_) {
+            // The cursor goes where the text changed (an undo, a redo), after the new text.
+            const NotesTyping change = notesTyping(old, display);
+            QTextCursor cursor = field_->textCursor();
+            cursor.setPosition(change.position + int(change.inserted.size()));
+            field_->setTextCursor(cursor);
+        }
     }
     updateCounter();
 }

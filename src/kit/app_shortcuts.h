@@ -20,6 +20,10 @@ inline constexpr QKeyCombination kSearch = Qt::CTRL | Qt::Key_F;
 inline constexpr QKeyCombination kPrint = Qt::CTRL | Qt::Key_P;
 inline constexpr QKeyCombination kNewCard = Qt::CTRL | Qt::Key_N;
 inline constexpr QKeyCombination kHistory = Qt::CTRL | Qt::Key_H;
+// Undo and redo of the page's edits, also inside the notes field.
+inline constexpr QKeyCombination kUndo = Qt::CTRL | Qt::Key_Z;
+inline constexpr QKeyCombination kRedo = Qt::CTRL | Qt::SHIFT | Qt::Key_Z;
+inline constexpr QKeyCombination kRedoAlt = Qt::CTRL | Qt::Key_Y;
 inline constexpr QKeyCombination kDayView = Qt::CTRL | Qt::Key_1;
 inline constexpr QKeyCombination kWeekView = Qt::CTRL | Qt::Key_2;
 // Keys of the timeline canvas for its selected card (paste needs no selection).

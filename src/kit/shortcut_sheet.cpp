@@ -24,6 +24,8 @@ QList<ShortcutSheet::Group> ShortcutSheet::groups(const AppStrings& s) {
           {{K(kToday)}, s.today()},
           {{K(kChooseDate)}, s.chooseDate()},
           {{K(kHistory)}, HistoryStrings::of().historyAction()},
+          {{K(kUndo)}, s.shortcutUndo()},
+          {{K(kRedo), K(kRedoAlt)}, s.shortcutRedo()},
           {{K(kNewCard)}, s.shortcutNewCard()},
           {{K(kDayView)}, s.shortcutDayView()},
           {{K(kWeekView)}, s.shortcutWeekView()},

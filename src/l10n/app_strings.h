@@ -675,6 +675,38 @@ struct AppStrings {
 
 
 
+    // ---- Undo and redo of the page's edits ----
+    QString pageMenu() const { return pick("ページのメニュー", "Page menu"); }
+    QString editMenu() const { return pick("編集", "Edit"); }
+    QString undo() const { return pick("元に戻す", "Undo"); }
+    QString redo() const { return pick("やり直す", "Redo"); }
+    // The menu's entries with the step they take back or do again: "元に戻す: ToDoの追加".
+    QString undoStep(const QString& step) const { return pick("元に戻す: ", "Undo ") + step; }
+    QString redoStep(const QString& step) const { return pick("やり直す: ", "Redo ") + step; }
+    QString stepTyping() const { return pick("メモの入力", "Typing"); }
+    QString stepAddTodo() const { return pick("ToDoの追加", "Add To-Do"); }
+    QString stepEditTodo() const { return pick("ToDoの編集", "Edit To-Do"); }
+    QString stepTickTodo() const { return pick("ToDoの完了", "Mark To-Do Done"); }
+    QString stepUntickTodo() const { return pick("ToDoを未完了に", "Mark To-Do Not Done"); }
+    QString stepDeleteTodo() const { return pick("ToDoの削除", "Delete To-Do"); }
+    QString stepReorderTodos() const { return pick("ToDoの並べ替え", "Reorder To-Dos"); }
+    QString stepAddCard() const { return pick("付箋の追加", "Add Card"); }
+    QString stepEditCard() const { return pick("付箋の編集", "Edit Card"); }
+    QString stepMoveCard() const { return pick("付箋の移動", "Move Card"); }
+    QString stepResizeCard() const { return pick("付箋の大きさの変更", "Resize Card"); }
+    QString stepRecolourCard() const { return pick("付箋の色の変更", "Change Card Colour"); }
+    QString stepBringCardForward() const { return pick("付箋を前面へ", "Bring Card Forward"); }
+    QString stepDeleteCard() const { return pick("付箋の削除", "Delete Card"); }
+    QString stepRestoreVersion() const { return pick("以前のバージョンに戻す", "Restore Version"); }
+    QString stepOther() const { return pick("ページの変更", "Change"); }
+    // The bar after a deletion, with the action that brings the item back.
+    QString deletedItem(const QString& title) const {
+        return title.isEmpty() ? pick("削除しました", "Deleted")
+                               : pick("「", "Deleted “") + title + pick("」を削除しました", "”");
+    }
+    QString shortcutUndo() const { return pick("ページの変更を元に戻す", "Undo a change of the page"); }
+    QString shortcutRedo() const { return pick("元に戻した変更をやり直す", "Redo a change taken back"); }
+
     // ---- Shared dialogs and message bars ----
     QString cancel() const { return pick("キャンセル", "Cancel"); }
     QString save() const { return pick("保存", "Save"); }

@@ -67,7 +67,8 @@ DayPage DayEditor::editedPage(DayPage::Changes changes) const {
     return state_.currentDay.copyWith(changes);
 }
 
-QCoro::Task<void> DayEditor::persistAndQueueSync(DayPage page) {
+QCoro::Task<void> DayEditor::persistAndQueueSync(DayPage page, Report reporting) {
+    if (reporting == Report::edit) report(state_.currentDay, page);
     ++editRevision_;
     notesTimer_.stop();
     notesDirty_ = false;
@@ -230,7 +231,9 @@ QCoro::Task<void> DayEditor::updateCardSize(QString id, int gridWidth, int gridH
 void DayEditor::updateNotes(const QString& text) {
     if (!alive()) return;
     ++editRevision_;
+    const DayPage before = state_.currentDay;
     update({.currentDay = editedPage({.notes = text}), .syncStatus = SyncStatus::hasPending});
+    report(before, state_.currentDay);
     notesDirty_ = true;
     notesTimer_.start(kNotesDebounceMs);
 }
@@ -240,7 +243,8 @@ QCoro::Task<void> DayEditor::flushPendingNotes() {
     if (!notesDirty_) co_return;
     notesDirty_ = false;
     const DayPage page = state_.currentDay;
-    co_await persistAndQueueSync(page);
+    // Reported keystroke by keystroke as it was typed.
+    co_await persistAndQueueSync(page, Report::none);
 }
 
 // ---- Days and notebooks ------------------------------------------------------------------
@@ -352,7 +356,7 @@ QCoro::Task<void> DayEditor::takeMergedPage(QString dayKey, DayPage queued, DayP
     }
     // Edited since it was queued: those edits go on top of the merge.
     const PageMergeResult rebased = mergeDayPages(queued, state_.currentDay, merged, clock_(), separatorLine);
-    auto writing = persistAndQueueSync(rebased.page);
+    auto writing = persistAndQueueSync(rebased.page, Report::none);
     co_await writing;
 }
 
@@ -362,17 +366,70 @@ void DayEditor::showWrittenPage(DayPage page) {
         ++editRevision_;
         notesTimer_.stop();
         notesDirty_ = false;
+        const DayPage before = state_.currentDay;
         update({.currentDay = std::move(page), .syncStatus = SyncStatus::hasPending});
+        report(before, state_.currentDay, true);
     }
     scheduleSync();
 }
 
-QCoro::Task<bool> DayEditor::writeOtherDay(DayPage page) {
+QCoro::Task<bool> DayEditor::writeOtherDay(DayPage page, std::optional<DayPage> before) {
     if (!alive()) co_return false;
+    if (before) report(*before, page);
     QPointer self(this);
     auto writing = writeEdit(database_.bindCurrent(), std::move(page));
     const bool written = co_await writing;
     if (!self || !alive()) co_return written;
     if (written) scheduleSync();
     co_return written;
+}
+
+// ---- Undo and redo -----------------------------------------------------------------------
+
+void DayEditor::report(DayPage before, DayPage after, bool restored) {
+    if (sameContent(before, after)) return;
+    if (stepDepth_ == 0) {
+        Q_EMIT pagesEdited({PageChange{std::move(before), std::move(after)}}, restored);
+        return;
+    }
+    // A page edited twice in one step: from its first state to its last.
+    for (PageChange& change : stepChanges_) {
+        if (change.after.date == after.date) {
+            change.after = std::move(after);
+            return;
+        }
+    }
+    stepChanges_.push_back({std::move(before), std::move(after)});
+}
+
+DayEditor::Step::Step(DayEditor& editor) : editor_(&editor) { ++editor.stepDepth_; }
+
+DayEditor::Step::~Step() {
+    if (!editor_ || --editor_->stepDepth_ > 0) return;
+    QList<PageChange> changes = std::exchange(editor_->stepChanges_, {});
+    changes.removeIf([](const PageChange& c) { return sameContent(c.before, c.after); });
+    if (!changes.isEmpty() && editor_->alive()) Q_EMIT editor_->pagesEdited(changes, false);
+}
+
+QCoro::Task<bool> DayEditor::writeUndoneStep(DayPage page) {
+    if (!alive()) co_return false;
+    page.updatedAt = clock_();
+    if (!state_.isLoading && page.date == state_.currentDay.date) {
+        QPointer self(this);
+        auto writing = persistAndQueueSync(page, Report::none);
+        co_await writing;
+        co_return self && !unsaved_->page(database_.currentDbName(), page.date);
+    }
+    Q_EMIT otherDayWritten(page);
+    auto writing = writeOtherDay(page);
+    co_return co_await writing;
+}
+
+QCoro::Task<DayPage> DayEditor::pageNow(QString dayKey) {
+    // A copy: the task's result is moved from what co_return names.
+    if (!state_.isLoading && state_.currentDay.date == dayKey) co_return DayPage(state_.currentDay);
+    if (auto kept = unsaved_->page(database_.currentDbName(), dayKey)) co_return *kept;
+    auto reading = database_.getDay(dayKey);
+    const std::optional<DayPage> stored = co_await reading;
+    co_return stored.value_or(DayPage::empty(dayKey));
 }

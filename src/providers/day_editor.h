@@ -1,10 +1,12 @@
 #pragma once
 
+#include "models/page_edit.h"
 #include "providers/clock.h"
 #include "providers/day_page_state.h"
 #include "providers/detached_tasks.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -84,10 +86,31 @@ public:
     // An edit of a day other than the shown one (the week view's): written and queued through
     // the same path as the shown page's edits (a failed write is kept in memory, shown as the
     // save error and written again), then a sync is scheduled. Returns whether it was written.
-    QCoro::Task<bool> writeOtherDay(DayPage page);
+    // Given the page it replaces, it is reported as an edit (pagesEdited).
+    QCoro::Task<bool> writeOtherDay(DayPage page, std::optional<DayPage> before = std::nullopt);
     // A page already written and queued by the store (a version brought back from the page
     // history): shown when it is the shown day's, and sent with the next sync in any case.
     void showWrittenPage(DayPage page);
+
+    // ---- Undo and redo ----
+    // Edits made while a Step is held are reported as one, when the last Step held ends
+    // (a card moved to another day: an edit of each page).
+    class Step {
+    public:
+        explicit Step(DayEditor& editor);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        QPointer<DayEditor> editor_;
+    };
+    // A page an undo or redo brings back: written and queued like an edit (the shown day's is
+    // shown at once, another day's announced by otherDayWritten), but not reported as one.
+    QCoro::Task<bool> writeUndoneStep(DayPage page);
+    // The page of a day as it stands now: the shown one, one held in memory, or the stored one
+    // (empty when there is none).
+    QCoro::Task<DayPage> pageNow(QString dayKey);
 
     // Shows the page of the local calendar date of `date`.
     QCoro::Task<void> changeDate(DateTime date, bool retryOnNetworkError = false);
@@ -125,9 +148,17 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // The user changed pages: each as it was and as it is now (typed notes with every
+    // keystroke). `restored`: a version brought back from the page history. Merges with
+    // another computer's page and the writes of undo and redo are not reported.
+    void pagesEdited(const QList<PageChange>& changes, bool restored);
+    // A page of a day other than the shown one was written by undo or redo.
+    void otherDayWritten(const DayPage& page);
 
 private:
-    QCoro::Task<void> persistAndQueueSync(DayPage page);
+    enum class Report { edit, none };
+    QCoro::Task<void> persistAndQueueSync(DayPage page, Report report = Report::edit);
+    void report(DayPage before, DayPage after, bool restored = false);
     // Writes an edit's page into the bound notebook; a failure keeps the page in memory and
     // shows why (saveError), instead of ending the caller. Returns whether it was written.
     QCoro::Task<bool> writeEdit(DatabaseBinding binding, DayPage page);
@@ -149,6 +180,8 @@ private:
     int session_ = 0;
     bool disposed_ = false;
     int writing_ = 0;  // edits whose store write is running
+    int stepDepth_ = 0;
+    QList<PageChange> stepChanges_;
     DetachedTasks tasks_;
     std::unique_ptr<UnsavedEdits> unsaved_;
 };

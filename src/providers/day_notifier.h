@@ -47,7 +47,9 @@ public:
     // The shown day's page replaced by one the store has written and queued (a version
     // brought back from the history).
     void showWrittenPage(DayPage page) { editor_->showWrittenPage(std::move(page)); }
-    QCoro::Task<bool> writeOtherDay(DayPage page) { return editor_->writeOtherDay(std::move(page)); }
+    QCoro::Task<bool> writeOtherDay(DayPage page, std::optional<DayPage> before = std::nullopt) {
+        return editor_->writeOtherDay(std::move(page), std::move(before));
+    }
     QCoro::Task<void> addTimelineEntry(TimelineEntry entry) { return editor_->addTimelineEntry(std::move(entry)); }
     QCoro::Task<void> updateTimelineEntry(TimelineEntry entry) { return editor_->updateTimelineEntry(std::move(entry)); }
     QCoro::Task<void> deleteTimelineEntry(QString id) { return editor_->deleteTimelineEntry(id); }

@@ -1,6 +1,7 @@
 #include "providers/provider_scope.h"
 
 #include "providers/day_notifier.h"
+#include "providers/day_undo.h"
 #include "providers/desktop_notifier.h"
 #include "providers/notebook_data.h"
 #include "providers/notebook_rekey.h"
@@ -53,6 +54,7 @@ ProviderScope::~ProviderScope() {
     rekey_.reset();
     week_.reset();
     search_.reset();
+    dayUndo_.reset();
     day_.reset();
     clients_.reset();
 }
@@ -82,7 +84,7 @@ QCoro::Task<void> ProviderScope::settle() {
         QTimer tick;
         tick.setSingleShot(true);
         // Edits of the week view are writes of the day controller too.
-        const auto pending = [this] { return day_->pendingWork(); };
+        const auto pending = [this] { return day_->pendingWork() + dayUndo_->pendingWork(); };
         while (pending() > 0 && clock.elapsed() < kShutdownGraceMs) {
             cutRequestsShort();
             tick.start(kSettlePollMs);
@@ -141,8 +143,19 @@ std::shared_ptr<SyncService> ProviderScope::sync() { return syncClients().sync()
 DayNotifier& ProviderScope::day() {
     if (!day_) {
         day_ = std::make_unique<DayNotifier>(settings(), database(), syncClients(), sharedEncryption(), systemClock());
+        // Every edit from the first one on is a step that can be taken back.
+        auto separator = [this](const DateTime& otherPageTime) {
+            const std::shared_ptr<SyncService> service = sync();
+            return service ? service->notesSeparator()(otherPageTime) : QString();
+        };
+        dayUndo_ = std::make_unique<DayUndo>(day_->editor(), settings(), separator);
     }
     return *day_;
+}
+
+DayUndo& ProviderScope::dayUndo() {
+    day();
+    return *dayUndo_;
 }
 
 NotebookRekey& ProviderScope::rekey() {

@@ -15,6 +15,7 @@ class ApiService;
 class CredentialStore;
 class DatabaseService;
 class DayNotifier;
+class DayUndo;
 class DesktopNotifier;
 class EncryptionService;
 class NotebookData;
@@ -85,6 +86,8 @@ public:
     std::shared_ptr<SyncService> sync();
     SyncClients& syncClients();
     DayNotifier& day();
+    // The undo history of the pages the day controller edits (made with it).
+    DayUndo& dayUndo();
     SearchNotifier& search();
     // The pages of the week the week view shows.
     WeekNotifier& week();
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<DatabaseService> database_;
     std::unique_ptr<SyncClients> clients_;
     std::unique_ptr<DayNotifier> day_;
+    std::unique_ptr<DayUndo> dayUndo_;  // goes before the day controller it follows
     std::unique_ptr<SearchNotifier> search_;  // goes before the store it reads
     std::unique_ptr<WeekNotifier> week_;      // goes before the store and the day controller it uses
     std::unique_ptr<NotebookRekey> rekey_;    // goes before the controllers it drives

@@ -38,6 +38,8 @@ WeekNotifier::WeekNotifier(SettingsNotifier& settings, DatabaseService& store, D
                    [this](bool) {
                        if (!state_.firstDayKey.isEmpty()) showWeekOf(addDaysToKey(state_.firstDayKey, 3));
                    });
+    // Undo and redo write other days' pages too.
+    connect(&day_.editor(), &DayEditor::otherDayWritten, this, &WeekNotifier::showWritten);
 }
 
 WeekNotifier::~WeekNotifier() = default;
@@ -154,10 +156,7 @@ QCoro::Task<void> WeekNotifier::load(QString firstKey) {
     takeShownDay();
 }
 
-QCoro::Task<bool> WeekNotifier::writePage(DayPage page) {
-    QPointer self(this);
-    page.updatedAt = DateTime::nowLocal();
-    // The page as the week shows it at once.
+void WeekNotifier::showWritten(const DayPage& page) {
     WeekState next = state_;
     for (DayPage& day : next.days) {
         if (day.date == page.date) {
@@ -167,9 +166,16 @@ QCoro::Task<bool> WeekNotifier::writePage(DayPage page) {
         }
     }
     assign(std::move(next));
+}
+
+QCoro::Task<bool> WeekNotifier::writePage(DayPage page, DayPage before) {
+    QPointer self(this);
+    page.updatedAt = DateTime::nowLocal();
+    // The page as the week shows it at once.
+    showWritten(page);
     // Through the day controller's write path: queued, kept in memory when the write fails,
-    // and sent with the notebook's next sync.
-    auto writing = day_.writeOtherDay(page);
+    // and sent with the notebook's next sync; an edit that can be undone.
+    auto writing = day_.writeOtherDay(page, before);
     const bool written = co_await writing;
     if (!self) co_return false;
     if (!written) {
@@ -191,7 +197,7 @@ QCoro::Task<void> WeekNotifier::updateEntry(QString dayKey, TimelineEntry entry)
     DayPage page = *at;
     page.timelineEntries.removeIf([&](const TimelineEntry& e) { return e.id == entry.id; });
     page.timelineEntries.push_back(entry);
-    auto writing = writePage(page);
+    auto writing = writePage(page, *at);
     co_await writing;
 }
 
@@ -205,7 +211,7 @@ QCoro::Task<void> WeekNotifier::deleteEntry(QString dayKey, QString id) {
     if (at == state_.days.end()) co_return;
     DayPage page = *at;
     page.timelineEntries.removeIf([&](const TimelineEntry& e) { return e.id == id; });
-    auto writing = writePage(page);
+    auto writing = writePage(page, *at);
     co_await writing;
 }
 
@@ -229,7 +235,9 @@ QCoro::Task<void> WeekNotifier::moveEntry(QString fromKey, QString id, QString t
     const int days = daysBetween(fromKey, toKey);
     if (moved.start) moved.start = shiftedByDays(*moved.start, days);
     if (moved.end) moved.end = shiftedByDays(*moved.end, days);
-    // The card is added to its new day first, so that a failure never loses it.
+    // The card is added to its new day first, so that a failure never loses it. Both pages'
+    // edits are one step of the undo history.
+    const DayEditor::Step step(day_.editor());
     auto adding = updateEntry(toKey, moved);
     co_await adding;
     if (!self) co_return;

@@ -68,9 +68,11 @@ private:
     void takeShownDay();
     std::optional<DayPage> shownPage(const QString& dayKey) const;
     QCoro::Task<void> load(QString firstKey);
-    // Writes one edited page: through the day controller when it is the shown day, otherwise
-    // into the store and the queue. Returns whether it was written.
-    QCoro::Task<bool> writePage(DayPage page);
+    // Writes one edited page of another day than the shown one (`before`: the page it
+    // replaces) through the day controller. Returns whether it was written.
+    QCoro::Task<bool> writePage(DayPage page, DayPage before);
+    // A page of the week written: shown as it is now.
+    void showWritten(const DayPage& page);
 
     SettingsNotifier& settings_;
     DatabaseService& store_;

@@ -20,6 +20,7 @@
 #include "l10n/app_strings.h"
 #include "l10n/history_strings.h"
 #include "providers/day_notifier.h"
+#include "providers/day_undo.h"
 #include "providers/notebook_data.h"
 #include "providers/provider_scope.h"
 #include "providers/selection_watcher.h"
@@ -31,6 +32,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -73,7 +75,7 @@ QString noticeText(const DayNotice& notice) {
 }  // namespace
 
 DayScreen::DayScreen(ProviderScope& scope, QWidget* parent, int openingWidth)
-    : QWidget(parent), scope_(scope), day_(scope.day()), openingWidth_(openingWidth) {
+    : QWidget(parent), scope_(scope), day_(scope.day()), undo_(scope.dayUndo()), openingWidth_(openingWidth) {
     setObjectName(QStringLiteral("dayScreen"));
     // The page itself holds the focus at start, so that no control looks selected.
     setFocusPolicy(Qt::ClickFocus);
@@ -142,6 +144,7 @@ DayScreen::DayScreen(ProviderScope& scope, QWidget* parent, int openingWidth)
 
     buildHeader();
     buildShortcuts();
+    buildPageMenu();
     week_ = new WeekMode(*this, scope_, page, {dateBar_, bodyRow_});
     setHeaderAction(HeaderAction::weekToggle, week_->toggle());
     connect(dateBar_, &DateBar::previousDay, this, &DayScreen::showPreviousDay);
@@ -206,6 +209,7 @@ DayScreen::~DayScreen() {
     // The section views store what they hold as they go (notes flush on disposal), which
     // changes the page: the screen, half gone by then, no longer follows the notifiers.
     QObject::disconnect(&day_, nullptr, this, nullptr);
+    QObject::disconnect(&undo_, nullptr, this, nullptr);
     QObject::disconnect(&scope_.settings(), nullptr, this, nullptr);
     // Nor the focus moves of the fields going away (a focused field clears its focus as it
     // is destroyed), nor the scrolling of the body.
@@ -296,6 +300,9 @@ void DayScreen::buildShortcuts() {
     add(QKeySequence(kShortcuts), &DayScreen::showShortcuts);
     add(QKeySequence(kShortcutsAlt), &DayScreen::showShortcuts);
     add(QKeySequence(kHistory), &DayScreen::showHistory);
+    add(QKeySequence(kUndo), &DayScreen::undo);
+    add(QKeySequence(kRedo), &DayScreen::redo);
+    add(QKeySequence(kRedoAlt), &DayScreen::redo);
 }
 
 void DayScreen::showShortcuts() { ShortcutSheet::open(this); }
@@ -433,9 +440,13 @@ QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key, QWi
     case DaySectionType::notes:
         view = new NotesView(day_, parent);
         break;
-    case DaySectionType::todo:
-        view = new TodoListView(day_, scope_.settings(), parent);
+    case DaySectionType::todo: {
+        auto* todos = new TodoListView(day_, scope_.settings(), parent);
+        // Empty, the add field has nothing of its own to undo: the page's undo keys reach the page.
+        todos->addField()->installEventFilter(this);
+        view = todos;
         break;
+    }
     }
     view->setObjectName(key);
     view->setProperty("sectionKey", key);
@@ -581,11 +592,17 @@ void DayScreen::retranslate() {
     refreshButton_->setLabel(t.refreshLatest());
     emptyHint_->setText(t.emptyDayHint());
     historyButton_->setLabel(HistoryStrings::of().historyAction());
+    pageMenuButton_->setLabel(t.pageMenu());
+    updatePageMenu();
     dateBar_->retranslate();
     if (week_) week_->retranslate();
 }
 
 bool DayScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && passesUndoKeys(watched, static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
     // One line in the debug log when the started day page is first drawn (start-up figures
     // are measured against it).
     if (event->type() == QEvent::Paint && watched == column_ && !firstPaintReported_ && day_.isBootstrapped()) {

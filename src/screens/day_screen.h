@@ -4,7 +4,7 @@
 // the action row, the date bar, and the page's sections in the notebook's order.
 //
 // The action row keeps a fixed order: the week toggle, Today, refresh, history, print,
-// search, settings, sync indicator. Each action is placed with setHeaderAction(slot, widget):
+// search, settings, sync indicator, the page menu (undo and redo). Each action is placed with setHeaderAction(slot, widget):
 // the screen's own in buildHeader() (Today, refresh, the day's history sheet, the light), the
 // week toggle next to it by the week mode, those that open
 // something over it (print, search, settings) by whoever owns the navigation.
@@ -14,6 +14,7 @@
 // a column of their own on its right, in the notebook's order, each column scrolling alone.
 
 #include "models/notebook_profile.h"
+#include "models/page_edit.h"
 
 #include <QList>
 #include <QPointer>
@@ -27,10 +28,14 @@
 class DateBar;
 class DayBodyPosition;
 class DayNotifier;
+class DayUndo;
 class NotebookChip;
 class ProviderScope;
+class QAction;
 class QHBoxLayout;
+class QKeyEvent;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -43,8 +48,8 @@ class DayScreen : public QWidget {
     Q_OBJECT
 
 public:
-    enum class HeaderAction { weekToggle, today, refresh, history, print, search, settings, syncIndicator };
-    static constexpr int kHeaderActionCount = 8;
+    enum class HeaderAction { weekToggle, today, refresh, history, print, search, settings, syncIndicator, pageMenu };
+    static constexpr int kHeaderActionCount = 9;
     static constexpr int kTitleRowHeight = 56;
     static constexpr int kWideLayoutWidth = 1100;
 
@@ -95,6 +100,14 @@ public:
     QCoro::Task<void> openCard(QString notebookId, QString dayKey, QString cardId);
     // The sheet listing the keyboard shortcuts (F1, Ctrl+/).
     void showShortcuts();
+    // Takes back the latest change of the shown page, or does again the latest one taken back
+    // (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y, and the page menu).
+    void undo();
+    void redo();
+    // The page menu of the header (its Edit entries), and its entries.
+    QMenu* pageMenu() const { return pageMenu_; }
+    QAction* undoAction() const { return undoAction_; }
+    QAction* redoAction() const { return redoAction_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -105,6 +118,12 @@ protected:
 private:
     void buildHeader();
     void buildShortcuts();
+    void buildPageMenu();
+    void updatePageMenu();
+    // A deletion offers its undo in a short bar.
+    void offerUndo(const PageEditSummary& step, int serial);
+    // The undo keys pressed in an empty line field of the page are the page's.
+    bool passesUndoKeys(QObject* watched, const QKeyEvent* event) const;
     void updateHeader();
     // The bar that says why an edit could not be saved, with a retry; closed once it is saved.
     void showSaveError(const std::optional<QString>& why);
@@ -134,6 +153,7 @@ private:
 
     ProviderScope& scope_;
     DayNotifier& day_;
+    DayUndo& undo_;
     QWidget* header_;
     NotebookChip* chip_;
     QHBoxLayout* actionsRow_;
@@ -142,7 +162,13 @@ private:
     IconButton* refreshButton_ = nullptr;
     IconButton* historyButton_ = nullptr;
     SyncIndicator* syncIndicator_ = nullptr;
+    IconButton* pageMenuButton_ = nullptr;
+    QMenu* pageMenu_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     QPointer<MessageBar> saveErrorBar_;
+    QPointer<MessageBar> deletionBar_;
+    int deletionSerial_ = 0;
     DateBar* dateBar_;
     QScrollArea* body_;
     QPointer<QWidget> column_;

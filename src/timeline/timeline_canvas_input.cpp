@@ -202,6 +202,8 @@ std::optional<GridPlacement> TimelineCanvas::pendingRange() const {
 
 void TimelineCanvas::commitPlacement(const QString& id, const GridPlacement& stored, const GridPlacement& next,
                                      bool always, bool resized) {
+    // Its new size and place are one change of the card, to be taken back at once.
+    const DayEditor::Step step(day_.editor());
     // A card with times takes those of its new rows, in one change of the whole entry.
     const TimelineEntry* entry = entryById(id);
     if (entry && entry->start && next != stored) {

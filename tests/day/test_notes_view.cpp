@@ -4,6 +4,7 @@
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
 #include "providers/day_notifier.h"
+#include "providers/day_undo.h"
 #include "providers/provider_scope.h"
 #include "scope_fixture.h"
 #include "screens/day_screen.h"
@@ -250,9 +251,11 @@ private Q_SLOTS:
             QTest::keyClicks(field, QStringLiteral("next"));
             QCOMPARE(field->document()->blockCount(), int(load.notes.count(u'\n')) + 2);
             QVERIFY(lineHeightsKept());
-            for (int i = 0; i < 20 && field->document()->isUndoAvailable(); ++i)
-                QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            // Ctrl+Z in the field takes back the page's steps (the field keeps no history).
+            DayUndo& undo = f.scope().dayUndo();
             QVERIFY(!field->document()->isUndoAvailable());
+            for (int i = 0; i < 20 && undo.canUndo(); ++i) QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(!undo.canUndo());
             QCOMPARE(field->text(), load.notes);
             QVERIFY(lineHeightsKept());
             QCOMPARE(day.state().currentDay.notes, load.notes);
