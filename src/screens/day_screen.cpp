@@ -434,7 +434,7 @@ QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key, QWi
         view = new NotesView(day_, parent);
         break;
     case DaySectionType::todo:
-        view = new TodoListView(day_, scope_.settings(), parent);
+        view = new TodoListView(scope_, parent);
         break;
     }
     view->setObjectName(key);
