@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUuid>
 #include <qcoro/qcorofuture.h>
@@ -201,8 +202,13 @@ QCoro::Task<void> DayEditor::moveTodo(QString id, int index) {
 QString DayEditor::todayKey() const { return dateToKey(clock_()); }
 
 QCoro::Task<int> DayEditor::moveTodosToDay(QStringList ids, QString dayKey) {
-    if (!alive() || dayKey == state_.currentDay.date || !isDayKey(dayKey)) co_return 0;
+    // One move at a time: a second one would read the other day before the first has written it.
+    if (!alive() || moving_ || dayKey == state_.currentDay.date || !isDayKey(dayKey)) co_return 0;
     QPointer self(this);
+    moving_ = true;
+    const auto done = qScopeGuard([&] {
+        if (self) moving_ = false;
+    });
     const QString fromKey = state_.currentDay.date;
     const DatabaseBinding binding = database_.bindCurrent();
     const QString dbName = binding.dbName();

@@ -69,7 +69,8 @@ public:
     // each written and queued through the same path as any edit. A to-do whose id the other
     // day already holds gets a fresh one there. Returns how many moved once both pages are on
     // disk; 0 when nothing moved, when the shown day changed while the other page was read,
-    // or when a write failed (the page is then kept in memory like any failed edit).
+    // when a write failed (the page is then kept in memory like any failed edit), or while
+    // another move is still running.
     QCoro::Task<int> moveTodosToDay(QStringList ids, QString dayKey);
     // The local date of the editor's clock.
     QString todayKey() const;
@@ -161,6 +162,7 @@ private:
     int session_ = 0;
     bool disposed_ = false;
     int writing_ = 0;  // edits whose store write is running
+    bool moving_ = false;  // a move of to-dos to another day is running
     DetachedTasks tasks_;
     std::unique_ptr<UnsavedEdits> unsaved_;
 };

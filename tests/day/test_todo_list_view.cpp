@@ -107,7 +107,7 @@ private Q_SLOTS:
 
     void theLimitOf150WithCounterAndInputMethod() {
         ScopeFixture f;
-        DayNotifier& day = f.bootedDay();
+        f.bootedDay();
         TodoWindow w(f.scope());
         QLineEdit* field = w.view->addField();
         field->setFocus();

@@ -229,6 +229,16 @@ private Q_SLOTS:
         // The shown day itself is no other day: nothing moves.
         QCOMPARE(waitForTask(day.moveTodosToDay({"1"}, from)), 0);
         QCOMPARE(textsOf(day.state().currentDay.todos), QStringList{"stays"});
+
+        // A second move while one runs is refused: it would read the other day before the
+        // first has written it, and write it back without the first one's to-do.
+        waitForTask(day.addTodo(QStringLiteral("late"), CategoryType::private_));
+        const QString late = day.state().currentDay.todos.last().id;
+        auto first = day.moveTodosToDay({"1"}, to);
+        QCOMPARE(waitForTask(day.moveTodosToDay({late}, to)), 0);
+        QCOMPARE(waitForTask(std::move(first)), 1);
+        QCOMPARE(storedTexts(f.scope(), to), (QStringList{"there", "same id", "goes", "stays"}));
+        QCOMPARE(storedTexts(f.scope(), from), QStringList{"late"});
     }
 
     void unfinishedOnlyOfferedOnPastDays_data() {
