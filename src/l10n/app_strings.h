@@ -681,9 +681,7 @@ struct AppStrings {
     QString moveTodoToDay() const { return pick("別の日へ移動…", "Move to another day…"); }
     QString moveUnfinishedToToday() const { return pick("未完了のToDoを今日へ移動", "Move unfinished to-dos to today"); }
     QString shortcutMoveTodo() const { return pick("ToDoを上下に移動", "Move the to-do up / down"); }
-    QString shortcutTodoMenu() const {
-        return pick("ToDoのメニューを開く（別の日へ移動など）", "Open the to-do's menu (move to another day, …)");
-    }
+    QString shortcutTodoMenu() const { return pick("ToDoのメニューを開く", "Open the to-do's menu"); }
     // "3件のToDoを2027年1月4日 (月) へ移動しました" / "Moved 3 to-dos to Mon, Jan 4, 2027".
     QString movedTodos(int count, const QString& date) const;
     // "ドラッグ、または Alt+↑ / Alt+↓ で並べ替え" / "Drag, or Alt+Up / Alt+Down, to reorder".
