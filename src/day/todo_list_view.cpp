@@ -288,7 +288,12 @@ void TodoListView::chooseDayFor(const QString& id) {
     BottomSheet* sheet = JournalDatePickerSheet::open(this, scope_, shown, shown);
     connect(sheet, &BottomSheet::finished, this, [this, sheet, id] {
         const std::optional<QVariant> chosen = sheet->result();
-        if (chosen) runDetached(moveTodos({id}, chosen->toString()), "moveTodosToDay");
+        if (!chosen) return;
+        // The keyboard stays in the list, as after a delete: on the next to-do once this one left.
+        TodoRow* r = rows_.value(id);
+        QWidget* focused = QApplication::focusWidget();
+        QPointer<QWidget> next = r && focused && r->isAncestorOf(focused) ? focusAfterDeleting(id) : nullptr;
+        runDetached(moveTodos({id}, chosen->toString(), next), "moveTodosToDay");
     });
 }
 
@@ -298,7 +303,10 @@ void TodoListView::moveUnfinishedToToday() {
     for (const TodoItem& item : day_->state().currentDay.todos) {
         if (!item.done && !isEncrypted(item.text)) ids << item.id;
     }
-    if (!ids.isEmpty()) runDetached(moveTodos(ids, day_->todayKey()), "moveTodosToDay");
+    if (ids.isEmpty()) return;
+    // The button goes with them: the keyboard goes on to the add field.
+    QPointer<QWidget> next = moveUnfinished_->hasFocus() ? addField_ : nullptr;
+    runDetached(moveTodos(ids, day_->todayKey(), next), "moveTodosToDay");
 }
 
 void TodoListView::updateMoveUnfinished() {
@@ -312,13 +320,14 @@ void TodoListView::updateMoveUnfinished() {
     moveUnfinished_->setVisible(offered);
 }
 
-QCoro::Task<void> TodoListView::moveTodos(QStringList ids, QString dayKey) {
+QCoro::Task<void> TodoListView::moveTodos(QStringList ids, QString dayKey, QPointer<QWidget> focusAfter) {
     QPointer<TodoListView> self(this);
     QPointer<DayNotifier> day = day_;
     if (!day) co_return;
     auto moving = day->moveTodosToDay(ids, dayKey);
     const int moved = co_await moving;
     if (!self || moved == 0) co_return;
+    if (focusAfter && focusAfter->isVisible()) focusAfter->setFocus(Qt::OtherFocusReason);
     const AppStrings t = AppStrings::of();
     MessageBar::showMessage(this, t.movedTodos(moved, t.formatDate(calendarDateOfKey(dayKey))));
 }

@@ -71,7 +71,8 @@ private:
     void chooseDayFor(const QString& id);
     void moveUnfinishedToToday();
     void updateMoveUnfinished();
-    QCoro::Task<void> moveTodos(QStringList ids, QString dayKey);
+    // Moves them and says where they went; `focusAfter` then takes the keyboard, if given.
+    QCoro::Task<void> moveTodos(QStringList ids, QString dayKey, QPointer<QWidget> focusAfter);
     void retranslate();
 
     ProviderScope& scope_;

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -225,6 +226,8 @@ private Q_SLOTS:
         QTRY_VERIFY((bar = MessageBar::current(w.view.get())));
         QCOMPARE(bar->text(), t.movedTodos(1, t.formatDate(QDate(2030, 3, 20))));
         QCOMPARE(bar->text(), QStringLiteral("1件のToDoを2030年3月20日 (水)へ移動しました"));
+        // The keyboard stays in the list: on the add field after the last to-do.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.view->addField()));
 
         // The shown day itself is no other day: nothing moves.
         QCOMPARE(waitForTask(day.moveTodosToDay({"1"}, from)), 0);
@@ -281,12 +284,14 @@ private Q_SLOTS:
                                          todo("4", "open two", false, CategoryType::business)}));
         TodoWindow w(f.scope());
         QTRY_VERIFY(w.view->moveUnfinishedButton()->isVisible());
-        QTest::mouseClick(w.view->moveUnfinishedButton(), Qt::LeftButton);
+        w.view->moveUnfinishedButton()->setFocus();
+        QTest::keyClick(w.view->moveUnfinishedButton(), Qt::Key_Space);
 
         // The done one and the one locked by another key stay.
         QTRY_COMPARE(textsOf(day.state().currentDay.todos), (QStringList{"done one", locked}));
         QTRY_COMPARE(day.pendingWork(), 0);
         QVERIFY(!w.view->moveUnfinishedButton()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.view->addField()));
         QCOMPARE(storedTexts(f.scope(), past), (QStringList{"done one", locked}));
         QCOMPARE(storedTexts(f.scope(), today), (QStringList{"today's own", "open one", "open two"}));
         const QStringList queued = queuedKeys(f.scope());
