@@ -6,7 +6,12 @@
 // and is not offered on a delete-protected notebook; an item deleted from the keyboard hands
 // the focus to the next item (or to the field after the last).
 //
-//     auto* todos = new TodoListView(scope.day(), scope.settings());
+// Items are reordered by dragging a row up or down (a line shows where it will land) or with
+// Alt+Up / Alt+Down on its text (the focus stays on it). An item's menu moves it to a day
+// chosen on the month sheet; a day before today with unfinished items offers to move them
+// all to today. A message bar then says where they went.
+//
+//     auto* todos = new TodoListView(scope);
 
 #include "models/day_page.h"
 
@@ -14,11 +19,14 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class DayNotifier;
 class QAction;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class ProviderScope;
 class QVBoxLayout;
 class SettingsNotifier;
 class TodoRow;
@@ -29,11 +37,15 @@ class TodoListView : public QWidget {
 public:
     static constexpr int kMaxLength = 150;
 
-    TodoListView(DayNotifier& day, SettingsNotifier& settings, QWidget* parent = nullptr);
+    explicit TodoListView(ProviderScope& scope, QWidget* parent = nullptr);
 
     QLineEdit* addField() const { return addField_; }
     QAction* addAction() const { return addAction_; }
     QLabel* counter() const { return counter_; }
+    // Shown on a day before today that has unfinished items.
+    QPushButton* moveUnfinishedButton() const { return moveUnfinished_; }
+    // The line that shows where a dragged row will land (shown while one is dragged).
+    QWidget* dropIndicator() const { return dropIndicator_; }
     TodoRow* row(const QString& id) const { return rows_.value(id); }
     QList<TodoRow*> rows() const;
     // Marks the needle in the texts of the items that hold it (of that category, when one is
@@ -51,8 +63,19 @@ private:
     QWidget* focusAfterDeleting(const QString& id) const;
     void openEditor(const QString& id);
     void updateCounter();
+    // The gap (0 = before the first row, n = after the last) nearest a point of the screen.
+    int dropGap(QPoint globalPos) const;
+    void showDropIndicator(QPoint globalPos);
+    void dropRow(const QString& id, QPoint globalPos);
+    void moveByStep(const QString& id, int step);
+    void chooseDayFor(const QString& id);
+    void moveUnfinishedToToday();
+    void updateMoveUnfinished();
+    // Moves them and says where they went; `focusAfter` then takes the keyboard, if given.
+    QCoro::Task<void> moveTodos(QStringList ids, QString dayKey, QPointer<QWidget> focusAfter);
     void retranslate();
 
+    ProviderScope& scope_;
     QPointer<DayNotifier> day_;
     SettingsNotifier& settings_;
     QLabel* heading_;
@@ -61,4 +84,6 @@ private:
     QLineEdit* addField_;
     QAction* addAction_;
     QLabel* counter_;
+    QPushButton* moveUnfinished_;
+    QWidget* dropIndicator_;
 };

@@ -3,6 +3,7 @@
 #include "day/squircle_checkbox.h"
 #include "day/strike_through_text.h"
 #include "kit/app_icon.h"
+#include "kit/app_shortcuts.h"
 #include "kit/pill.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
@@ -10,6 +11,8 @@
 #include "models/day_page.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -65,12 +68,31 @@ TodoRow::TodoRow(const TodoItem& item, Options options, QWidget* parent)
     // and what screen readers offer on it.
     editAction_ = new QAction(this);
     deleteAction_ = new QAction(this);
+    moveUpAction_ = new QAction(this);
+    moveDownAction_ = new QAction(this);
+    moveToDayAction_ = new QAction(this);
+    // The keys work while the text has the focus, and the menu names them.
+    moveUpAction_->setShortcut(QKeySequence(app_shortcuts::kMoveTodoUp));
+    moveDownAction_->setShortcut(QKeySequence(app_shortcuts::kMoveTodoDown));
+    for (QAction* a : {moveUpAction_, moveDownAction_}) a->setShortcutContext(Qt::WidgetShortcut);
     text_->addAction(editAction_);
     text_->addAction(deleteAction_);
+    text_->addAction(moveUpAction_);
+    text_->addAction(moveDownAction_);
+    text_->addAction(moveToDayAction_);
     text_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(editAction_, &QAction::triggered, this, &TodoRow::requestEdit);
     connect(deleteAction_, &QAction::triggered, this, [this] {
         if (canSwipe()) Q_EMIT deleteRequested(item_.id);
+    });
+    connect(moveUpAction_, &QAction::triggered, this, [this] {
+        if (!locked_ && !first_) Q_EMIT moveRequested(item_.id, -1);
+    });
+    connect(moveDownAction_, &QAction::triggered, this, [this] {
+        if (!locked_ && !last_) Q_EMIT moveRequested(item_.id, 1);
+    });
+    connect(moveToDayAction_, &QAction::triggered, this, [this] {
+        if (!locked_) Q_EMIT moveToDayRequested(item_.id);
     });
     longPress_.setSingleShot(true);
     longPress_.setInterval(kLongPressMs);
@@ -114,6 +136,17 @@ void TodoRow::setOptions(Options options) {
 void TodoRow::updateActions() {
     editAction_->setVisible(!locked_ && !item_.done);
     deleteAction_->setVisible(canSwipe());
+    moveUpAction_->setVisible(!locked_);
+    moveDownAction_->setVisible(!locked_);
+    moveUpAction_->setEnabled(!first_);
+    moveDownAction_->setEnabled(!last_);
+    moveToDayAction_->setVisible(!locked_);
+}
+
+void TodoRow::setPlace(bool first, bool last) {
+    first_ = first;
+    last_ = last;
+    updateActions();
 }
 
 void TodoRow::retranslate() {
@@ -123,6 +156,11 @@ void TodoRow::retranslate() {
     checkbox_->setAccessibleName(shown);
     editAction_->setText(t.editTodoTitle());
     deleteAction_->setText(t.deleteTodoAction());
+    moveUpAction_->setText(t.moveTodoUp());
+    moveDownAction_->setText(t.moveTodoDown());
+    moveToDayAction_->setText(t.moveTodoToDay());
+    const QString keys = app_shortcuts::keysText({moveUpAction_->shortcut(), moveDownAction_->shortcut()});
+    text_->setToolTip(locked_ ? QString() : t.reorderTodoHint(keys));
     chip_->setText(item_.category == CategoryType::business ? t.business() : t.personal());
     chip_->setToolTip(t.toggleCategory());
     chip_->setAccessibleName(chip_->text() + QStringLiteral(" — ") + t.toggleCategory());
@@ -178,15 +216,22 @@ void TodoRow::mousePressEvent(QMouseEvent* event) {
 void TodoRow::mouseMoveEvent(QMouseEvent* event) {
     if (!pressAt_) return QWidget::mouseMoveEvent(event);
     const QPointF delta = event->position() - *pressAt_;
-    if (!swiping_ && (qAbs(delta.x()) > 8 || qAbs(delta.y()) > 8)) {
+    if (!swiping_ && !reordering_ && (qAbs(delta.x()) > 8 || qAbs(delta.y()) > 8)) {
         longPress_.stop();
         swiping_ = canSwipe() && qAbs(delta.x()) > qAbs(delta.y()) && delta.x() < 0;
-        if (!swiping_) {
+        reordering_ = !swiping_ && qAbs(delta.y()) >= qAbs(delta.x());
+        if (!swiping_ && !reordering_) {
             pressAt_.reset();
             return;
         }
+        if (reordering_) {
+            // The pointer leaves the row on its way: the row keeps it until it is let go.
+            grabMouse(Qt::ClosedHandCursor);
+        }
     }
-    if (swiping_) {
+    if (reordering_) {
+        Q_EMIT reorderDragged(item_.id, event->globalPosition().toPoint());
+    } else if (swiping_) {
         offset_ = qBound(0.0, -delta.x(), qreal(width()));
         placeContent();
     }
@@ -196,6 +241,12 @@ void TodoRow::mouseReleaseEvent(QMouseEvent* event) {
     longPress_.stop();
     if (!pressAt_) return QWidget::mouseReleaseEvent(event);
     pressAt_.reset();
+    if (reordering_) {
+        reordering_ = false;
+        releaseMouse();
+        Q_EMIT reorderDropped(item_.id, event->globalPosition().toPoint());
+        return;
+    }
     if (!swiping_) return;
     swiping_ = false;
     if (offset_ >= width() * kDeleteShare) {
@@ -225,6 +276,13 @@ bool TodoRow::eventFilter(QObject* watched, QEvent* event) {
         }
         if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && canSwipe()) {
             Q_EMIT deleteRequested(item_.id);
+            return true;
+        }
+        if (QKeyCombination(key->modifiers(), Qt::Key(key->key())) == app_shortcuts::kTodoMenuAlt) {
+            // The menu key opens the context menu by itself; Shift+F10 does the same here.
+            const QPoint at(8, text_->height() / 2);
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, text_->mapToGlobal(at));
+            QCoreApplication::sendEvent(text_, &menu);
             return true;
         }
         if (key->key() == Qt::Key_Space) {

@@ -51,6 +51,13 @@ public:
     // Edit and delete on the text's context menu and for screen readers; hidden when not offered.
     QAction* editAction() const { return editAction_; }
     QAction* deleteAction() const { return deleteAction_; }
+    QAction* moveUpAction() const { return moveUpAction_; }
+    QAction* moveDownAction() const { return moveDownAction_; }
+    QAction* moveToDayAction() const { return moveToDayAction_; }
+    // Whether the row is the list's first or last (it cannot move further that way).
+    void setPlace(bool first, bool last);
+    // Being dragged to a new place in the list.
+    bool isReordering() const { return reordering_; }
     QWidget* content() const { return content_; }
 
     void retranslate();
@@ -65,6 +72,12 @@ Q_SIGNALS:
     void categoryRequested(const QString& id, CategoryType category);
     void editRequested(const QString& id);
     void deleteRequested(const QString& id);
+    // One place up (-1) or down (+1).
+    void moveRequested(const QString& id, int step);
+    void moveToDayRequested(const QString& id);
+    // A drag to a new place: where the pointer is (global), and where it was let go.
+    void reorderDragged(const QString& id, QPoint globalPos);
+    void reorderDropped(const QString& id, QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -90,6 +103,12 @@ private:
     Pill* chip_;
     QAction* editAction_;
     QAction* deleteAction_;
+    QAction* moveUpAction_;
+    QAction* moveDownAction_;
+    QAction* moveToDayAction_;
+    bool first_ = false;
+    bool last_ = false;
+    bool reordering_ = false;
     qreal offset_ = 0;
     std::optional<QPointF> pressAt_;
     bool swiping_ = false;

@@ -32,6 +32,10 @@ inline constexpr QKeyCombination kPasteCard = Qt::CTRL | Qt::Key_V;
 inline constexpr QKeyCombination kDuplicateCard = Qt::CTRL | Qt::Key_D;
 inline constexpr QKeyCombination kCardMenu = Qt::Key_Menu;
 inline constexpr QKeyCombination kCardMenuAlt = Qt::SHIFT | Qt::Key_F10;
+// Keys on a to-do's text: one place up or down, and its context menu.
+inline constexpr QKeyCombination kMoveTodoUp = Qt::ALT | Qt::Key_Up;
+inline constexpr QKeyCombination kMoveTodoDown = Qt::ALT | Qt::Key_Down;
+inline constexpr QKeyCombination kTodoMenuAlt = Qt::SHIFT | Qt::Key_F10;
 inline constexpr QKeyCombination kShortcuts = Qt::Key_F1;
 inline constexpr QKeyCombination kShortcutsAlt = Qt::CTRL | Qt::Key_Slash;
 

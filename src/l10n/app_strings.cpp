@@ -155,3 +155,9 @@ QString AppStrings::weekCardName(const QString& time, const QString& title, QDat
     parts << title << formatDate(date);
     return parts.join(isJapanese ? QStringLiteral("、") : QStringLiteral(", "));
 }
+
+QString AppStrings::movedTodos(int count, const QString& date) const {
+    if (isJapanese) return QStringLiteral("%1件のToDoを%2へ移動しました").arg(count).arg(date);
+    return count == 1 ? QStringLiteral("Moved 1 to-do to %1").arg(date)
+                      : QStringLiteral("Moved %1 to-dos to %2").arg(count).arg(date);
+}

@@ -690,6 +690,7 @@ struct AppStrings {
     QString stepUntickTodo() const { return pick("ToDoを未完了に", "Mark To-Do Not Done"); }
     QString stepDeleteTodo() const { return pick("ToDoの削除", "Delete To-Do"); }
     QString stepReorderTodos() const { return pick("ToDoの並べ替え", "Reorder To-Dos"); }
+    QString stepMoveTodos() const { return pick("ToDoの別の日への移動", "Move To-Dos to Another Day"); }
     QString stepAddCard() const { return pick("付箋の追加", "Add Card"); }
     QString stepEditCard() const { return pick("付箋の編集", "Edit Card"); }
     QString stepMoveCard() const { return pick("付箋の移動", "Move Card"); }
@@ -706,6 +707,21 @@ struct AppStrings {
     }
     QString shortcutUndo() const { return pick("ページの変更を元に戻す", "Undo a change of the page"); }
     QString shortcutRedo() const { return pick("元に戻した変更をやり直す", "Redo a change taken back"); }
+
+    // ---- Moving to-dos ----
+    QString moveTodoUp() const { return pick("上へ移動", "Move up"); }
+    QString moveTodoDown() const { return pick("下へ移動", "Move down"); }
+    QString moveTodoToDay() const { return pick("別の日へ移動…", "Move to another day…"); }
+    QString moveUnfinishedToToday() const { return pick("未完了のToDoを今日へ移動", "Move unfinished to-dos to today"); }
+    QString shortcutMoveTodo() const { return pick("ToDoを上下に移動", "Move the to-do up / down"); }
+    QString shortcutTodoMenu() const { return pick("ToDoのメニューを開く", "Open the to-do's menu"); }
+    // "3件のToDoを2027年1月4日 (月) へ移動しました" / "Moved 3 to-dos to Mon, Jan 4, 2027".
+    QString movedTodos(int count, const QString& date) const;
+    // "ドラッグ、または Alt+↑ / Alt+↓ で並べ替え" / "Drag, or Alt+Up / Alt+Down, to reorder".
+    QString reorderTodoHint(const QString& keys) const {
+        return isJapanese ? QStringLiteral("ドラッグ、または %1 で並べ替え").arg(keys)
+                          : QStringLiteral("Drag, or %1, to reorder").arg(keys);
+    }
 
     // ---- Shared dialogs and message bars ----
     QString cancel() const { return pick("キャンセル", "Cancel"); }

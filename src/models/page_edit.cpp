@@ -93,6 +93,21 @@ PageEditSummary describePageEdits(const QList<PageChange>& changes) {
         });
         if (leftAnother) return {PageEditKind::moveCard, added.itemId, added.title};
     }
+    // To-dos taken off one page and added to another (they may have new ids there).
+    const auto lostTodos = [](const PageChange& c) {
+        return c.after.todos.size() < c.before.todos.size() &&
+               std::all_of(c.after.todos.begin(), c.after.todos.end(),
+                           [&](const TodoItem& t) { return findById(c.before.todos, t.id) != nullptr; });
+    };
+    const auto gainedTodos = [](const PageChange& c) {
+        return c.after.todos.size() > c.before.todos.size() &&
+               std::all_of(c.before.todos.begin(), c.before.todos.end(),
+                           [&](const TodoItem& t) { return findById(c.after.todos, t.id) != nullptr; });
+    };
+    if (changes.size() == 2 && ((lostTodos(changes[0]) && gainedTodos(changes[1])) ||
+                                (gainedTodos(changes[0]) && lostTodos(changes[1])))) {
+        return {PageEditKind::moveTodos, {}, {}};
+    }
     return each.first();
 }
 

@@ -22,6 +22,7 @@ enum class PageEditKind {
     untickTodo,
     deleteTodo,
     reorderTodos,
+    moveTodos,
     addCard,
     editCard,
     moveCard,
@@ -44,7 +45,8 @@ struct PageEditSummary {
 
 // The edit that turned `before` into `after`, read from what differs: a to-do or card found on
 // one side only, the one changed field of an item, the order, the notes. A card that left one
-// page and came onto another is a move.
+// page and came onto another is a move, and so are to-dos that left one page while another
+// page gained to-dos.
 PageEditSummary describePageEdit(const DayPage& before, const DayPage& after);
 PageEditSummary describePageEdits(const QList<PageChange>& changes);
 

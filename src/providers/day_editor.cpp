@@ -7,6 +7,8 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSet>
 #include <QUuid>
 #include <qcoro/qcorofuture.h>
 
@@ -185,6 +187,78 @@ QCoro::Task<void> DayEditor::deleteTodo(QString id) {
     auto todos = state_.currentDay.todos;
     todos.removeIf([&](const TodoItem& t) { return t.id == id; });
     return persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QCoro::Task<void> DayEditor::moveTodo(QString id, int index) {
+    auto todos = state_.currentDay.todos;
+    const auto from = std::find_if(todos.begin(), todos.end(), [&](const TodoItem& t) { return t.id == id; }) -
+                      todos.begin();
+    if (from >= todos.size()) return noWrite();
+    const qsizetype to = qBound(qsizetype(0), qsizetype(index), todos.size() - 1);
+    if (to == from) return noWrite();
+    todos.move(from, to);
+    return persistAndQueueSync(editedPage({.todos = todos}));
+}
+
+QString DayEditor::todayKey() const { return dateToKey(clock_()); }
+
+QCoro::Task<int> DayEditor::moveTodosToDay(QStringList ids, QString dayKey) {
+    // One move at a time: a second one would read the other day before the first has written it.
+    if (!alive() || moving_ || dayKey == state_.currentDay.date || !isDayKey(dayKey)) co_return 0;
+    QPointer self(this);
+    moving_ = true;
+    const auto done = qScopeGuard([&] {
+        if (self) moving_ = false;
+    });
+    const QString fromKey = state_.currentDay.date;
+    const DatabaseBinding binding = database_.bindCurrent();
+    const QString dbName = binding.dbName();
+    // The other day as it stands: an edit of it held in memory is newer than the store.
+    std::optional<DayPage> stored = unsaved_->page(dbName, dayKey);
+    if (!stored) {
+        auto reading = database_.getDayOf(dbName, dayKey);
+        stored = co_await reading;
+        if (!self || !alive()) co_return 0;
+    }
+    // The page left meanwhile (another day, another notebook): nothing moves.
+    if (state_.currentDay.date != fromKey || database_.currentDbName() != dbName) co_return 0;
+
+    // Taken from the page as it is now, so that edits made during the read are kept.
+    QList<TodoItem> moving;
+    QList<TodoItem> staying;
+    for (const TodoItem& t : state_.currentDay.todos) {
+        if (ids.contains(t.id) && !isEncrypted(t.text)) {
+            moving << t;
+        } else {
+            staying << t;
+        }
+    }
+    if (moving.isEmpty()) co_return 0;
+    DayPage other = stored ? *stored : DayPage::empty(dayKey);
+    if (!stored) other.notesCategory = settings_.state().defaultCategory;
+    QSet<QString> taken;
+    for (const TodoItem& t : other.todos) taken.insert(t.id);
+    for (TodoItem t : moving) {
+        if (taken.contains(t.id)) t.id = newUuid();
+        taken.insert(t.id);
+        other.todos.push_back(t);
+    }
+    other.updatedAt = clock_();
+
+    // The other day's write is given to the store first: the to-dos are never only in memory.
+    // Both pages' changes are one undo step.
+    auto step = std::make_unique<Step>(*this);
+    report(stored ? *stored : DayPage::empty(dayKey), other);
+    auto writingOther = writeEdit(binding, other);
+    auto writingShown = persistAndQueueSync(editedPage({.todos = staying}));
+    step.reset();
+    const bool otherWritten = co_await writingOther;
+    if (!self) co_return 0;
+    co_await writingShown;
+    if (!self || !alive()) co_return 0;
+    if (otherWritten) scheduleSync();
+    const bool shownWritten = !unsaved_->page(dbName, fromKey);
+    co_return otherWritten && shownWritten ? int(moving.size()) : 0;
 }
 
 QCoro::Task<void> DayEditor::addTimelineEntry(TimelineEntry entry) {

@@ -63,6 +63,19 @@ public:
     QCoro::Task<void> updateTodoText(QString id, QString text);
     QCoro::Task<void> updateTodoCategory(QString id, CategoryType category);
     QCoro::Task<void> deleteTodo(QString id);
+    // The to-do with that id goes to `index` of the list (kept within it); the others keep
+    // their order.
+    QCoro::Task<void> moveTodo(QString id, int index);
+    // The to-dos of the shown page with those ids (those locked by another key excepted) leave
+    // it and are appended, in their order, to the page of `dayKey`, as one edit of both pages:
+    // each written and queued through the same path as any edit. A to-do whose id the other
+    // day already holds gets a fresh one there. Returns how many moved once both pages are on
+    // disk; 0 when nothing moved, when the shown day changed while the other page was read,
+    // when a write failed (the page is then kept in memory like any failed edit), or while
+    // another move is still running.
+    QCoro::Task<int> moveTodosToDay(QStringList ids, QString dayKey);
+    // The local date of the editor's clock.
+    QString todayKey() const;
     QCoro::Task<void> addTimelineEntry(TimelineEntry entry);
     QCoro::Task<void> updateTimelineEntry(TimelineEntry entry);
     QCoro::Task<void> deleteTimelineEntry(QString id);
@@ -182,6 +195,7 @@ private:
     int writing_ = 0;  // edits whose store write is running
     int stepDepth_ = 0;
     QList<PageChange> stepChanges_;
+    bool moving_ = false;  // a move of to-dos to another day is running
     DetachedTasks tasks_;
     std::unique_ptr<UnsavedEdits> unsaved_;
 };

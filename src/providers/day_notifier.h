@@ -44,6 +44,11 @@ public:
         return editor_->updateTodoCategory(id, category);
     }
     QCoro::Task<void> deleteTodo(QString id) { return editor_->deleteTodo(id); }
+    QCoro::Task<void> moveTodo(QString id, int index) { return editor_->moveTodo(id, index); }
+    QCoro::Task<int> moveTodosToDay(QStringList ids, QString dayKey) {
+        return editor_->moveTodosToDay(std::move(ids), std::move(dayKey));
+    }
+    QString todayKey() const { return editor_->todayKey(); }
     // The shown day's page replaced by one the store has written and queued (a version
     // brought back from the history).
     void showWrittenPage(DayPage page) { editor_->showWrittenPage(std::move(page)); }

@@ -441,7 +441,7 @@ QWidget* DayScreen::makeSectionView(DaySectionType type, const QString& key, QWi
         view = new NotesView(day_, parent);
         break;
     case DaySectionType::todo: {
-        auto* todos = new TodoListView(day_, scope_.settings(), parent);
+        auto* todos = new TodoListView(scope_, parent);
         // Empty, the add field has nothing of its own to undo: the page's undo keys reach the page.
         todos->addField()->installEventFilter(this);
         view = todos;

@@ -36,6 +36,7 @@ QString stepName(const AppStrings& t, const PageEditSummary& step) {
     case PageEditKind::untickTodo: return t.stepUntickTodo();
     case PageEditKind::deleteTodo: return t.stepDeleteTodo();
     case PageEditKind::reorderTodos: return t.stepReorderTodos();
+    case PageEditKind::moveTodos: return t.stepMoveTodos();
     case PageEditKind::addCard: return t.stepAddCard();
     case PageEditKind::editCard: return t.stepEditCard();
     case PageEditKind::moveCard: return t.stepMoveCard();

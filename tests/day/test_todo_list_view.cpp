@@ -60,8 +60,8 @@ void dragLeft(TodoRow* row, int distance) {
 }
 
 struct TodoWindow {
-    TodoWindow(DayNotifier& day, SettingsNotifier& settings) {
-        view = std::make_unique<TodoListView>(day, settings);
+    explicit TodoWindow(ProviderScope& scope) {
+        view = std::make_unique<TodoListView>(scope);
         view->resize(700, 500);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -82,7 +82,7 @@ private Q_SLOTS:
         ScopeFixture f;
         DayNotifier& day = f.bootedDay();
         waitForTask(f.scope().settings().setDefaultCategory(CategoryType::business));
-        TodoWindow w(day, f.scope().settings());
+        TodoWindow w(f.scope());
         QLineEdit* field = w.view->addField();
         QCOMPARE(field->accessibleName(), AppStrings::of().addTodoHint());
         field->setFocus();
@@ -107,8 +107,8 @@ private Q_SLOTS:
 
     void theLimitOf150WithCounterAndInputMethod() {
         ScopeFixture f;
-        DayNotifier& day = f.bootedDay();
-        TodoWindow w(day, f.scope().settings());
+        f.bootedDay();
+        TodoWindow w(f.scope());
         QLineEdit* field = w.view->addField();
         field->setFocus();
         QTest::keyClicks(field, QString(134, u'x'));
@@ -152,7 +152,7 @@ private Q_SLOTS:
         DayNotifier& day = f.bootedDay();
         waitForTask(day.addTodo(QStringLiteral("one"), CategoryType::private_));
         waitForTask(day.addTodo(QStringLiteral("two"), CategoryType::private_));
-        TodoWindow w(day, f.scope().settings());
+        TodoWindow w(f.scope());
         TodoRow* first = w.row(0);
         QTest::mouseClick(first->checkbox(), Qt::LeftButton);
         QTRY_VERIFY(day.state().currentDay.todos.at(0).done);
@@ -174,7 +174,7 @@ private Q_SLOTS:
     void screenReaderAddsReadsAndTicks() {
         ScopeFixture f;
         DayNotifier& day = f.bootedDay();
-        TodoWindow w(day, f.scope().settings());
+        TodoWindow w(f.scope());
         QAction* add = w.view->addAction();
         QCOMPARE(add->toolTip(), AppStrings::of().addTodoHint());
         w.view->addField()->setText(QStringLiteral(" milk "));
@@ -231,7 +231,7 @@ private Q_SLOTS:
         DayNotifier& day = f.bootedDay();
         waitForTask(day.addTodo(QStringLiteral("done already"), CategoryType::private_));
         waitForTask(day.toggleTodo(day.state().currentDay.todos.first().id));
-        TodoWindow w(day, f.scope().settings());
+        TodoWindow w(f.scope());
         QVERIFY(w.row(0)->textView()->lineFraction() < 1.0);
         QTRY_COMPARE(w.row(0)->textView()->lineFraction(), 1.0);
     }
@@ -240,7 +240,7 @@ private Q_SLOTS:
         ScopeFixture f;
         DayNotifier& day = f.bootedDay();
         waitForTask(day.addTodo(QStringLiteral("report"), CategoryType::private_));
-        TodoWindow w(day, f.scope().settings());
+        TodoWindow w(f.scope());
         Pill* chip = w.row(0)->categoryChip();
         QCOMPARE(chip->text(), AppStrings::of().personal());
         QCOMPARE(chip->toolTip(), AppStrings::of().toggleCategory());
@@ -266,7 +266,7 @@ private Q_SLOTS:
         ScopeFixture f;
         DayNotifier& day = f.bootedDay();
         waitForTask(day.addTodo(QStringLiteral("old"), CategoryType::private_));
-        TodoWindow w(day, f.scope().settings());
+        TodoWindow w(f.scope());
         QTest::mouseDClick(w.row(0)->textView(), Qt::LeftButton);
         TodoEditDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog<TodoEditDialog>()));
@@ -288,7 +288,7 @@ private Q_SLOTS:
         ScopeFixture f;
         DayNotifier& day = f.bootedDay();
         waitForTask(day.addTodo(QStringLiteral("pressed"), CategoryType::private_));
-        TodoWindow w(day, f.scope().settings());
+        TodoWindow w(f.scope());
         QTest::mousePress(w.row(0)->textView(), Qt::LeftButton);
         QTRY_VERIFY(openDialog<TodoEditDialog>());
         QTest::mouseRelease(w.row(0)->textView(), Qt::LeftButton);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         DayNotifier& day = f.bootedDay();
         waitForTask(day.addTodo(QStringLiteral("keep"), CategoryType::private_));
         waitForTask(day.addTodo(QStringLiteral("remove"), CategoryType::private_));
-        TodoWindow w(day, f.scope().settings());
+        TodoWindow w(f.scope());
 
         // Refused: the row slides back and the item stays.
         dragLeft(w.row(0), 400);
@@ -353,7 +353,7 @@ private Q_SLOTS:
         waitForTask(day.changeDate(DateTime::local(2031, 1, 1)));
         waitForTask(day.changeDate(dayKeyToDate(page.date)));
         QCOMPARE(day.state().currentDay.todos.size(), 2);
-        TodoWindow w(day, f.scope().settings());
+        TodoWindow w(f.scope());
 
         dragLeft(w.row(0), 400);
         QTest::qWait(50);

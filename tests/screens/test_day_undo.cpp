@@ -6,6 +6,7 @@
 #include "day/page_history_sheet.h"
 #include "day/todo_list_view.h"
 #include "day/squircle_checkbox.h"
+#include "day/strike_through_text.h"
 #include "day/todo_row.h"
 #include "kit/bottom_sheet.h"
 #include "kit/limited_text_edit.h"
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QUndoStack>
 #include <memory>
 
 namespace {
@@ -149,6 +151,7 @@ private Q_SLOTS:
         QTest::newRow("to-do ticked") << "tickTodo" << "Undo Mark To-Do Done";
         QTest::newRow("to-do edited") << "editTodo" << "Undo Edit To-Do";
         QTest::newRow("to-do deleted") << "deleteTodo" << "Undo Delete To-Do";
+        QTest::newRow("to-dos reordered by their keys") << "reorderTodos" << "Undo Reorder To-Dos";
         QTest::newRow("card added") << "addCard" << "Undo Add Card";
         QTest::newRow("card edited") << "editCard" << "Undo Edit Card";
         QTest::newRow("card moved by its keys") << "moveCard" << "Undo Move Card";
@@ -191,6 +194,16 @@ private Q_SLOTS:
             waitForTask(t.day.updateTodoText(QStringLiteral("t1"), QStringLiteral("Oat milk")));
         } else if (edit == "deleteTodo") {
             waitForTask(t.day.deleteTodo(QStringLiteral("t1")));
+        } else if (edit == "reorderTodos") {
+            waitForTask(t.day.addTodo(QStringLiteral("Eggs"), CategoryType::private_));
+            t.settle();
+            t.undo.shownStack().clear();
+            before = t.stored();
+            QTRY_COMPARE(t.todos()->rows().size(), 2);
+            StrikeThroughText* text = t.todos()->rows().first()->textView();
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_Down, Qt::AltModifier);
+            QTRY_COMPARE(todoTexts(t.day.state().currentDay), QStringList({"Eggs", "Milk"}));
         } else if (edit == "addCard") {
             waitForTask(t.day.addTimelineEntry(card(QStringLiteral("c3"), QStringLiteral("Gym"), 0, 36)));
         } else if (edit == "editCard") {
@@ -464,6 +477,31 @@ private Q_SLOTS:
     }
 
     // A card dragged to another day in the week view is one step of both pages.
+    // To-dos moved to another day leave one page and join another: one step takes back both.
+    void toDosMovedToAnotherDayAreOneStep() {
+        ScopeFixture f;
+        const QString other = QStringLiteral("2025-06-20");
+        DayPage otherPage = DayPage::empty(other);
+        otherPage.todos = {TodoItem{.id = QStringLiteral("o1"), .text = QStringLiteral("Call")}};
+        UndoScreen t(f, {startPage(), otherPage});
+        QCOMPARE(waitForTask(t.day.moveTodosToDay({QStringLiteral("t1")}, other)), 1);
+        QCOMPARE(todoTexts(t.stored()), QStringList());
+        QCOMPARE(todoTexts(t.stored(other)), QStringList({"Call", "Milk"}));
+        QTRY_VERIFY(t.undo.canUndo());
+        QCOMPARE(t.screen->undoAction()->text().section(u'\t', 0, 0), QStringLiteral("Undo Move To-Dos to Another Day"));
+
+        t.pressUndo();
+        QCOMPARE(todoTexts(t.stored()), QStringList({"Milk"}));
+        QCOMPARE(todoTexts(t.stored(other)), QStringList({"Call"}));
+        QVERIFY(t.queued() && t.queued(other));
+        QCOMPARE(todoTexts(*t.queued(other)), QStringList({"Call"}));
+        QVERIFY(!t.undo.canUndo());
+
+        t.pressRedo();
+        QCOMPARE(todoTexts(t.stored()), QStringList());
+        QCOMPARE(todoTexts(t.stored(other)), QStringList({"Call", "Milk"}));
+    }
+
     void aCardMovedToAnotherDayInTheWeekIsOneStep() {
         ScopeFixture f;
         const QString thursday = QStringLiteral("2025-06-12");
