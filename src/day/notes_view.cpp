@@ -7,6 +7,7 @@
 #include "kit/smart_counter.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "models/day_page.h"
 #include "providers/day_notifier.h"
 #include "providers/selection_watcher.h"
@@ -40,11 +41,15 @@ NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(
     auto* headingRow = new QHBoxLayout;
     headingRow->setSpacing(6);
     auto* icon = new QLabel(this);
-    icon->setPixmap(appIcon(AppIcon::editNote, s.primary, 22).pixmap(22, 22));
+    ActiveAppearance::follow(icon, [icon] {
+        icon->setPixmap(appIcon(AppIcon::editNote, AppColorScheme::current().primary, 22).pixmap(22, 22));
+    });
     headingRow->addWidget(icon);
     heading_ = new QLabel(this);
     setScaledFont(heading_, 15, QFont::DemiBold);
-    heading_->setStyleSheet(QStringLiteral("color: %1;").arg(css(s.onSurface)));
+    ActiveAppearance::follow(heading_, [this] {
+        heading_->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppColorScheme::current().onSurface)));
+    });
     headingRow->addWidget(heading_);
     headingRow->addStretch();
     column->addLayout(headingRow);

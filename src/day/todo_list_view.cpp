@@ -13,6 +13,7 @@
 #include "kit/smart_counter.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "providers/day_notifier.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
@@ -37,7 +38,9 @@ TodoListView::TodoListView(DayNotifier& day, SettingsNotifier& settings, QWidget
     headingRow->setContentsMargins(16, 0, 16, 0);
     headingRow->setSpacing(6);
     auto* icon = new QLabel(this);
-    icon->setPixmap(appIcon(AppIcon::checklist, s.primary, 20).pixmap(20, 20));
+    ActiveAppearance::follow(icon, [icon] {
+        icon->setPixmap(appIcon(AppIcon::checklist, AppColorScheme::current().primary, 20).pixmap(20, 20));
+    });
     headingRow->addWidget(icon);
     heading_ = new QLabel(this);
     setScaledFont(heading_, 14, QFont::Bold);

@@ -94,6 +94,12 @@ void WindowPresenter::noteNormalFrame() {
     normalFrame_ = QRect(window_.pos(), window_.size());
 }
 
+std::optional<bool> WindowPresenter::desktopDark() const {
+    const auto light = platform_.readAppsUseLightTheme();
+    if (!light) return std::nullopt;
+    return *light == 0;
+}
+
 WindowRect WindowPresenter::startFrame() const { return fitIntoArea(start_, available_); }
 
 void WindowPresenter::present() {
@@ -171,7 +177,9 @@ void WindowPresenter::onFirstFrameShown() {
     // The desktop's colours, which may have to be asked for over its bus, and their changes.
     QPointer<WindowPresenter> self(this);
     platform_.watchColourChanges(handle_, [self] {
-        if (self) applyTitleBarTheme(self->platform_, self->handle_);
+        if (!self) return;
+        applyTitleBarTheme(self->platform_, self->handle_);
+        Q_EMIT self->desktopColoursChanged();
     });
     Q_EMIT firstFrameReady();
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class SettingsNotifier;
@@ -45,8 +46,14 @@ public:
     // True once the first frame is on screen and holding it back has been undone.
     bool firstFrameShown() const { return firstFrameShown_; }
 
+    // Whether the desktop uses dark colours, as the platform reads them now; none when it
+    // cannot tell.
+    std::optional<bool> desktopDark() const;
+
 Q_SIGNALS:
     void firstFrameReady();
+    // The desktop's colours have changed (desktopDark() may tell something new).
+    void desktopColoursChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
