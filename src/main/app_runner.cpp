@@ -126,10 +126,7 @@ int runApplication(int& argc, char** argv) {
         const QRect area = screen->availableGeometry();
         presenter.setAvailableArea({area.x(), area.y(), area.width(), area.height()});
     }
-    // "As the system" follows the desktop's colours as the platform reads them.
-    window.setSystemDark(presenter.desktopDark());
-    QObject::connect(&presenter, &WindowPresenter::desktopColoursChanged, &window,
-                     [&window, &presenter] { window.setSystemDark(presenter.desktopDark()); });
+    window.followDesktopColours(presenter);
     QObject::connect(&day, &DayNotifier::stateChanged, &presenter, &WindowPresenter::recheck);
     presenter.presentWhen(TodaysPageRead(day), kFirstPageWaitMs);
     // Neither the notebooks' keys nor the icon are needed for the first frame.

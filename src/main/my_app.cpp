@@ -5,6 +5,7 @@
 #include "main/app_locale.h"
 #include "main/app_runner.h"
 #include "main/navigator.h"
+#include "main/window_presenter.h"
 #include "providers/provider_scope.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
@@ -72,6 +73,12 @@ void MyApp::setSystemDark(std::optional<bool> dark) {
     if (dark == systemDark_) return;
     systemDark_ = dark;
     applyAppearance();
+}
+
+void MyApp::followDesktopColours(WindowPresenter& presenter) {
+    setSystemDark(presenter.desktopDark());
+    connect(&presenter, &WindowPresenter::desktopColoursChanged, this,
+            [this, &presenter] { setSystemDark(presenter.desktopDark()); });
 }
 
 void MyApp::applyAppearance() {

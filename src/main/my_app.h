@@ -10,6 +10,7 @@
 #include <optional>
 
 class Navigator;
+class WindowPresenter;
 class ProviderScope;
 class QTranslator;
 
@@ -39,6 +40,8 @@ public:
     // reports the desktop's colour scheme itself (Qt 6.5 and later), that report is followed
     // as well.
     void setSystemDark(std::optional<bool> dark);
+    // Takes the desktop's colours from the presenter's platform, now and at every change.
+    void followDesktopColours(WindowPresenter& presenter);
 
     // The locale every screen runs in (also QLocale's default).
     QLocale appLocale() const { return locale_; }
