@@ -25,9 +25,10 @@ JournalColors JournalColors::light() {
 
 JournalColors JournalColors::dark() {
     // The light colours' hues and chromas at dark tones: the lines at 22 and 17 over the page's
-    // 6, the accents at 70 and 75 so that they read on the dark page.
+    // 6; the red at 70 and the blue at 80 (the dark primary's tone), so that they read on the
+    // dark page and on the dark cards.
     return {QColor::fromRgba(0xFF353531), QColor::fromRgba(0xFF2A2A28), QColor::fromRgba(0xFFFF8982),
-            QColor::fromRgba(0xFF90BDEB)};
+            QColor::fromRgba(0xFF9ECBFA)};
 }
 
 JournalColors JournalColors::lerp(const JournalColors* other, double t) const {

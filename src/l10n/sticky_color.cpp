@@ -77,7 +77,9 @@ QColor darkCardTone(const QColor& color) {
         if (fromLab({kDarkCardTone, lab.a * scale, lab.b * scale}, rgb) || kept <= 0) break;
     }
     const auto channel = [](double v) { return std::clamp(fromLinear(std::clamp(v, 0.0, 1.0)), 0.0, 1.0); };
-    return QColor::fromRgbF(float(channel(rgb[0])), float(channel(rgb[1])), float(channel(rgb[2])), color.alphaF());
+    // In the 8 bits a channel is painted with.
+    return QColor::fromRgba(
+        QColor::fromRgbF(float(channel(rgb[0])), float(channel(rgb[1])), float(channel(rgb[2])), color.alphaF()).rgba());
 }
 
 QColor stickyCardFill(const QString& hex, Appearance appearance) {
