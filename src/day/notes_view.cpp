@@ -32,7 +32,6 @@ QColor withAlpha(QColor c, double opacity) {
 NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(&day) {
     setObjectName(QStringLiteral("notesView"));
     dayKey_ = day.state().currentDay.date;
-    const AppColorScheme s = AppColorScheme::current();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 4, 16, 4);
@@ -60,14 +59,17 @@ NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(
     field_->setMinLines(4);
     field_->setLineHeight(1.6);
     setScaledFont(field_, 14);
-    field_->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; border: 1px solid %2; border-radius: 10px; "
-                                         "padding: 6px 8px; color: %4; }"
-                                         "QTextEdit:focus { border: 1.5px solid %3; }")
-                              .arg(css(s.surfaceContainerLowest), css(withAlpha(s.divider, 0.6)), css(s.primary),
-                                   css(s.onSurface)));
-    QPalette palette = field_->palette();
-    palette.setColor(QPalette::PlaceholderText, withAlpha(s.outline, 0.7));
-    field_->setPalette(palette);
+    ActiveAppearance::follow(field_, [this] {
+        // The field is a panel on the page (white in light, as the lowest surface container).
+        const AppColorScheme s = AppColorScheme::current();
+        field_->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; border: 1px solid %2; border-radius: 10px; "
+                                             "padding: 6px 8px; color: %4; }"
+                                             "QTextEdit:focus { border: 1.5px solid %3; }")
+                                  .arg(css(s.panel), css(withAlpha(s.divider, 0.6)), css(s.primary), css(s.onSurface)));
+        QPalette palette = field_->palette();
+        palette.setColor(QPalette::PlaceholderText, withAlpha(s.outline, 0.7));
+        field_->setPalette(palette);
+    });
     heading_->setBuddy(field_);
     column->addWidget(field_);
 

@@ -60,6 +60,9 @@ TodoListView::TodoListView(DayNotifier& day, SettingsNotifier& settings, QWidget
     LengthLimitValidator::install(addField_, kMaxLength);  // applied to committed text, after composition
     // The add mark also adds what was typed, when clicked or pressed through a screen reader.
     addAction_ = addField_->addAction(appIcon(AppIcon::add, s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    ActiveAppearance::watch(addAction_, [this] {
+        addAction_->setIcon(appIcon(AppIcon::add, AppColorScheme::current().onSurfaceVariant, 20));
+    });
     connect(addAction_, &QAction::triggered, this, &TodoListView::submit);
     addField_->setMinimumHeight(40);
     fieldBox->addWidget(addField_);

@@ -104,8 +104,8 @@ SearchScreen::SearchScreen(ProviderScope& scope, QWidget* parent)
         searchIcon->setIcon(appIcon(AppIcon::search, now.onSurfaceVariant, 20));
         error_->setStyleSheet(QStringLiteral("color: %1;").arg(now.error.name()));
         empty_->setStyleSheet(QStringLiteral("color: %1;").arg(now.outline.name()));
-        styleChips();
     });
+    ActiveAppearance::watch(this, [this] { styleChips(); });
     resultArea_->addWidget(empty_);
     resultArea_->addWidget(results_);
     results_->setContentsMargins(0, 0, 0, 0);

@@ -103,6 +103,9 @@ private Q_SLOTS:
         QCOMPARE(window.homePage()->palette().color(QPalette::Text), AppColorScheme::dark().onSurface);
         // What views were given once (a style sheet, a picture) is given anew.
         QVERIFY(choice->styleSheet().contains(AppColorScheme::dark().onSurface.name()));
+        auto* notes = window.findChild<QWidget*>(QStringLiteral("notesField"));
+        QVERIFY(notes);
+        QVERIFY2(notes->styleSheet().contains(AppColorScheme::dark().panel.name().mid(1)), qPrintable(notes->styleSheet()));
         shown = shownBy(window, screen);
         QCOMPARE(shown.dateBar, AppColorScheme::dark().pageBackground);
         QVERIFY2(isDarkPixel(shown.grid), qPrintable(shown.grid.name()));
