@@ -79,6 +79,9 @@ void MyApp::followDesktopColours(WindowPresenter& presenter) {
     setSystemDark(presenter.desktopDark());
     connect(&presenter, &WindowPresenter::desktopColoursChanged, this,
             [this, &presenter] { setSystemDark(presenter.desktopDark()); });
+    // A dark window has a dark title bar; a light one's follows the desktop, as before.
+    presenter.setDarkWindow(ActiveAppearance::isDark());
+    ActiveAppearance::watch(&presenter, [&presenter] { presenter.setDarkWindow(ActiveAppearance::isDark()); });
 }
 
 void MyApp::applyAppearance() {

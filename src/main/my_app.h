@@ -40,7 +40,8 @@ public:
     // reports the desktop's colour scheme itself (Qt 6.5 and later), that report is followed
     // as well.
     void setSystemDark(std::optional<bool> dark);
-    // Takes the desktop's colours from the presenter's platform, now and at every change.
+    // Takes the desktop's colours from the presenter's platform, now and at every change, and
+    // gives the presenter the window's appearance for its title bar.
     void followDesktopColours(WindowPresenter& presenter);
 
     // The locale every screen runs in (also QLocale's default).

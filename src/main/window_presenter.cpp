@@ -100,6 +100,20 @@ std::optional<bool> WindowPresenter::desktopDark() const {
     return *light == 0;
 }
 
+void WindowPresenter::setDarkWindow(bool dark) {
+    if (dark == darkWindow_) return;
+    darkWindow_ = dark;
+    if (presented_) applyTitleBar();
+}
+
+void WindowPresenter::applyTitleBar() {
+    if (darkWindow_) {
+        platform_.setDarkTitleBar(handle_, true);
+        return;
+    }
+    applyTitleBarTheme(platform_, handle_);
+}
+
 WindowRect WindowPresenter::startFrame() const { return fitIntoArea(start_, available_); }
 
 void WindowPresenter::present() {
@@ -118,7 +132,7 @@ void WindowPresenter::present() {
 
     // What is known of the desktop's theme without asking anyone; the rest follows the first
     // frame (onFirstFrameShown).
-    applyTitleBarTheme(platform_, handle_);
+    applyTitleBar();
 
     // The first frame is drawn while the window is hidden; the platform keeps the window
     // from appearing without it.
@@ -178,7 +192,7 @@ void WindowPresenter::onFirstFrameShown() {
     QPointer<WindowPresenter> self(this);
     platform_.watchColourChanges(handle_, [self] {
         if (!self) return;
-        applyTitleBarTheme(self->platform_, self->handle_);
+        self->applyTitleBar();
         Q_EMIT self->desktopColoursChanged();
     });
     Q_EMIT firstFrameReady();

@@ -49,6 +49,9 @@ public:
     // Whether the desktop uses dark colours, as the platform reads them now; none when it
     // cannot tell.
     std::optional<bool> desktopDark() const;
+    // Keeps the title bar dark while the window is drawn dark; false gives it back to the
+    // desktop's theme.
+    void setDarkWindow(bool dark);
 
 Q_SIGNALS:
     void firstFrameReady();
@@ -60,6 +63,7 @@ protected:
 
 private:
     void onFirstFrameShown();
+    void applyTitleBar();
     void storeFrame();
     void noteNormalFrame();
 
@@ -77,6 +81,7 @@ private:
     bool holding_ = false;
     bool exposed_ = false;
     bool firstFrameShown_ = false;
+    bool darkWindow_ = false;
 };
 
 // The window services of the platform the application runs on; one that does nothing where
