@@ -12,6 +12,7 @@
 #include "providers/day_notifier.h"
 #include "providers/selection_watcher.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +67,7 @@ NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(
                                              "padding: 6px 8px; color: %4; }"
                                              "QTextEdit:focus { border: 1.5px solid %3; }")
                                   .arg(css(s.panel), css(withAlpha(s.divider, 0.6)), css(s.primary), css(s.onSurface)));
-        QPalette palette = field_->palette();
+        QPalette palette = QApplication::palette(field_);
         palette.setColor(QPalette::PlaceholderText, withAlpha(s.outline, 0.7));
         field_->setPalette(palette);
     });

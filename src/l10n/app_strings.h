@@ -469,7 +469,7 @@ struct AppStrings {
     QString appearance() const { return pick("外観", "Appearance"); }
     QString appearanceLight() const { return pick("ライト", "Light"); }
     QString appearanceDark() const { return pick("ダーク", "Dark"); }
-    QString appearanceSystem() const { return pick("システムに合わせる", "As the system"); }
+    QString appearanceSystem() const { return pick("端末の設定に従う", "Use device setting"); }
 
     QString refetchTitle() const { return pick("端末データをサーバーから再取得", "Re-fetch from server"); }
     QString refetchSubtitle() const {

@@ -92,12 +92,14 @@ void MyApp::applyAppearance() {
     case AppAppearance::light: break;
     }
     if (themeApplied_ && next == ActiveAppearance::get()) return;
+    // The application's palette and style sheet first: what the views then give themselves
+    // builds on them.
+    applyTheme(next);
     ActiveAppearance::set(next);
-    applyTheme();
 }
 
-void MyApp::applyTheme() {
-    theme_ = buildTheme(ActiveAppearance::get());
+void MyApp::applyTheme(Appearance appearance) {
+    theme_ = buildTheme(appearance);
     // One style everywhere, so that the palette and the style sheet look alike on every system.
     if (!themeApplied_) {
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);

@@ -57,7 +57,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void applyTheme();
+    void applyTheme(Appearance appearance);
     void applyAppearance();
     void applyLanguage(AppLanguage language);
     void applyTextScale(FontSizeScale scale);

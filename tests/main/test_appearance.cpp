@@ -89,7 +89,7 @@ private Q_SLOTS:
         auto* choice = child<SegmentedChoice>(screen, "appearanceChoice");
         QCOMPARE(choice->accessibleName(), QStringLiteral("外観"));
         QCOMPARE(choice->count(), 3);
-        QCOMPARE(choice->segment(2)->text(), QStringLiteral("システムに合わせる"));
+        QCOMPARE(choice->segment(2)->text(), QStringLiteral("端末の設定に従う"));
         QCOMPARE(choice->currentValue().toInt(), int(AppAppearance::light));
         Shown shown = shownBy(window, screen);
         QVERIFY(isLightPixel(shown.dateBar) && isLightPixel(shown.grid) && isLightPixel(shown.settings));
