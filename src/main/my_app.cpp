@@ -15,8 +15,8 @@
 #include <QDebug>
 #include <QEvent>
 #include <QLibraryInfo>
-#include <QStyleHints>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QTranslator>
 
 MyApp::MyApp(ProviderScope& scope, QWidget* parent) : QMainWindow(parent), scope_(scope) {
@@ -79,7 +79,7 @@ void MyApp::followDesktopColours(WindowPresenter& presenter) {
     setSystemDark(presenter.desktopDark());
     connect(&presenter, &WindowPresenter::desktopColoursChanged, this,
             [this, &presenter] { setSystemDark(presenter.desktopDark()); });
-    // A dark window has a dark title bar; a light one's follows the desktop, as before.
+    // A dark window has a dark title bar; a light one's follows the desktop.
     presenter.setDarkWindow(ActiveAppearance::isDark());
     ActiveAppearance::watch(&presenter, [&presenter] { presenter.setDarkWindow(ActiveAppearance::isDark()); });
 }
