@@ -89,6 +89,10 @@ private Q_SLOTS:
         const QColor fill = image.pixelColor((body.bottomRight() - QPointF(6, 6)).toPoint());
         QCOMPARE(fill, stickyCardFill(hex, appearance));
         if (appearance == Appearance::light) QCOMPARE(fill, resolveStickyColor(hex));  // light shows the colour itself
+        // In dark the card is a dark one on the dark page, not a pale patch glaring from it.
+        if (appearance == Appearance::dark) {
+            QVERIFY2(contrastRatio(fill, scheme.pageBackground) < 2, qPrintable(fill.name()));
+        }
 
         const QColor main = over(TimelineCardPainter::mainTextColor(fill), fill);
         const QColor secondary = over(TimelineCardPainter::secondaryTextColor(fill), fill);
