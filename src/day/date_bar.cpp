@@ -8,6 +8,7 @@
 #include "kit/scaled_font.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "models/holiday_law.h"
 
 #include <QDate>
@@ -82,8 +83,6 @@ std::optional<QColor> dateAccentColor(const QDate& date, const std::optional<QSt
 
 DateBar::DateBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dateBar"));
-    const AppColorScheme s = AppColorScheme::current();
-    const QColor navBackground = withAlpha(s.surfaceContainerHighest, 0.55);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
@@ -91,10 +90,13 @@ DateBar::DateBar(QWidget* parent) : QWidget(parent) {
 
     previous_ = new IconButton(AppIcon::chevronLeft, QString(), this);
     previous_->setObjectName(QStringLiteral("previousDay"));
-    previous_->setBackground(navBackground);
     next_ = new IconButton(AppIcon::chevronRight, QString(), this);
     next_->setObjectName(QStringLiteral("nextDay"));
-    next_->setBackground(navBackground);
+    ActiveAppearance::follow(this, [this] {
+        const QColor navBackground = withAlpha(AppColorScheme::current().surfaceContainerHighest, 0.55);
+        previous_->setBackground(navBackground);
+        next_->setBackground(navBackground);
+    });
 
     dateButton_ = new DateTapArea(this);
     dateButton_->setObjectName(QStringLiteral("pickDate"));
@@ -111,7 +113,6 @@ DateBar::DateBar(QWidget* parent) : QWidget(parent) {
     titleRow->addWidget(title_);
     todayPill_ = new Pill(QString(), dateButton_);
     todayPill_->setObjectName(QStringLiteral("todayPill"));
-    todayPill_->setColors(s.primary, withAlpha(s.primary, 0.12));
     todayPill_->setTextStyle(10, QFont::ExtraBold);
     todayPill_->setPadding(6, 1.5);
     todayPill_->setRadius(12);
@@ -119,15 +120,21 @@ DateBar::DateBar(QWidget* parent) : QWidget(parent) {
     titleRow->addWidget(todayPill_, 0, Qt::AlignVCenter);
     titleRow->addSpacing(2);
     auto* calendar = passiveLabel(dateButton_);
-    calendar->setPixmap(appIcon(AppIcon::calendarMonth, withAlpha(s.onSurface, 0.5), 16).pixmap(16, 16));
+    ActiveAppearance::follow(calendar, [this, calendar] {
+        const AppColorScheme s = AppColorScheme::current();
+        todayPill_->setColors(s.primary, withAlpha(s.primary, 0.12));
+        calendar->setPixmap(appIcon(AppIcon::calendarMonth, withAlpha(s.onSurface, 0.5), 16).pixmap(16, 16));
+    });
     titleRow->addWidget(calendar, 0, Qt::AlignVCenter);
     titleRow->addStretch();
     column->addLayout(titleRow);
 
     holiday_ = new Pill(QString(), dateButton_);
     holiday_->setObjectName(QStringLiteral("holidayBadge"));
-    const QColor red = JournalColors::current().accentRed;
-    holiday_->setColors(red, withAlpha(red, 0.12));
+    ActiveAppearance::follow(holiday_, [this] {
+        const QColor red = JournalColors::current().accentRed;
+        holiday_->setColors(red, withAlpha(red, 0.12));
+    });
     // The bundled typefaces have no flag emoji: the badge paints its flag itself.
     holiday_->setLeadingDrawing(
         [](QPainter& p, const QRectF& box, const QColor& ink) {
@@ -152,6 +159,8 @@ DateBar::DateBar(QWidget* parent) : QWidget(parent) {
     setTabOrder(previous_, dateButton_);
     setTabOrder(dateButton_, next_);
     setDay({});
+    // Without an accent the date is in the appearance's on-surface colour.
+    ActiveAppearance::watch(this, [this] { setDay(day_); });
 }
 
 void DateBar::setDay(const Day& day) {

@@ -8,11 +8,13 @@
 #include "kit/smart_counter.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "models/day_page.h"
 #include "models/page_edit.h"
 #include "providers/day_notifier.h"
 #include "providers/selection_watcher.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,7 +36,6 @@ QColor withAlpha(QColor c, double opacity) {
 NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(&day) {
     setObjectName(QStringLiteral("notesView"));
     dayKey_ = day.state().currentDay.date;
-    const AppColorScheme s = AppColorScheme::current();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 4, 16, 4);
@@ -43,11 +44,15 @@ NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(
     auto* headingRow = new QHBoxLayout;
     headingRow->setSpacing(6);
     auto* icon = new QLabel(this);
-    icon->setPixmap(appIcon(AppIcon::editNote, s.primary, 22).pixmap(22, 22));
+    ActiveAppearance::follow(icon, [icon] {
+        icon->setPixmap(appIcon(AppIcon::editNote, AppColorScheme::current().primary, 22).pixmap(22, 22));
+    });
     headingRow->addWidget(icon);
     heading_ = new QLabel(this);
     setScaledFont(heading_, 15, QFont::DemiBold);
-    heading_->setStyleSheet(QStringLiteral("color: %1;").arg(css(s.onSurface)));
+    ActiveAppearance::follow(heading_, [this] {
+        heading_->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppColorScheme::current().onSurface)));
+    });
     headingRow->addWidget(heading_);
     headingRow->addStretch();
     column->addLayout(headingRow);
@@ -58,14 +63,17 @@ NotesView::NotesView(DayNotifier& day, QWidget* parent) : QWidget(parent), day_(
     field_->setMinLines(4);
     field_->setLineHeight(1.6);
     setScaledFont(field_, 14);
-    field_->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; border: 1px solid %2; border-radius: 10px; "
-                                         "padding: 6px 8px; color: %4; }"
-                                         "QTextEdit:focus { border: 1.5px solid %3; }")
-                              .arg(css(s.surfaceContainerLowest), css(withAlpha(s.divider, 0.6)), css(s.primary),
-                                   css(s.onSurface)));
-    QPalette palette = field_->palette();
-    palette.setColor(QPalette::PlaceholderText, withAlpha(s.outline, 0.7));
-    field_->setPalette(palette);
+    ActiveAppearance::follow(field_, [this] {
+        // The field is a panel on the page (white in light, as the lowest surface container).
+        const AppColorScheme s = AppColorScheme::current();
+        field_->setStyleSheet(QStringLiteral("QTextEdit { background-color: %1; border: 1px solid %2; border-radius: 10px; "
+                                             "padding: 6px 8px; color: %4; }"
+                                             "QTextEdit:focus { border: 1.5px solid %3; }")
+                                  .arg(css(s.panel), css(withAlpha(s.divider, 0.6)), css(s.primary), css(s.onSurface)));
+        QPalette palette = QApplication::palette(field_);
+        palette.setColor(QPalette::PlaceholderText, withAlpha(s.outline, 0.7));
+        field_->setPalette(palette);
+    });
     heading_->setBuddy(field_);
     column->addWidget(field_);
     // The page has one history: the field keeps none of its own, and its undo and redo keys

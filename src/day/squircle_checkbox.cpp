@@ -2,6 +2,7 @@
 
 #include "kit/app_icon.h"
 #include "l10n/app_color_scheme.h"
+#include "l10n/appearance.h"
 
 #include <QPainter>
 
@@ -68,7 +69,9 @@ void SquircleCheckbox::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box.adjusted(0.8, 0.8, -0.8, -0.8), 7, 7);
     if (mark_ > 0) {
         p.setOpacity(mark_);
-        paintAppIcon(p, AppIcon::check, QRectF(box.center() - QPointF(7.5, 7.5), QSizeF(15, 15)), Qt::white);
+        // White on the light theme's deep accents, the dark theme's on-primary on its light ones.
+        const QColor mark = ActiveAppearance::isDark() ? AppColorScheme::current().onPrimary : QColor(Qt::white);
+        paintAppIcon(p, AppIcon::check, QRectF(box.center() - QPointF(7.5, 7.5), QSizeF(15, 15)), mark);
         p.setOpacity(1);
     }
     if (hasFocus()) {

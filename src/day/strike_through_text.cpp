@@ -85,7 +85,7 @@ QAccessibleInterface* strikeThroughTextAccessible(const QString& className, QObj
 
 }  // namespace
 
-StrikeThroughText::StrikeThroughText(QWidget* parent) : QWidget(parent), color_(AppColorScheme::current().onSurface) {
+StrikeThroughText::StrikeThroughText(QWidget* parent) : QWidget(parent) {
     [[maybe_unused]] static const bool accessible = [] {
         QAccessible::installFactory(strikeThroughTextAccessible);
         return true;
@@ -187,7 +187,7 @@ void StrikeThroughText::paintEvent(QPaintEvent*) {
     const QFontMetricsF fm(font);
     const QStringList lines = linesFor(width());
     const QRectF block = textBlock(width());
-    QColor ink = color_;
+    QColor ink = color_.value_or(AppColorScheme::current().onSurface);
     ink.setAlphaF(float(opacity_));
     p.setFont(font);
     p.setPen(ink);
@@ -207,7 +207,7 @@ void StrikeThroughText::paintEvent(QPaintEvent*) {
         y += fm.lineSpacing();
     }
     if (line_ > 0) {
-        QColor bar = color_;
+        QColor bar = color_.value_or(AppColorScheme::current().onSurface);
         bar.setAlphaF(0.55f);
         const qreal thickness = 1.3;
         p.fillRect(QRectF(block.left(), block.center().y() - thickness / 2, block.width() * line_, thickness), bar);

@@ -14,6 +14,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <optional>
+
 class StrikeThroughText : public QWidget {
     Q_OBJECT
 
@@ -55,7 +57,7 @@ private:
 
     QString text_;
     QString marked_;
-    QColor color_;
+    std::optional<QColor> color_;  // none: the on-surface colour of the active appearance
     bool done_ = false;
     qreal line_ = 0;
     qreal opacity_ = 0.92;

@@ -16,6 +16,7 @@
 #include "kit/smart_counter.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "models/day_key.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
@@ -45,7 +46,9 @@ TodoListView::TodoListView(ProviderScope& scope, QWidget* parent)
     headingRow->setContentsMargins(16, 0, 16, 0);
     headingRow->setSpacing(6);
     auto* icon = new QLabel(this);
-    icon->setPixmap(appIcon(AppIcon::checklist, s.primary, 20).pixmap(20, 20));
+    ActiveAppearance::follow(icon, [icon] {
+        icon->setPixmap(appIcon(AppIcon::checklist, AppColorScheme::current().primary, 20).pixmap(20, 20));
+    });
     headingRow->addWidget(icon);
     heading_ = new QLabel(this);
     setScaledFont(heading_, 14, QFont::Bold);
@@ -80,6 +83,9 @@ TodoListView::TodoListView(ProviderScope& scope, QWidget* parent)
     LengthLimitValidator::install(addField_, kMaxLength);  // applied to committed text, after composition
     // The add mark also adds what was typed, when clicked or pressed through a screen reader.
     addAction_ = addField_->addAction(appIcon(AppIcon::add, s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    ActiveAppearance::watch(addAction_, [this] {
+        addAction_->setIcon(appIcon(AppIcon::add, AppColorScheme::current().onSurfaceVariant, 20));
+    });
     connect(addAction_, &QAction::triggered, this, &TodoListView::submit);
     addField_->setMinimumHeight(40);
     fieldBox->addWidget(addField_);

@@ -7,6 +7,7 @@
 #include "kit/pill.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "l10n/journal_colors.h"
 #include "models/day_page.h"
 
@@ -109,6 +110,8 @@ TodoRow::TodoRow(const TodoItem& item, Options options, QWidget* parent)
 
     checkbox_->setDoneNow(item.done);
     setItem(item);
+    // The category's colour is the appearance's.
+    ActiveAppearance::watch(this, [this] { setItem(item_); });
     text_->setDone(item.done);  // a done item draws its line on first display
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/window_cover.h"
 #include "l10n/app_color_scheme.h"
+#include "l10n/appearance.h"
 #include "models/wakeup.h"
 
 #include <QApplication>
@@ -56,7 +57,6 @@ BottomSheet::BottomSheet(QWidget* anyWidgetInWindow) : QWidget(anyWidgetInWindow
     window_ = anyWidgetInWindow->window();
     setObjectName(QStringLiteral("bottomSheet"));
     setFocusPolicy(Qt::StrongFocus);
-    panelColor_ = AppColorScheme::current().pageBackground;
     auto* panel = new SheetPanel(this, [this](QMouseEvent* e, int phase) {
         const int y = int(e->globalPosition().y());
         if (phase == 0) {
@@ -77,8 +77,11 @@ BottomSheet::BottomSheet(QWidget* anyWidgetInWindow) : QWidget(anyWidgetInWindow
         }
         e->accept();
     });
-    panel->color = panelColor_;
     panel_ = panel;
+    ActiveAppearance::follow(this, [this, panel] {
+        panel->color = panelColor_.value_or(AppColorScheme::current().pageBackground);
+        panel->update();
+    });
     panelLayout_ = new QVBoxLayout(panel_);
     panelLayout_->setContentsMargins(0, kHandleArea, 0, 0);
     panelLayout_->setSpacing(0);

@@ -97,7 +97,7 @@ private:
     QWidget* content_ = nullptr;
     int maxWidth_ = kDefaultMaxWidth;
     qreal maxHeightFraction_ = 0.9;
-    QColor panelColor_;
+    std::optional<QColor> panelColor_;  // none: the page background of the active appearance
     qreal radius_ = 20;
     qreal offset_ = 0;  // how far the panel sits below its place (rise and drag)
     bool open_ = false;

@@ -143,6 +143,19 @@ void draw(QPainter& p, ExtraIcon icon, const QColor& color) {
         p.drawLine(QPointF(12, 5), QPointF(12, 19));
         p.drawPath(iconPolyline({{6, 13}, {12, 19}, {18, 13}}));
         break;
+    case ExtraIcon::contrast: {
+        p.drawEllipse(QRectF(3.5, 3.5, 17, 17));
+        QPainterPath half;
+        half.moveTo(12, 3.5);
+        half.arcTo(QRectF(3.5, 3.5, 17, 17), 90, -180);
+        half.closeSubpath();
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(half);
+        p.restore();
+        break;
+    }
     }
 }
 

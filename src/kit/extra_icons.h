@@ -31,6 +31,7 @@ enum class ExtraIcon {
     policy,
     arrowUp,
     arrowDown,
+    contrast,  // a circle, its right half filled: light and dark
 };
 
 void paintExtraIcon(QPainter& painter, ExtraIcon icon, const QRectF& box, const QColor& color);

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 IconButton::IconButton(AppIcon icon, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon), iconColor_(AppColorScheme::current().onSurface) {
+    : QAbstractButton(parent), icon_(icon) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setLabel(label);
@@ -99,7 +99,7 @@ void IconButton::paintEvent(QPaintEvent*) {
         return;
     }
 
-    QColor color = iconColor_;
+    QColor color = iconColor_.value_or(scheme.onSurface);
     if (!isEnabled()) color.setAlphaF(0.38f);
     const QRectF box(circle.center() - QPointF(iconSize_ / 2.0, iconSize_ / 2.0), QSizeF(iconSize_, iconSize_));
     if (painter_) painter_(p, box, color);

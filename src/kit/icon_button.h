@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 
 #include <functional>
+#include <optional>
 
 class IconButton : public QAbstractButton {
     Q_OBJECT
@@ -53,7 +54,7 @@ protected:
 private:
     AppIcon icon_;
     IconPainter painter_;
-    QColor iconColor_;
+    std::optional<QColor> iconColor_;  // none: the on-surface colour of the active appearance
     QColor background_;
     int diameter_ = kDiameter;
     int iconSize_ = kIconSize;

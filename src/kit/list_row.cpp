@@ -2,6 +2,7 @@
 
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
+#include "l10n/appearance.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -56,7 +57,7 @@ ListRow::ListRow(QWidget* parent) : QAbstractButton(parent) {
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     layout_->addLayout(texts, 1);
-    restyle();
+    ActiveAppearance::follow(this, [this] { restyle(); });
 }
 
 void ListRow::setLeadingIcon(IconPainter painter, int size) { setLeadingWidget(new RowIcon(std::move(painter), size, this)); }

@@ -3,6 +3,7 @@
 #include "kit/icon_button.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,27 +21,35 @@ MessageBar::MessageBar(QWidget* window, const QString& text, Options options)
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(text);
     setAccessibleDescription(text);
-    const AppColorScheme s = AppColorScheme::current();
-
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 8, 6);
     row->setSpacing(8);
     label_ = new QLabel(text, this);
     label_->setWordWrap(true);
     label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label_->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding: 8px 0px;")
-                              .arg(s.onInverseSurface.name()));
+    ActiveAppearance::follow(label_, [this] {
+        label_->setStyleSheet(QStringLiteral("color: %1; background: transparent; padding: 8px 0px;")
+                                  .arg(AppColorScheme::current().onInverseSurface.name()));
+    });
     row->addWidget(label_, 1);
 
     if (!options_.actionLabel.isEmpty()) {
         action_ = new QPushButton(options_.actionLabel, this);
         action_->setProperty("variant", QStringLiteral("text"));
         action_->setCursor(Qt::PointingHandCursor);
-        // The light primary tone reads on the dark bar.
-        action_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
-                                              "font-weight: 600; padding: 6px 10px; }"
-                                              "QPushButton:hover { background-color: rgba(255,255,255,24); }")
-                                   .arg(s.primaryContainer.name()));
+        // The inverse primary tone reads on the bar, which has the inverse surface colour.
+        ActiveAppearance::follow(action_, [this] {
+            const AppColorScheme scheme = AppColorScheme::current();
+            const QColor hover = scheme.onInverseSurface;
+            action_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; "
+                                                  "font-weight: 600; padding: 6px 10px; }"
+                                                  "QPushButton:hover { background-color: rgba(%2,%3,%4,24); }")
+                                       .arg(ActiveAppearance::isDark() ? scheme.onPrimaryContainer.name()
+                                                                       : scheme.primaryContainer.name())
+                                       .arg(hover.red())
+                                       .arg(hover.green())
+                                       .arg(hover.blue()));
+        });
         connect(action_, &QPushButton::clicked, this, [this] {
             auto action = options_.action;
             dismiss();
@@ -50,7 +59,7 @@ MessageBar::MessageBar(QWidget* window, const QString& text, Options options)
     }
     if (options_.sticky) {
         close_ = new IconButton(AppIcon::close, AppStrings::of().close(), this);
-        close_->setIconColor(s.onInverseSurface);
+        ActiveAppearance::follow(close_, [this] { close_->setIconColor(AppColorScheme::current().onInverseSurface); });
         close_->setIconPixelSize(18);
         close_->setDiameter(36);
         connect(close_, &QAbstractButton::clicked, this, &MessageBar::dismiss);

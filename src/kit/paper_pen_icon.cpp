@@ -36,17 +36,19 @@ void paintPaperPen(QPainter& painter, const QRectF& box, const QColor& color) {
 }
 
 PaperPenIcon::PaperPenIcon(int size, QWidget* parent)
-    : QWidget(parent), size_(size), color_(AppColorScheme::current().onSurface) {
+    : QWidget(parent), size_(size) {
     setFixedSize(size, size);
 }
 
 void PaperPenIcon::setColor(const QColor& color) {
-    if (color == color_) return;
+    if (color_ && color == *color_) return;
     color_ = color;
     update();
 }
 
+QColor PaperPenIcon::color() const { return color_.value_or(AppColorScheme::current().onSurface); }
+
 void PaperPenIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintPaperPen(p, QRectF(0, 0, size_, size_), color_);
+    paintPaperPen(p, QRectF(0, 0, size_, size_), color());
 }

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <optional>
+
 class QPainter;
 
 void paintPaperPen(QPainter& painter, const QRectF& box, const QColor& color);
@@ -20,7 +22,7 @@ public:
     explicit PaperPenIcon(int size = 22, QWidget* parent = nullptr);
     // Default: the theme's on-surface colour. Repaints only when the colour changes.
     void setColor(const QColor& color);
-    QColor color() const { return color_; }
+    QColor color() const;
     QSize sizeHint() const override { return {size_, size_}; }
 
 protected:
@@ -28,5 +30,5 @@ protected:
 
 private:
     int size_;
-    QColor color_;
+    std::optional<QColor> color_;  // none: the on-surface colour of the active appearance
 };

@@ -2,6 +2,7 @@
 
 #include "kit/app_icon.h"
 #include "l10n/app_color_scheme.h"
+#include "l10n/appearance.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -24,8 +25,9 @@ SegmentedChoice::SegmentedChoice(QWidget* parent) : QWidget(parent) {
         restyle();
         Q_EMIT valueChanged(values_.value(id));
     });
-    const AppColorScheme s = AppColorScheme::current();
-    setStyleSheet(QStringLiteral(R"(
+    ActiveAppearance::follow(this, [this] {
+        const AppColorScheme s = AppColorScheme::current();
+        setStyleSheet(QStringLiteral(R"(
 QPushButton[segment] { background-color: transparent; color: %1; border: 1px solid %2;
     border-radius: 0px; padding: 6px 14px; min-height: 26px; }
 QPushButton[segment]:hover { background-color: %5; }
@@ -35,8 +37,9 @@ QPushButton[segment="first"] { border-top-left-radius: 20px; border-bottom-left-
 QPushButton[segment="last"] { border-top-right-radius: 20px; border-bottom-right-radius: 20px; }
 QPushButton[segment="only"] { border-radius: 20px; }
 )")
-                      .arg(css(s.onSurface), css(s.outline), css(s.secondaryContainer), css(s.onSecondaryContainer),
-                           QStringLiteral("rgba(0,0,0,10)"), css(s.primary)));
+                          .arg(css(s.onSurface), css(s.outline), css(s.secondaryContainer), css(s.onSecondaryContainer),
+                               QStringLiteral("rgba(%1,%2,%3,10)").arg(s.onSurface.red()).arg(s.onSurface.green()).arg(s.onSurface.blue()), css(s.primary)));
+    });
 }
 
 int SegmentedChoice::addOption(const QVariant& value, const QString& label) {

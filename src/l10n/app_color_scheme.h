@@ -1,8 +1,9 @@
 #pragma once
 
-// The application's light colour scheme, derived once from the seed colour #2D4B3E (the
-// default notebook colour) by the tonal-spot rule of the Material 3 colour system, plus the
-// page background. Views that paint or style themselves take their colours from here.
+// The application's colour schemes, light and dark, derived once from the seed colour #2D4B3E
+// (the default notebook colour) by the tonal-spot rule of the Material 3 colour system, plus
+// the page background and the divider. Views that paint or style themselves take their
+// colours from current(), which follows the active appearance (l10n/appearance.h).
 
 #include <QtGui/QColor>
 
@@ -32,11 +33,16 @@ struct AppColorScheme {
     QColor onInverseSurface;
     QColor pageBackground;  // window, page and application-bar background
     QColor divider;         // dividers and the outline of text inputs
+    QColor panel;           // raised panels on the page: cards, dialogs, text inputs, the grid
 
     static constexpr quint32 kSeed = 0xFF2D4B3E;
 
-    // The scheme of the application's theme (light only).
+    // The scheme of the active appearance.
     static AppColorScheme current();
+    static AppColorScheme light();
+    // Same seed and rule in dark: tones 80 for the accents, 6 for the surface and so on; the
+    // page background and divider keep the hue and chroma of the light ones at tones 6 and 22.
+    static AppColorScheme dark();
 
     bool operator==(const AppColorScheme&) const = default;
 };

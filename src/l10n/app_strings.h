@@ -464,6 +464,13 @@ struct AppStrings {
     QString sizeSmall() const { return pick("小", "Small"); }
     QString sizeMedium() const { return pick("中", "Medium"); }
     QString sizeLarge() const { return pick("大", "Large"); }
+
+    // ---- Appearance ----
+    QString appearance() const { return pick("外観", "Appearance"); }
+    QString appearanceLight() const { return pick("ライト", "Light"); }
+    QString appearanceDark() const { return pick("ダーク", "Dark"); }
+    QString appearanceSystem() const { return pick("端末の設定に従う", "Use device setting"); }
+
     QString refetchTitle() const { return pick("端末データをサーバーから再取得", "Re-fetch from server"); }
     QString refetchSubtitle() const {
         return pick("サーバー上のデータは削除されません。端末内のデータを消去し、最新データで再取得します。",

@@ -11,8 +11,10 @@ struct JournalColors {
     QColor accentRed;     // Sundays and holidays, the holiday badge, the now line
     QColor accentBlue;    // Saturdays, the accent of business items
 
-    // The colours of the application's theme (there is one, light, theme).
+    // The colours of the active appearance (l10n/appearance.h).
     static JournalColors current();
+    static JournalColors light();
+    static JournalColors dark();
 
     // Component-wise interpolation towards `other` at fraction t (0 gives these colours,
     // 1 gives other's); without another set, these colours unchanged.

@@ -126,6 +126,7 @@ int runApplication(int& argc, char** argv) {
         const QRect area = screen->availableGeometry();
         presenter.setAvailableArea({area.x(), area.y(), area.width(), area.height()});
     }
+    window.followDesktopColours(presenter);
     QObject::connect(&day, &DayNotifier::stateChanged, &presenter, &WindowPresenter::recheck);
     presenter.presentWhen(TodaysPageRead(day), kFirstPageWaitMs);
     // Neither the notebooks' keys nor the icon are needed for the first frame.

@@ -5,6 +5,7 @@
 #include "main/app_locale.h"
 #include "main/app_runner.h"
 #include "main/navigator.h"
+#include "main/window_presenter.h"
 #include "providers/provider_scope.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
@@ -15,13 +16,25 @@
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QTranslator>
 
 MyApp::MyApp(ProviderScope& scope, QWidget* parent) : QMainWindow(parent), scope_(scope) {
     registerAppFonts();
-    applyTheme();
-
     SettingsNotifier& settings = scope_.settings();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    const auto fromHints = [this] {
+        const Qt::ColorScheme scheme = QGuiApplication::styleHints()->colorScheme();
+        if (scheme != Qt::ColorScheme::Unknown) setSystemDark(scheme == Qt::ColorScheme::Dark);
+    };
+    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, fromHints);
+    const Qt::ColorScheme hinted = QGuiApplication::styleHints()->colorScheme();
+    if (hinted != Qt::ColorScheme::Unknown) systemDark_ = hinted == Qt::ColorScheme::Dark;
+#endif
+    applyAppearance();
+    watchSelection(
+        &settings, this, [](const SettingsState& s) { return s.appearance; }, [this](AppAppearance) { applyAppearance(); });
+
     applyLanguage(settings.state().appLanguage);
     applyTextScale(settings.state().fontSizeScale);
     watchSelection(
@@ -56,10 +69,42 @@ void MyApp::changeEvent(QEvent* event) {
 
 void MyApp::retranslate() { setWindowTitle(AppStrings::of(locale_).appTitle()); }
 
-void MyApp::applyTheme() {
-    theme_ = buildTheme();
+void MyApp::setSystemDark(std::optional<bool> dark) {
+    if (dark == systemDark_) return;
+    systemDark_ = dark;
+    applyAppearance();
+}
+
+void MyApp::followDesktopColours(WindowPresenter& presenter) {
+    setSystemDark(presenter.desktopDark());
+    connect(&presenter, &WindowPresenter::desktopColoursChanged, this,
+            [this, &presenter] { setSystemDark(presenter.desktopDark()); });
+    // A dark window has a dark title bar; a light one's follows the desktop.
+    presenter.setDarkWindow(ActiveAppearance::isDark());
+    ActiveAppearance::watch(&presenter, [&presenter] { presenter.setDarkWindow(ActiveAppearance::isDark()); });
+}
+
+void MyApp::applyAppearance() {
+    Appearance next = Appearance::light;
+    switch (scope_.settings().state().appearance) {
+    case AppAppearance::dark: next = Appearance::dark; break;
+    case AppAppearance::system: next = systemDark_.value_or(false) ? Appearance::dark : Appearance::light; break;
+    case AppAppearance::light: break;
+    }
+    if (themeApplied_ && next == ActiveAppearance::get()) return;
+    // The application's palette and style sheet first: what the views then give themselves
+    // builds on them.
+    applyTheme(next);
+    ActiveAppearance::set(next);
+}
+
+void MyApp::applyTheme(Appearance appearance) {
+    theme_ = buildTheme(appearance);
     // One style everywhere, so that the palette and the style sheet look alike on every system.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    if (!themeApplied_) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    }
+    themeApplied_ = true;
     QApplication::setPalette(theme_.palette);
     qApp->setStyleSheet(theme_.styleSheet);
 }

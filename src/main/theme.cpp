@@ -17,11 +17,11 @@ QColor withAlpha(QColor c, double opacity) {
 
 QPalette buildPalette(const AppColorScheme& s) {
     QPalette p;
-    const QColor white(Qt::white);
+    const QColor panel = s.panel;
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(group, QPalette::Window, s.pageBackground);
         p.setColor(group, QPalette::WindowText, s.onSurface);
-        p.setColor(group, QPalette::Base, white);
+        p.setColor(group, QPalette::Base, panel);
         p.setColor(group, QPalette::AlternateBase, s.surfaceContainerLow);
         p.setColor(group, QPalette::Text, s.onSurface);
         p.setColor(group, QPalette::Button, s.surfaceContainerLow);
@@ -34,7 +34,7 @@ QPalette buildPalette(const AppColorScheme& s) {
         p.setColor(group, QPalette::PlaceholderText, s.onSurfaceVariant);
         p.setColor(group, QPalette::ToolTipBase, s.inverseSurface);
         p.setColor(group, QPalette::ToolTipText, s.onInverseSurface);
-        p.setColor(group, QPalette::Light, white);
+        p.setColor(group, QPalette::Light, panel);
         p.setColor(group, QPalette::Midlight, s.surfaceContainerHigh);
         p.setColor(group, QPalette::Mid, s.outlineVariant);
         p.setColor(group, QPalette::Dark, s.outline);
@@ -49,10 +49,10 @@ QPalette buildPalette(const AppColorScheme& s) {
 
 QString buildStyleSheet(const AppColorScheme& s) {
     const QString sheet = QStringLiteral(R"(
-QDialog, QMessageBox { background-color: white; }
-QMenu { background-color: white; color: %onSurface; }
+QDialog, QMessageBox { background-color: %panel; }
+QMenu { background-color: %panel; color: %onSurface; }
 *[role="appBar"] { background-color: %page; color: %onSurface; border: none; }
-*[role="card"] { background-color: white; border: none; border-radius: 12px; }
+*[role="card"] { background-color: %panel; border: none; border-radius: 12px; }
 *[role="chip"] { border: 1px solid %divider; border-radius: 20px; }
 QFrame[role="divider"] { background-color: %divider; border: none; min-height: 1px; max-height: 1px; }
 *[role="dialogTitle"] { color: %onSurface; }
@@ -69,7 +69,7 @@ QPushButton[variant="filled"]:disabled { background-color: %disabledBorder; colo
 QPushButton[variant="text"] { border: none; }
 QPushButton[variant="text"]:focus { border: 1.5px solid %primary; }
 QLineEdit, QPlainTextEdit, QTextEdit {
-    background-color: white; color: %onSurface;
+    background-color: %panel; color: %onSurface;
     border: 1px solid %divider; border-radius: 10px; padding: 4px 8px;
     selection-background-color: %primaryContainer; selection-color: %onPrimaryContainer;
 }
@@ -87,6 +87,7 @@ QToolTip { background-color: %inverseSurface; color: %onInverseSurface; border: 
         {QStringLiteral("primaryPressed"), withAlpha(s.primary, 0.12)},
         {QStringLiteral("primary"), s.primary},
         {QStringLiteral("page"), s.pageBackground},
+        {QStringLiteral("panel"), s.panel},
         {QStringLiteral("divider"), s.divider},
         {QStringLiteral("outline"), s.outline},
         {QStringLiteral("disabledBorder"), withAlpha(s.onSurface, 0.12)},
@@ -112,10 +113,11 @@ QToolTip { background-color: %inverseSurface; color: %onInverseSurface; border: 
 
 }  // namespace
 
-AppTheme buildTheme() {
+AppTheme buildTheme(Appearance appearance) {
+    const bool dark = appearance == Appearance::dark;
     AppTheme theme;
-    theme.scheme = AppColorScheme::current();
-    theme.journalColors = JournalColors::current();
+    theme.scheme = dark ? AppColorScheme::dark() : AppColorScheme::light();
+    theme.journalColors = dark ? JournalColors::dark() : JournalColors::light();
     theme.palette = buildPalette(theme.scheme);
     theme.styleSheet = buildStyleSheet(theme.scheme);
     return theme;

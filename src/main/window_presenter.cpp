@@ -94,6 +94,26 @@ void WindowPresenter::noteNormalFrame() {
     normalFrame_ = QRect(window_.pos(), window_.size());
 }
 
+std::optional<bool> WindowPresenter::desktopDark() const {
+    const auto light = platform_.readAppsUseLightTheme();
+    if (!light) return std::nullopt;
+    return *light == 0;
+}
+
+void WindowPresenter::setDarkWindow(bool dark) {
+    if (dark == darkWindow_) return;
+    darkWindow_ = dark;
+    if (presented_) applyTitleBar();
+}
+
+void WindowPresenter::applyTitleBar() {
+    if (darkWindow_) {
+        platform_.setDarkTitleBar(handle_, true);
+        return;
+    }
+    applyTitleBarTheme(platform_, handle_);
+}
+
 WindowRect WindowPresenter::startFrame() const { return fitIntoArea(start_, available_); }
 
 void WindowPresenter::present() {
@@ -112,7 +132,7 @@ void WindowPresenter::present() {
 
     // What is known of the desktop's theme without asking anyone; the rest follows the first
     // frame (onFirstFrameShown).
-    applyTitleBarTheme(platform_, handle_);
+    applyTitleBar();
 
     // The first frame is drawn while the window is hidden; the platform keeps the window
     // from appearing without it.
@@ -171,7 +191,9 @@ void WindowPresenter::onFirstFrameShown() {
     // The desktop's colours, which may have to be asked for over its bus, and their changes.
     QPointer<WindowPresenter> self(this);
     platform_.watchColourChanges(handle_, [self] {
-        if (self) applyTitleBarTheme(self->platform_, self->handle_);
+        if (!self) return;
+        self->applyTitleBar();
+        Q_EMIT self->desktopColoursChanged();
     });
     Q_EMIT firstFrameReady();
 }

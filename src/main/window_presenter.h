@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 class SettingsNotifier;
@@ -45,14 +46,24 @@ public:
     // True once the first frame is on screen and holding it back has been undone.
     bool firstFrameShown() const { return firstFrameShown_; }
 
+    // Whether the desktop uses dark colours, as the platform reads them now; none when it
+    // cannot tell.
+    std::optional<bool> desktopDark() const;
+    // Keeps the title bar dark while the window is drawn dark; false gives it back to the
+    // desktop's theme.
+    void setDarkWindow(bool dark);
+
 Q_SIGNALS:
     void firstFrameReady();
+    // The desktop's colours have changed (desktopDark() may tell something new).
+    void desktopColoursChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onFirstFrameShown();
+    void applyTitleBar();
     void storeFrame();
     void noteNormalFrame();
 
@@ -70,6 +81,7 @@ private:
     bool holding_ = false;
     bool exposed_ = false;
     bool firstFrameShown_ = false;
+    bool darkWindow_ = false;
 };
 
 // The window services of the platform the application runs on; one that does nothing where

@@ -105,6 +105,7 @@ SettingsState SettingsState::copyWith(const Changes& c) const {
     if (c.reminderLeadMinutes) s.reminderLeadMinutes = *c.reminderLeadMinutes;
     if (c.weekView) s.weekView = *c.weekView;
     if (c.weekStartsOnSunday) s.weekStartsOnSunday = *c.weekStartsOnSunday;
+    if (c.appearance) s.appearance = *c.appearance;
     if (c.unreadableKeys) s.unreadableKeys = *c.unreadableKeys;
     if (c.keysLoading) s.keysLoading = *c.keysLoading;
     return s;
@@ -231,6 +232,7 @@ SettingsState SettingsNotifier::readState() {
     s.reminderLeadMinutes = reminderLeadOf(store.value(kReminderLeadMinutes));
     s.weekView = storedBool(store.value(kWeekView)).value_or(false);
     s.weekStartsOnSunday = storedBool(store.value(kWeekStartsOnSunday)).value_or(false);
+    s.appearance = AppAppearances::fromName(store.value(kAppearance).toString());
 
     const QVariant presets = store.value(kGoogleCalendarPresets);
     if (presets.typeId() == QMetaType::QString) {
@@ -391,6 +393,12 @@ QCoro::Task<void> SettingsNotifier::setWeekView(bool on) {
 QCoro::Task<void> SettingsNotifier::setWeekStartsOnSunday(bool on) {
     write(kWeekStartsOnSunday, on);
     assign(state_.copyWith({.weekStartsOnSunday = on}));
+    co_return;
+}
+
+QCoro::Task<void> SettingsNotifier::setAppearance(AppAppearance appearance) {
+    write(kAppearance, AppAppearances::name(appearance));
+    assign(state_.copyWith({.appearance = appearance}));
     co_return;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/app_appearance.h"
 #include "models/category_type.h"
 #include "models/notebook_profile.h"
 
@@ -37,6 +38,8 @@ struct SettingsState {
     bool weekView = false;
     // A week starts on Sunday instead of Monday.
     bool weekStartsOnSunday = false;
+    // Light, dark, or as the desktop.
+    AppAppearance appearance = AppAppearance::light;
     // Notebooks whose keys are kept in the credential store but could not be read from it,
     // id -> why. Such a notebook has empty keys here and is not synced.
     QMap<QString, QString> unreadableKeys;
@@ -57,6 +60,7 @@ struct SettingsState {
         std::optional<std::optional<int>> reminderLeadMinutes;
         std::optional<bool> weekView;
         std::optional<bool> weekStartsOnSunday;
+        std::optional<AppAppearance> appearance;
         std::optional<QMap<QString, QString>> unreadableKeys;
         std::optional<QSet<QString>> keysLoading;
     };
@@ -102,6 +106,8 @@ public:
     static constexpr int kReminderLeadChoices[] = {0, 5, 10, 15, 30};
     static constexpr auto kWeekView = "week_view";
     static constexpr auto kWeekStartsOnSunday = "week_starts_on_sunday";
+    // "light", "dark" or "system"; light when absent.
+    static constexpr auto kAppearance = "appearance";
     // The main window's last place and size when not maximised ("x,y,width,height" in logical
     // pixels), and whether it was maximised.
     static constexpr auto kWindowFrame = "window_frame";
@@ -145,6 +151,7 @@ public:
     QCoro::Task<void> setReminderLeadMinutes(std::optional<int> minutes);
     QCoro::Task<void> setWeekView(bool on);
     QCoro::Task<void> setWeekStartsOnSunday(bool on);
+    QCoro::Task<void> setAppearance(AppAppearance appearance);
 
     // False, changing nothing, when kMaxProfiles notebooks exist. Ids are not checked.
     QCoro::Task<bool> addProfile(NotebookProfile profile);

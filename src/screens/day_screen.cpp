@@ -18,6 +18,7 @@
 #include "kit/shortcut_sheet.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "l10n/history_strings.h"
 #include "providers/day_notifier.h"
 #include "providers/day_undo.h"
@@ -220,11 +221,14 @@ DayScreen::~DayScreen() {
 }
 
 void DayScreen::buildHeader() {
-    const AppColorScheme s = AppColorScheme::current();
     todayButton_ = new QPushButton(header_);
     todayButton_->setObjectName(QStringLiteral("todayButton"));
     todayButton_->setProperty("variant", QStringLiteral("text"));
-    todayButton_->setIcon(appIcon(AppIcon::calendarToday, s.primary, 18));
+    ActiveAppearance::follow(todayButton_, [this] {
+        todayButton_->setIcon(appIcon(AppIcon::calendarToday, AppColorScheme::current().primary, 18));
+    });
+    // The date's colour (weekend, holiday) is the appearance's too.
+    ActiveAppearance::watch(this, [this] { updateDateBar(); });
     todayButton_->setIconSize(QSize(18, 18));
     todayButton_->setCursor(Qt::PointingHandCursor);
     connect(todayButton_, &QPushButton::clicked, this, &DayScreen::showToday);

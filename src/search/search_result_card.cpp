@@ -61,7 +61,7 @@ void paintSearchResultCard(QPainter& p, const QRectF& box, const SearchResultCar
     p.setRenderHint(QPainter::Antialiasing);
 
     const QRectF card = QRectF(0, 0, box.width(), box.height()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = Qt::white;
+    QColor fill = scheme.panel;
     if (look.pressed) fill = scheme.surfaceContainerHigh;
     else if (look.hovered) fill = scheme.surfaceContainerLow;
     p.setPen(look.focused ? QPen(scheme.primary, 1.5) : QPen(scheme.divider, 1));

@@ -8,6 +8,7 @@
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
 #include "providers/search_notifier.h"
@@ -60,7 +61,7 @@ SearchScreen::SearchScreen(ProviderScope& scope, QWidget* parent)
     bar->addSpacing(IconButton::kDiameter);
 
     // The search box with its leading icon and the arrow button.
-    box_->addAction(appIcon(AppIcon::search, scheme.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
+    QAction* searchIcon = box_->addAction(appIcon(AppIcon::search, scheme.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
     box_->setClearButtonEnabled(true);
     box_->setMinimumHeight(44);
     box_->installEventFilter(this);
@@ -93,12 +94,18 @@ SearchScreen::SearchScreen(ProviderScope& scope, QWidget* parent)
 
     error_->setWordWrap(true);
     error_->setContentsMargins(16, 4, 16, 4);
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+
     error_->hide();
 
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setWordWrap(true);
-    empty_->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.outline.name()));
+    ActiveAppearance::follow(this, [this, searchIcon] {
+        const AppColorScheme now = AppColorScheme::current();
+        searchIcon->setIcon(appIcon(AppIcon::search, now.onSurfaceVariant, 20));
+        error_->setStyleSheet(QStringLiteral("color: %1;").arg(now.error.name()));
+        empty_->setStyleSheet(QStringLiteral("color: %1;").arg(now.outline.name()));
+    });
+    ActiveAppearance::watch(this, [this] { styleChips(); });
     resultArea_->addWidget(empty_);
     resultArea_->addWidget(results_);
     results_->setContentsMargins(0, 0, 0, 0);
@@ -173,7 +180,7 @@ void SearchScreen::styleChip(Pill* chip, bool selected) {
     if (selected) {
         chip->setColors(scheme.onSecondaryContainer, scheme.secondaryContainer);
     } else {
-        chip->setColors(scheme.onSurfaceVariant, Qt::white);
+        chip->setColors(scheme.onSurfaceVariant, scheme.panel);
     }
     chip->setTextStyle(13, selected ? QFont::Bold : QFont::Medium);
     chip->setPadding(12, 6);
@@ -183,14 +190,19 @@ void SearchScreen::styleChip(Pill* chip, bool selected) {
     chip->setChecked(selected);
 }
 
-void SearchScreen::render() {
+void SearchScreen::styleChips() {
     const SearchState& state = scope_.search().state();
-    const AppStrings s = AppStrings::of();
-
     styleChip(categoryChips_[0], !state.categoryFilter);
     styleChip(categoryChips_[1], state.categoryFilter == CategoryType::private_);
     styleChip(categoryChips_[2], state.categoryFilter == CategoryType::business);
     for (int i = 0; i < 5; ++i) styleChip(periodChips_[i], state.period == kPeriods[i]);
+}
+
+void SearchScreen::render() {
+    const SearchState& state = scope_.search().state();
+    const AppStrings s = AppStrings::of();
+
+    styleChips();
     const bool custom = state.period == SearchPeriod::custom;
     periodChips_[4]->setText(custom && state.customFrom && state.customTo
                                  ? s.formatDateRange(*state.customFrom, *state.customTo)

@@ -68,6 +68,7 @@ private:
     void render();
     void retranslate();
     void styleChip(Pill* chip, bool selected);
+    void styleChips();
 
     ProviderScope& scope_;
     QLabel* title_;

@@ -4,6 +4,7 @@
 #include "kit/icon_button.h"
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "settings/color_swatch.h"
 
 #include <QLabel>
@@ -15,9 +16,11 @@ QString titleWithMarks(const NotebookProfile& notebook) { return notebook.label;
 class MarkIcon : public QLabel {
 public:
     MarkIcon(AppIcon icon, const QString& name, QWidget* parent) : QLabel(parent) {
-        QColor c = AppColorScheme::current().onSurface;
-        c.setAlphaF(0.6);
-        setPixmap(appIcon(icon, c, 14).pixmap(14, 14));
+        ActiveAppearance::follow(this, [this, icon] {
+            QColor c = AppColorScheme::current().onSurface;
+            c.setAlphaF(0.6);
+            setPixmap(appIcon(icon, c, 14).pixmap(14, 14));
+        });
         setAccessibleName(name);
         setToolTip(name);
     }
@@ -42,7 +45,9 @@ NotebookRow::NotebookRow(const NotebookProfile& notebook, bool active, bool dele
     if (active) {
         auto* check = new QLabel(this);
         check->setObjectName(QStringLiteral("activeMark"));
-        check->setPixmap(appIcon(AppIcon::checkCircle, AppColorScheme::current().primary, 22).pixmap(22, 22));
+        ActiveAppearance::follow(check, [check] {
+            check->setPixmap(appIcon(AppIcon::checkCircle, AppColorScheme::current().primary, 22).pixmap(22, 22));
+        });
         check->setAccessibleName(s.activeNotebook());
         check->setToolTip(s.activeNotebook());
         addTrailing(check);
@@ -67,5 +72,7 @@ NotebookRow::NotebookRow(const NotebookProfile& notebook, bool active, bool dele
 void NotebookRow::setProblem(const QString& text) {
     if (text.isEmpty()) return;
     setSubtitle(subtitle() + u'\n' + text);
-    subtitleLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(AppColorScheme::current().error.name()));
+    ActiveAppearance::follow(subtitleLabel(), [this] {
+        subtitleLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(AppColorScheme::current().error.name()));
+    });
 }

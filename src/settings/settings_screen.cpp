@@ -16,6 +16,7 @@
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "models/app_version.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
@@ -66,6 +67,7 @@ SettingsScreen::SettingsScreen(ProviderScope& scope, QWidget* parent) : QWidget(
     // so that Esc closes it.
     setFocusPolicy(Qt::ClickFocus);
     build();
+    ActiveAppearance::watch(this, [this] { applyColors(); });
     connect(&scope_.settings(), &SettingsNotifier::stateChanged, this, &SettingsScreen::refresh);
 }
 
@@ -100,7 +102,6 @@ SegmentedChoice* SettingsScreen::addSelector(int icon, const QString& title, con
 
 void SettingsScreen::build() {
     const AppStrings s = AppStrings::of();
-    const AppColorScheme scheme = AppColorScheme::current();
     // A rebuild (after a language change) replaces the bar and the body; open dialogs stay.
     for (QWidget* old : {bar_, static_cast<QWidget*>(scroll_)}) {
         if (!old) continue;
@@ -110,7 +111,6 @@ void SettingsScreen::build() {
     }
     delete layout();
     sections_.clear();
-    setStyleSheet(QStringLiteral("#settingsScreen { background: %1; }").arg(scheme.pageBackground.name()));
     setAttribute(Qt::WA_StyledBackground);
 
     auto* outer = new QVBoxLayout(this);
@@ -184,8 +184,6 @@ void SettingsScreen::build() {
                             [this](int v) {
                                 runDetached(scope_.settings().setDefaultCategory(CategoryType(v)), "setDefaultCategory");
                             });
-    category_->setOptionIcon(0, appIcon(AppIcon::person, scheme.onSurface, 18));
-    category_->setOptionIcon(1, appIcon(AppIcon::work, scheme.onSurface, 18));
     fontSize_ = addSelector(int(ExtraIcon::textSize), s.fontSize(), QStringLiteral("fontSizeChoice"),
                             {{int(FontSizeScale::small), s.sizeSmall()},
                              {int(FontSizeScale::medium), s.sizeMedium()},
@@ -193,6 +191,14 @@ void SettingsScreen::build() {
                             [this](int v) {
                                 runDetached(scope_.settings().updateFontSizeScale(FontSizeScale(v)), "updateFontSizeScale");
                             });
+
+    appearance_ = addSelector(int(ExtraIcon::contrast), s.appearance(), QStringLiteral("appearanceChoice"),
+                              {{int(AppAppearance::light), s.appearanceLight()},
+                               {int(AppAppearance::dark), s.appearanceDark()},
+                               {int(AppAppearance::system), s.appearanceSystem()}},
+                              [this](int v) {
+                                  runDetached(scope_.settings().setAppearance(AppAppearance(v)), "setAppearance");
+                              });
 
     QList<QPair<int, QString>> leads{{-1, s.reminderOff()}, {0, s.reminderAtStart()}};
     for (const int minutes : SettingsNotifier::kReminderLeadChoices) {
@@ -235,7 +241,7 @@ void SettingsScreen::build() {
     presets->setContentsMargins(0, 4, 0, 0);
     auto* caption = new QLabel(s.calendarPresetsCaption(), presetsBlock_);
     caption->setFont(AppFonts::font(12, QFont::DemiBold));
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    caption->setObjectName(QStringLiteral("presetsCaption"));
     presets->addWidget(caption);
     auto* presetHolder = new QWidget(presetsBlock_);
     presetList_ = new QVBoxLayout(presetHolder);
@@ -275,7 +281,7 @@ void SettingsScreen::build() {
                                                  ? QString::fromLatin1(kAppVersion)
                                                  : QCoreApplication::applicationVersion()),
                                info);
-    version->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    version->setObjectName(QStringLiteral("versionLine"));
     info->body()->addWidget(version);
     auto* privacy = new ListRow(info);
     privacy->setObjectName(QStringLiteral("privacyRow"));
@@ -293,7 +299,17 @@ void SettingsScreen::build() {
     col->addStretch(1);
     scroll_->setWidget(holder);
     outer->addWidget(scroll_, 1);
+    applyColors();
     refresh();
+}
+
+void SettingsScreen::applyColors() {
+    const AppColorScheme scheme = AppColorScheme::current();
+    setStyleSheet(QStringLiteral("#settingsScreen { background: %1; }"
+                                 "#presetsCaption, #versionLine { color: %2; }")
+                      .arg(scheme.pageBackground.name(), scheme.onSurfaceVariant.name()));
+    category_->setOptionIcon(0, appIcon(AppIcon::person, scheme.onSurface, 18));
+    category_->setOptionIcon(1, appIcon(AppIcon::work, scheme.onSurface, 18));
 }
 
 void SettingsScreen::refresh() {
@@ -303,6 +319,7 @@ void SettingsScreen::refresh() {
     language_->setCurrentValue(int(state.appLanguage));
     category_->setCurrentValue(int(state.defaultCategory));
     fontSize_->setCurrentValue(int(state.fontSizeScale));
+    appearance_->setCurrentValue(int(state.appearance));
     reminder_->setCurrentValue(state.reminderLeadMinutes.value_or(-1));
     holidays_->setChecked(state.showJapaneseHolidays);
     weekStart_->setChecked(state.weekStartsOnSunday);

@@ -60,6 +60,8 @@ protected:
 private:
     void build();
     void refresh();
+    // The colours the screen is given rather than reads as it paints.
+    void applyColors();
     void refreshNotebooks();
     void refreshPresets();
     SettingsSection* addSection(int icon, bool extra, const QString& title);
@@ -78,6 +80,7 @@ private:
     SegmentedChoice* language_ = nullptr;
     SegmentedChoice* category_ = nullptr;
     SegmentedChoice* fontSize_ = nullptr;
+    SegmentedChoice* appearance_ = nullptr;
     SegmentedChoice* reminder_ = nullptr;
     SwitchButton* holidays_ = nullptr;
     SwitchButton* weekStart_ = nullptr;

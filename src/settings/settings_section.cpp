@@ -2,6 +2,7 @@
 
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
+#include "l10n/appearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,10 +32,12 @@ private:
 }  // namespace
 
 SettingsSection::SettingsSection(IconPainter icon, const QString& title, QWidget* parent) : QFrame(parent) {
-    const AppColorScheme scheme = AppColorScheme::current();
     setObjectName(QStringLiteral("settingsSection"));
-    setStyleSheet(QStringLiteral("#settingsSection { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                      .arg(scheme.surfaceContainerLowest.name(), scheme.outlineVariant.name()));
+    ActiveAppearance::follow(this, [this] {
+        const AppColorScheme scheme = AppColorScheme::current();
+        setStyleSheet(QStringLiteral("#settingsSection { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                          .arg(scheme.panel.name(), scheme.outlineVariant.name()));
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);

@@ -46,7 +46,7 @@ void StickyColorSwatch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColorScheme scheme = AppColorScheme::current();
-    const QColor fill = resolveStickyColor(hex_);
+    const QColor fill = stickyCardFill(hex_);
     const qreal scale = scale_.currentValue().isValid() ? scale_.currentValue().toDouble() : scale_.endValue().toDouble();
     const qreal check = check_.currentValue().isValid() ? check_.currentValue().toDouble() : check_.endValue().toDouble();
     const QPointF c = QRectF(rect()).center();
@@ -67,7 +67,9 @@ void StickyColorSwatch::paintEvent(QPaintEvent*) {
         p.setPen(QPen(scheme.primary, 2.5));
         p.drawEllipse(circle.adjusted(1.25, 1.25, -1.25, -1.25));
     } else {
-        p.setPen(QPen(QColor(0, 0, 0, int(0.26 * 255)), 1));
+        QColor edge = ActiveAppearance::isDark() ? scheme.onSurface : QColor(Qt::black);
+        edge.setAlphaF(0.26f);
+        p.setPen(QPen(edge, 1));
         p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
     }
     if (check > 0) {

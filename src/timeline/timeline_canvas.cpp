@@ -4,6 +4,7 @@
 #include "l10n/app_color_scheme.h"
 #include "l10n/app_fonts.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "l10n/journal_colors.h"
 #include "providers/day_notifier.h"
 #include "timeline/tabular_text.h"
@@ -59,6 +60,11 @@ TimelineCanvas::TimelineCanvas(DayNotifier& day, QWidget* parent)
     connect(&animationTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 
     rebuildPainters();
+    // The grid, the cards and their accents are drawn in the colours of the appearance.
+    ActiveAppearance::watch(this, [this] {
+        rebuildPainters();
+        update();
+    });
     updateAccessibleText();
 }
 
@@ -69,7 +75,7 @@ QSize TimelineCanvas::sizeHint() const { return QSize(480, int(TimelineGeometry:
 void TimelineCanvas::rebuildPainters() {
     const JournalColors journal = JournalColors::current();
     const AppColorScheme scheme = AppColorScheme::current();
-    grid_ = std::make_unique<TimelineGridPainter>(journal.gridLine, journal.halfHourLine, QColor(Qt::white));
+    grid_ = std::make_unique<TimelineGridPainter>(journal.gridLine, journal.halfHourLine, scheme.panel);
     cards_ = std::make_unique<TimelineCardPainter>(AppStrings::of(QLocale()), AppFonts::textScale(),
                                                    TimelineCardPainter::Palette{scheme.primary, journal.accentBlue});
 }
@@ -238,9 +244,11 @@ void TimelineCanvas::paintNowLine(QPainter& p) {
     }
     p.setBrush(journal.accentRed);
     p.drawRoundedRect(pill, std::min(20.0, height / 2), std::min(20.0, height / 2));
-    p.setBrush(Qt::white);
+    // White on the red of the light page; the dark page's light red takes the page colour.
+    const QColor ink = ActiveAppearance::isDark() ? AppColorScheme::current().pageBackground : QColor(Qt::white);
+    p.setBrush(ink);
     p.drawEllipse(QRectF(pill.left() + 6, pill.center().y() - 2, 4, 4));
-    p.setPen(Qt::white);
+    p.setPen(ink);
     p.setFont(font);
     drawTabularText(p, QRectF(pill.left() + 14, pill.top(), textWidth + 2, height), Qt::AlignLeft | Qt::AlignVCenter,
                     text);

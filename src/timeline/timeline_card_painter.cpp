@@ -84,7 +84,7 @@ QColor TimelineCardPainter::mainTextColor(const QColor& fill) {
 }
 
 QColor TimelineCardPainter::secondaryTextColor(const QColor& fill) {
-    return isDarkColor(fill) ? withAlpha(Qt::white, 0.62) : withAlpha(Qt::black, 0.52);
+    return isDarkColor(fill) ? withAlpha(Qt::white, 0.62) : withAlpha(Qt::black, 0.60);
 }
 
 QStringList TimelineCardPainter::wrapElided(const QString& text, const QFont& font, qreal width, int maxLines) {
@@ -244,7 +244,7 @@ void TimelineCardPainter::paint(QPainter& p, const TimelineGeometry& geometry, c
     const QRectF body = geometry.bodyRect(placement);
     if (body.width() <= 0 || body.height() <= 0) return;
     const QRectF content = geometry.contentRect(placement);
-    const QColor fill = resolveStickyColor(entry.color.value_or(QString()));
+    const QColor fill = stickyCardFill(entry.color.value_or(QString()));
     const QColor main = mainTextColor(fill);
     const QColor accentColor = accent(entry);
     const qreal r = TimelineGeometry::kCardRadius;

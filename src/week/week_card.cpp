@@ -51,7 +51,7 @@ void WeekCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const AppColorScheme scheme = AppColorScheme::current();
-    const QColor fill = resolveStickyColor(entry_.color.value_or(QString()));
+    const QColor fill = stickyCardFill(entry_.color.value_or(QString()));
     const QColor accent =
         entry_.category == CategoryType::business ? JournalColors::current().accentBlue : scheme.primary;
     const QRectF body = QRectF(rect()).adjusted(1, 1, -1, -1);

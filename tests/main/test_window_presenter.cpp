@@ -1,6 +1,9 @@
 #include "desktop_host/window_geometry.h"
+#include "l10n/appearance.h"
 #include "main/my_app.h"
 #include "main/window_presenter.h"
+#include "providers/provider_scope.h"
+#include "providers/settings_notifier.h"
 #include "scope_fixture.h"
 
 #include <QApplication>
@@ -112,6 +115,31 @@ private Q_SLOTS:
         desktop.lightTheme.reset();
         desktop.colourChanged();
         QCOMPARE(desktop.titleBars, (std::vector<bool>{true, false}));
+    }
+
+    // A window drawn dark has a dark title bar on a light desktop; drawn light again, its
+    // title bar follows the desktop once more.
+    void darkWindowHasADarkTitleBar() {
+        ScopeFixture fixture;
+        QCoro::waitFor(fixture.scope().settings().setAppearance(AppAppearance::dark));
+        MyApp window(fixture.scope());
+        FakeDesktop desktop;
+        desktop.lightTheme = 1;
+        WindowPresenter presenter(window, desktop);
+        window.followDesktopColours(presenter);
+        QSignalSpy ready(&presenter, &WindowPresenter::firstFrameReady);
+        presenter.present();
+        QCOMPARE(desktop.titleBars, std::vector<bool>{true});
+        QCoro::waitFor(fixture.scope().settings().setAppearance(AppAppearance::light));
+        QCOMPARE(desktop.titleBars, (std::vector<bool>{true, false}));
+        // "As the system" on a desktop turning dark: the window and its title bar turn dark.
+        QCoro::waitFor(fixture.scope().settings().setAppearance(AppAppearance::system));
+        QVERIFY(ready.count() == 1 || ready.wait(5000));
+        desktop.lightTheme = 0;
+        desktop.colourChanged();
+        QCOMPARE(window.appearance(), Appearance::dark);
+        QCOMPARE(desktop.titleBars.back(), true);
+        ActiveAppearance::set(Appearance::light);
     }
 
     // Where nothing is held the window still shows and reports its first frame, and the

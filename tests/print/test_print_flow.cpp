@@ -5,6 +5,7 @@
 #include "kit/list_row.h"
 #include "kit/message_bar.h"
 #include "l10n/app_strings.h"
+#include "l10n/appearance.h"
 #include "main/app_runner.h"
 #include "poppler_tools.h"
 #include "print/day_page_printer.h"
@@ -120,6 +121,42 @@ private Q_SLOTS:
         QTRY_VERIFY(MessageBar::current(window_.get()));
         QCOMPARE(MessageBar::current(window_.get())->text(),
                  AppStrings::of().pdfSaved(QDir::toNativeSeparators(path)));
+    }
+
+    // The sheet is paper, whatever the screens' appearance: a print made in dark is light.
+    void darkAppearancePrintsLight() {
+        ActiveAppearance::set(Appearance::dark);
+        DayPage day = page();
+        TimelineEntry card;
+        card.id = QStringLiteral("c");
+        card.title = QStringLiteral("Card");
+        card.color = QStringLiteral("#FFF9C4");
+        day.timelineEntries.append(card);
+        DayPrintJob job(day, notebook(), PrintMarginMode::none, window_.get());
+        job.open();
+        QTRY_VERIFY(job.layoutsMade() >= 1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dark.pdf"));
+        job.printer().setOutputFormat(QPrinter::PdfFormat);
+        job.printer().setOutputFileName(path);
+        job.preview()->print();
+        ActiveAppearance::set(Appearance::light);
+        QCOMPARE(job.savedPdf(), path);
+        job.dialog()->reject();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const poppler::PdfFile pdf(file.readAll());
+        QVERIFY(pdf.layoutText().contains(QStringLiteral("Card")));
+        const QImage sheet = pdf.render(1, 40);
+        QVERIFY(!sheet.isNull());
+        // The paper's corner, and the sheet as a whole: mostly paper, a few lines and words.
+        QVERIFY2(qGray(sheet.pixel(2, 2)) > 245, qPrintable(QString::number(qGray(sheet.pixel(2, 2)))));
+        qint64 sum = 0;
+        for (int y = 0; y < sheet.height(); ++y) {
+            for (int x = 0; x < sheet.width(); ++x) sum += qGray(sheet.pixel(x, y));
+        }
+        const double mean = double(sum) / (qint64(sheet.width()) * sheet.height());
+        QVERIFY2(mean > 200, qPrintable(QString::number(mean)));
     }
 
     void printDayPageEndsWhenTheDialogCloses() {

@@ -49,7 +49,7 @@ QString describe(const SettingsState& s) {
                                                        p.isLocal ? u"local" : u"server");
     }
     return QStringLiteral("loaded=%1 category=%2 scale=%3 language=%4 calendar=%5 holidays=%6 active=%7 "
-                          "presets=%8 profiles=[%9]")
+                          "presets=%8 profiles=[%9] appearance=%10")
         .arg(s.isLoaded)
         .arg(CategoryTypes::name(s.defaultCategory), FontSizeScales::name(s.fontSizeScale),
              AppLanguages::name(s.appLanguage))
@@ -57,7 +57,8 @@ QString describe(const SettingsState& s) {
         .arg(s.showJapaneseHolidays)
         .arg(s.activeProfileId)
         .arg(s.googleCalendarPresets.size())
-        .arg(ids.join(u", "));
+        .arg(ids.join(u", "))
+        .arg(AppAppearances::name(s.appearance));
 }
 
 QString profilesJson(const QList<NotebookProfile>& list) { return QString::fromUtf8(notebookProfilesToJsonText(list)); }
@@ -135,6 +136,11 @@ private Q_SLOTS:
                            {"app_language", "fr"},
                            {"google_calendar_enabled", "yes"}}
             << "ja_JP" << loaded({});
+        QTest::newRow("appearance dark") << QVariantMap{{"appearance", "dark"}} << "ja_JP"
+                                         << loaded({.appearance = AppAppearance::dark});
+        QTest::newRow("appearance as the device") << QVariantMap{{"appearance", "system"}} << "ja_JP"
+                                                  << loaded({.appearance = AppAppearance::system});
+        QTest::newRow("unknown appearance: light") << QVariantMap{{"appearance", "Dark"}} << "ja_JP" << loaded({});
         QTest::newRow("migration from server url and key")
             << QVariantMap{{"server_url", "https://sync.example"}, {"api_key", "k-1"}} << "ja_JP"
             << loaded({.profiles = QList{migrated("https://sync.example", "k-1", "mynote_db")}});

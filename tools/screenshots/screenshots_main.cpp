@@ -2,6 +2,7 @@
 //
 //     varnel-screenshots <output folder> [name filter]
 
+#include "l10n/appearance.h"
 #include "main/app_runner.h"
 #include "main/my_app.h"
 #include "providers/day_notifier.h"
@@ -23,12 +24,20 @@ QList<Shot>& shotRegistry() {
 ShotContext::ShotContext(const QList<NotebookProfile>& notebooks)
     : fixture_(std::make_unique<ScopeFixture>(notebooks)) {}
 
-ShotContext::~ShotContext() { window_.reset(); }
+ShotContext::~ShotContext() {
+    window_.reset();
+    // The next shot starts light, as a first run does.
+    ActiveAppearance::set(Appearance::light);
+}
 
 DayNotifier& ShotContext::day() { return fixture_->bootedDay(); }
 
 void ShotContext::useLanguage(AppLanguage language) {
     waitForTask(fixture_->scope().settings().updateAppLanguage(language));
+}
+
+void ShotContext::useAppearance(AppAppearance appearance) {
+    waitForTask(fixture_->scope().settings().setAppearance(appearance));
 }
 
 MyApp& ShotContext::window() {

@@ -11,6 +11,7 @@
 // Each shot runs in a fresh ShotContext: a temporary preference file and documents folder
 // with the notebooks the shot asks for. The picture is written as docs/screenshots/<name>.png.
 
+#include "models/app_appearance.h"
 #include "models/notebook_profile.h"
 
 #include <QImage>
@@ -32,6 +33,8 @@ public:
     ScopeFixture& fixture() { return *fixture_; }
     DayNotifier& day();
     void useLanguage(AppLanguage language);
+    // The appearance setting (light unless a shot asks for another).
+    void useAppearance(AppAppearance appearance);
     // The root window at 1280 × 720, made on first use.
     MyApp& window();
     // Lets events, animations and repaints settle for `ms`, then renders the window.

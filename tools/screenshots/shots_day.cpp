@@ -51,8 +51,9 @@ DayPage busyPage() {
     return page;
 }
 
-QImage dayShot(AppLanguage language, QSize size = {}) {
+QImage dayShot(AppLanguage language, QSize size = {}, AppAppearance appearance = AppAppearance::light) {
     ShotContext c;
+    c.useAppearance(appearance);
     if (size.isValid()) c.window().resize(size);
     DayNotifier& day = c.day();
     waitForTask(c.fixture().scope().database().saveDayCache(busyPage()));
@@ -69,3 +70,5 @@ REGISTER_SHOT("day_busy_holiday_ja", [] { return dayShot(AppLanguage::ja); });
 REGISTER_SHOT("day_busy_holiday_en", [] { return dayShot(AppLanguage::en); });
 REGISTER_SHOT("day_wide_ja", [] { return dayShot(AppLanguage::ja, QSize(1600, 900)); });
 REGISTER_SHOT("day_wide_en", [] { return dayShot(AppLanguage::en, QSize(1600, 900)); });
+REGISTER_SHOT("day_dark_ja", [] { return dayShot(AppLanguage::ja, {}, AppAppearance::dark); });
+REGISTER_SHOT("day_dark_en", [] { return dayShot(AppLanguage::en, {}, AppAppearance::dark); });

@@ -25,9 +25,10 @@ QList<NotebookProfile> notebooks() {
     return {work, diary};
 }
 
-QImage settingsShot(AppLanguage language) {
+QImage settingsShot(AppLanguage language, AppAppearance appearance = AppAppearance::light) {
     ShotContext c(notebooks());
     c.day();
+    c.useAppearance(appearance);
     SettingsNotifier& settings = c.fixture().scope().settings();
     waitForTask(settings.setGoogleCalendarEnabled(true));
     waitForTask(settings.addGoogleCalendarPreset({QStringLiteral("p1"), QStringLiteral("仕事用"), QStringLiteral("me@example.com")}));
@@ -57,5 +58,7 @@ QImage dialogShot(AppLanguage language) {
 
 REGISTER_SHOT("settings_ja", [] { return settingsShot(AppLanguage::ja); });
 REGISTER_SHOT("settings_en", [] { return settingsShot(AppLanguage::en); });
+REGISTER_SHOT("settings_dark_ja", [] { return settingsShot(AppLanguage::ja, AppAppearance::dark); });
+REGISTER_SHOT("settings_dark_en", [] { return settingsShot(AppLanguage::en, AppAppearance::dark); });
 REGISTER_SHOT("notebook_dialog_ja", [] { return dialogShot(AppLanguage::ja); });
 REGISTER_SHOT("notebook_dialog_en", [] { return dialogShot(AppLanguage::en); });

@@ -68,8 +68,9 @@ QList<DayPage> busyWeek() {
     return pages;
 }
 
-QImage weekShot(AppLanguage language) {
+QImage weekShot(AppLanguage language, AppAppearance appearance = AppAppearance::light) {
     ShotContext c;
+    c.useAppearance(appearance);
     DayNotifier& day = c.day();
     for (const DayPage& page : busyWeek()) waitForTask(c.fixture().scope().database().saveDayCache(page));
     waitForTask(c.fixture().scope().settings().setShowJapaneseHolidays(true));
@@ -87,3 +88,5 @@ QImage weekShot(AppLanguage language) {
 
 REGISTER_SHOT("week_view_ja", [] { return weekShot(AppLanguage::ja); });
 REGISTER_SHOT("week_view_en", [] { return weekShot(AppLanguage::en); });
+REGISTER_SHOT("week_view_dark_ja", [] { return weekShot(AppLanguage::ja, AppAppearance::dark); });
+REGISTER_SHOT("week_view_dark_en", [] { return weekShot(AppLanguage::en, AppAppearance::dark); });
