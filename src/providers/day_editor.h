@@ -4,7 +4,9 @@
 #include "providers/day_page_state.h"
 #include "providers/detached_tasks.h"
 
+#include <QMap>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -85,6 +87,15 @@ public:
     // the same path as the shown page's edits (a failed write is kept in memory, shown as the
     // save error and written again), then a sync is scheduled. Returns whether it was written.
     QCoro::Task<bool> writeOtherDay(DayPage page);
+    // The pages of those days as they stand: the shown page, an edit held in memory, the stored
+    // page, or an empty one; by day key.
+    QCoro::Task<QMap<QString, DayPage>> pagesOf(QStringList dayKeys);
+    // An edit of many days at once (cards repeated to them): each day's page as pagesOf gives it,
+    // changed by `change`; the shown day's goes through the shown page's write path, the others
+    // are written and queued in one transaction like writeOtherDay's (a failed write keeps them
+    // in memory). A page that `change` leaves as it was is not written. Returns whether every
+    // changed page was written.
+    QCoro::Task<bool> editDays(QStringList dayKeys, std::function<DayPage(const DayPage&)> change);
     // A page already written and queued by the store (a version brought back from the page
     // history): shown when it is the shown day's, and sent with the next sync in any case.
     void showWrittenPage(DayPage page);

@@ -8,21 +8,47 @@
 #include "l10n/sticky_color.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
+#include "providers/repeat_cards.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
 #include "timeline/card_clipboard.h"
+#include "timeline/repeat_dialog.h"
 #include "timeline/time_labels.h"
 #include "timeline/timeline_canvas.h"
 #include "timeline/timeline_card_painter.h"
 #include "timeline/timeline_entry_dialog.h"
 #include "timeline/timeline_entry_form.h"
 #include "timeline/timeline_geometry.h"
+#include "timeline/timeline_times.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
 #include <QUuid>
+
+namespace {
+
+// Copies of a card go where a pasted card would; an edit given to later copies keeps its place
+// and takes its wall-clock times to their days.
+RepeatCards::Placement cardPlacement() {
+    RepeatCards::Placement p;
+    p.copyTo = [](const TimelineEntry& card, const QString& fromKey, const QString& toKey,
+                  const QList<TimelineEntry>& cards, const QString& newId) {
+        return CardClipboard::placedOnto({card, fromKey}, toKey, cards, newId);
+    };
+    p.moveTo = [](const TimelineEntry& card, const QString& fromKey, const QString& toKey) {
+        TimelineEntry out = card;
+        if (isDayKey(fromKey) && isDayKey(toKey)) {
+            if (out.start) out.start = TimelineTimes::atMinutes(toKey, TimelineTimes::minutesOnDay(fromKey, *out.start));
+            if (out.end) out.end = TimelineTimes::atMinutes(toKey, TimelineTimes::minutesOnDay(fromKey, *out.end));
+        }
+        return out;
+    };
+    return p;
+}
+
+}  // namespace
 
 TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     heading_ = new QLabel(this);
@@ -57,6 +83,7 @@ TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(pare
 
 TimelineView::~TimelineView() {
     if (dialog_) dialog_->deleteLater();
+    if (repeatDialog_) repeatDialog_->deleteLater();
 }
 
 TimelineEntryDialog* TimelineView::openDialog() const { return dialog_; }
@@ -110,6 +137,9 @@ void TimelineView::showDialog(TimelineEntryDialog* dialog) {
         runDetached(day.deleteTimelineEntry(id), "deleteTimelineEntry");
         canvas_->setFocus(Qt::OtherFocusReason);
     });
+    connect(dialog, &TimelineEntryDialog::repeatRequested, this, &TimelineView::openRepeatDialog);
+    connect(dialog, &TimelineEntryDialog::savedFollowing, this, &TimelineView::confirmEditFollowing);
+    connect(dialog, &TimelineEntryDialog::deleteFollowingRequested, this, &TimelineView::confirmDeleteFollowing);
     dialog->open();
 }
 
@@ -141,10 +171,16 @@ void TimelineView::openNewRangeDialog(int column, int width, int row, int height
 void TimelineView::showNewDialog(TimelineEntryForm form) {
     // Times count from the page's own key: a day that the zone begins late has no midnight.
     form.pageKey = scope_.day().state().currentDay.date;
-    showDialog(new TimelineEntryDialog(scope_.settings(), std::move(form), false, this));
+    auto* dialog = new TimelineEntryDialog(scope_.settings(), std::move(form), false, this);
+    dialog->setRepeatActions(true, false, false);
+    showDialog(dialog);
 }
 
-void TimelineView::openEditDialog(const QString& id) {
+void TimelineView::openEditDialog(const QString& id) { openEdit(id, false); }
+
+void TimelineView::openEditFollowingDialog(const QString& id) { openEdit(id, true); }
+
+void TimelineView::openEdit(const QString& id, bool following) {
     if (dialog_) return;
     const DayPage& page = scope_.day().state().currentDay;
     const auto it = std::find_if(page.timelineEntries.begin(), page.timelineEntries.end(),
@@ -159,7 +195,9 @@ void TimelineView::openEditDialog(const QString& id) {
     const bool deleteHidden = scope_.settings().state().activeProfile().isDeleteProtected;
     TimelineEntryForm form = TimelineEntryForm::forEdit(pageDate, *it);
     form.pageKey = page.date;
-    showDialog(new TimelineEntryDialog(scope_.settings(), std::move(form), deleteHidden, this));
+    auto* dialog = new TimelineEntryDialog(scope_.settings(), std::move(form), deleteHidden, this);
+    dialog->setRepeatActions(true, scope_.repeatCards().isRepeated(id), following);
+    showDialog(dialog);
 }
 
 QRect TimelineView::selectMatch(const QString& needle, std::optional<CategoryType> category) {
@@ -237,6 +275,15 @@ void TimelineView::openCardMenu(const QString& id, QPoint globalPos) {
          [](TimelineView& v, const QString& card) { v.copyCard(card); });
     item(QStringLiteral("cardMenuDelete"), s.cardDelete(), !locked && !deleteProtected,
          [](TimelineView& v, const QString& card) { v.confirmDelete(card); });
+    item(QStringLiteral("cardMenuRepeat"), s.cardMenuRepeat(), !locked, [](TimelineView& v, const QString& card) {
+        if (const TimelineEntry* e = v.shownEntry(card)) v.openRepeatDialog(*e);
+    });
+    if (scope_.repeatCards().isRepeated(id)) {
+        item(QStringLiteral("cardMenuEditFollowing"), s.cardMenuEditFollowing(), !locked,
+             [](TimelineView& v, const QString& card) { v.openEditFollowingDialog(card); });
+        item(QStringLiteral("cardMenuDeleteFollowing"), s.cardMenuDeleteFollowing(), !locked && !deleteProtected,
+             [](TimelineView& v, const QString& card) { v.confirmDeleteFollowing(card); });
+    }
 
     QMenu* colors = menu->addMenu(s.cardMenuColor());
     colors->setObjectName(QStringLiteral("cardMenuColor"));
@@ -292,4 +339,80 @@ void TimelineView::setCardColor(const QString& id, const QString& hex) {
     TimelineEntry changed = *entry;
     changed.color = hex;
     runDetached(scope_.day().updateTimelineEntry(changed), "updateTimelineEntry");
+}
+
+// ---- Repeated cards ----------------------------------------------------------------------
+
+RepeatDialog* TimelineView::repeatDialog() const { return repeatDialog_; }
+
+void TimelineView::openRepeatDialog(const TimelineEntry& entry) {
+    if (repeatDialog_ || TimelineCardPainter::isLocked(entry)) return;
+    const QString dayKey = scope_.day().state().currentDay.date;
+    auto* dialog = new RepeatDialog(calendarDateOfKey(dayKey), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    repeatDialog_ = dialog;
+    QPointer<TimelineView> self(this);
+    connect(dialog, &RepeatDialog::confirmed, this, [self, dayKey, entry](const RepeatRule& rule) {
+        if (!self) return;
+        auto repeating = [](RepeatCards& cards, QString key, TimelineEntry card, RepeatRule r) -> QCoro::Task<void> {
+            auto task = cards.repeat(std::move(key), std::move(card), std::move(r), cardPlacement());
+            co_await task;
+        };
+        runDetached(repeating(self->scope_.repeatCards(), dayKey, entry, rule), "repeatCard");
+        self->canvas_->setFocus(Qt::OtherFocusReason);
+    });
+    dialog->open();
+}
+
+void TimelineView::confirmDeleteFollowing(const QString& id) {
+    if (scope_.settings().state().activeProfile().isDeleteProtected) return;
+    runDetached(askFollowing(id, std::nullopt), "deleteFollowing");
+}
+
+void TimelineView::confirmEditFollowing(const TimelineEntry& edited) {
+    runDetached(askFollowing(edited.id, edited), "editFollowing");
+}
+
+QCoro::Task<void> TimelineView::askFollowing(QString id, std::optional<TimelineEntry> edited) {
+    QPointer<TimelineView> self(this);
+    RepeatCards& cards = scope_.repeatCards();
+    auto finding = cards.following(id);
+    const std::optional<RepeatCards::Following> plan = co_await finding;
+    if (!self) co_return;
+    if (!plan) {
+        // No series holds it any more: an edit is an edit of this card alone.
+        if (edited) runDetached(scope_.day().updateTimelineEntry(*edited), "updateTimelineEntry");
+        co_return;
+    }
+    const AppStrings s = AppStrings::of(QLocale());
+    const int later = int(plan->targets.size()) - 1;
+    const ConfirmDialog::Options options =
+        edited ? ConfirmDialog::Options{.title = s.cardSaveFollowing(), .text = s.followingEditQuestion(later, plan->skipped),
+                                        .confirmLabel = s.cardSave(), .cancelLabel = s.cardCancel(), .destructive = false,
+                                        .filled = true}
+               : ConfirmDialog::Options{.title = s.cardDeleteFollowing(),
+                                        .text = s.followingDeleteQuestion(later, plan->skipped),
+                                        .confirmLabel = s.cardDelete(), .cancelLabel = s.cardCancel()};
+    auto* confirm = new ConfirmDialog(this, options);
+    confirm->setObjectName(QStringLiteral("followingConfirm"));
+    confirm->setAttribute(Qt::WA_DeleteOnClose);
+    connect(confirm, &QDialog::finished, this, [self, id, edited](int result) {
+        if (result != QDialog::Accepted || !self) return;
+        RepeatCards& repeats = self->scope_.repeatCards();
+        if (edited) {
+            auto editing = [](RepeatCards& c, TimelineEntry e) -> QCoro::Task<void> {
+                auto task = c.editFollowing(std::move(e), cardPlacement());
+                co_await task;
+            };
+            runDetached(editing(repeats, *edited), "editFollowing");
+        } else {
+            auto deleting = [](RepeatCards& c, QString card) -> QCoro::Task<void> {
+                auto task = c.deleteFollowing(std::move(card));
+                co_await task;
+            };
+            runDetached(deleting(repeats, id), "deleteFollowing");
+        }
+        self->canvas_->setFocus(Qt::OtherFocusReason);
+    });
+    confirm->open();
 }

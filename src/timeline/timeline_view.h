@@ -4,6 +4,7 @@
 #include "timeline/timeline_entry_form.h"
 
 #include <QPointer>
+#include <qcoro/qcorotask.h>
 #include <QWidget>
 #include <optional>
 
@@ -11,6 +12,7 @@ class ProviderScope;
 class QLabel;
 class QMenu;
 class QShortcut;
+class RepeatDialog;
 class TimeLabels;
 class TimelineCanvas;
 class TimelineEntryDialog;
@@ -50,6 +52,14 @@ public:
     void pasteCard();
     void duplicateCard(const QString& id);
     void setCardColor(const QString& id, const QString& hex);
+    // Repeated cards: asks how to copy the card to later days and copies it; opens the card
+    // dialog whose Save acts on the card and its later unchanged copies; asks before deleting
+    // them (saying how many changed copies are skipped). The repeat dialog while one is open.
+    void openRepeatDialog(const TimelineEntry& entry);
+    void openEditFollowingDialog(const QString& id);
+    void confirmDeleteFollowing(const QString& id);
+    void confirmEditFollowing(const TimelineEntry& edited);
+    RepeatDialog* repeatDialog() const;
     // Selects the first card (in the page's order) whose title or note holds the needle,
     // case-insensitively (of that category, when one is given); returns where it is drawn in
     // this view's coordinates, or an empty rectangle when no card holds it.
@@ -66,6 +76,8 @@ private:
     void showNewDialog(TimelineEntryForm form);
     const TimelineEntry* shownEntry(const QString& id) const;
     void addPasted(const TimelineEntry& entry);
+    void openEdit(const QString& id, bool following);
+    QCoro::Task<void> askFollowing(QString id, std::optional<TimelineEntry> edited);
 
     ProviderScope& scope_;
     QLabel* heading_;
@@ -74,4 +86,5 @@ private:
     QShortcut* newShortcut_;
     QPointer<TimelineEntryDialog> dialog_;
     QPointer<QMenu> menu_;
+    QPointer<RepeatDialog> repeatDialog_;
 };
