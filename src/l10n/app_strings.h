@@ -677,7 +677,7 @@ struct AppStrings {
 
     // ---- Repeated cards ----
     QString cardRepeat() const { return pick("繰り返し…", "Repeat…"); }
-    QString repeatTitle() const { return pick("カードを繰り返す", "Repeat this card"); }
+    QString repeatTitle() const { return pick("付箋を繰り返す", "Repeat this card"); }
     QString repeatFrequency() const { return pick("繰り返し方", "Repeats"); }
     QString repeatDaily() const { return pick("毎日", "Every day"); }
     QString repeatWeekdays() const { return pick("平日（月〜金）", "Weekdays (Mon–Fri)"); }
@@ -711,12 +711,12 @@ struct AppStrings {
     QString cardSaveFollowing() const { return pick("これ以降に保存", "Save this and following"); }
     QString cardDeleteFollowing() const { return pick("これ以降を削除", "Delete this and following"); }
     QString followingEditQuestion(int later, int skipped) const {
-        return (isJapanese ? QStringLiteral("このカードと以降のコピー%1枚を変更します。").arg(later)
+        return (isJapanese ? QStringLiteral("この付箋と以降のコピー%1枚を変更します。").arg(later)
                            : QStringLiteral("This card and %1 later copies will change.").arg(later)) +
                followingSkipped(skipped);
     }
     QString followingDeleteQuestion(int later, int skipped) const {
-        return (isJapanese ? QStringLiteral("このカードと以降のコピー%1枚を削除します。").arg(later)
+        return (isJapanese ? QStringLiteral("この付箋と以降のコピー%1枚を削除します。").arg(later)
                            : QStringLiteral("This card and %1 later copies will be deleted.").arg(later)) +
                followingSkipped(skipped);
     }
