@@ -218,6 +218,44 @@ private Q_SLOTS:
         }
     }
 
+    // A failing disk keeps the copies in memory like any edit: the page says why, the days show
+    // them, and the next try writes them all.
+    void failedWriteKeepsTheCopies() {
+        Rig r;
+        r.add(QStringLiteral("a"));
+        DatabaseService& store = r.fixture.scope().database();
+        store.setEditWriteCheck([] { throw std::runtime_error("disk full"); });
+        RepeatRule rule;
+        rule.count = 3;
+        RepeatCards::Placement keep;
+        keep.copyTo = [](const TimelineEntry& card, const QString&, const QString&, const QList<TimelineEntry>&,
+                         const QString& id) {
+            TimelineEntry copy = card;
+            copy.id = id;
+            return copy;
+        };
+        const RepeatCards::Result result =
+            waitForTask(r.fixture.scope().repeatCards().repeat(r.first, r.day->state().currentDay.timelineEntries[0], rule, keep));
+        QVERIFY(!result.written);
+        QCOMPARE(result.changed, 3);
+        QVERIFY(r.day->state().saveError.has_value());
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(r.day->editor().hasUnsavedEdit(store.currentDbName(), r.keyAfter(i)));
+            QVERIFY(r.stored(r.keyAfter(i)).isEmpty());
+        }
+        const QMap<QString, DayPage> shown = waitForTask(r.day->editor().pagesOf({r.keyAfter(2)}));
+        QCOMPARE(titles(shown.value(r.keyAfter(2)).timelineEntries), QStringList{QStringLiteral("Standup")});
+
+        store.setEditWriteCheck({});
+        waitForTask(r.day->retrySaving());
+        QVERIFY(!r.day->state().saveError);
+        const QSet<QString> queued = r.queuedDays();
+        for (int i = 1; i <= 3; ++i) {
+            QCOMPARE(titles(r.stored(r.keyAfter(i))), QStringList{QStringLiteral("Standup")});
+            QVERIFY(queued.contains(r.keyAfter(i)));
+        }
+    }
+
     // The card dialog's Repeat… saves the new card first, then asks how to repeat it.
     void cardDialogRepeatsANewCard() {
         Rig r;
