@@ -13,13 +13,13 @@
 #include "providers/settings_notifier.h"
 #include "timeline/card_clipboard.h"
 #include "timeline/repeat_dialog.h"
+#include "timeline/repeat_flow.h"
 #include "timeline/time_labels.h"
 #include "timeline/timeline_canvas.h"
 #include "timeline/timeline_card_painter.h"
 #include "timeline/timeline_entry_dialog.h"
 #include "timeline/timeline_entry_form.h"
 #include "timeline/timeline_geometry.h"
-#include "timeline/timeline_times.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -27,28 +27,6 @@
 #include <QShortcut>
 #include <QUuid>
 
-namespace {
-
-// Copies of a card go where a pasted card would; an edit given to later copies keeps its place
-// and takes its wall-clock times to their days.
-RepeatCards::Placement cardPlacement() {
-    RepeatCards::Placement p;
-    p.copyTo = [](const TimelineEntry& card, const QString& fromKey, const QString& toKey,
-                  const QList<TimelineEntry>& cards, const QString& newId) {
-        return CardClipboard::placedOnto({card, fromKey}, toKey, cards, newId);
-    };
-    p.moveTo = [](const TimelineEntry& card, const QString& fromKey, const QString& toKey) {
-        TimelineEntry out = card;
-        if (isDayKey(fromKey) && isDayKey(toKey)) {
-            if (out.start) out.start = TimelineTimes::atMinutes(toKey, TimelineTimes::minutesOnDay(fromKey, *out.start));
-            if (out.end) out.end = TimelineTimes::atMinutes(toKey, TimelineTimes::minutesOnDay(fromKey, *out.end));
-        }
-        return out;
-    };
-    return p;
-}
-
-}  // namespace
 
 TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     heading_ = new QLabel(this);
@@ -347,72 +325,18 @@ RepeatDialog* TimelineView::repeatDialog() const { return repeatDialog_; }
 
 void TimelineView::openRepeatDialog(const TimelineEntry& entry) {
     if (repeatDialog_ || TimelineCardPainter::isLocked(entry)) return;
-    const QString dayKey = scope_.day().state().currentDay.date;
-    auto* dialog = new RepeatDialog(calendarDateOfKey(dayKey), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    repeatDialog_ = dialog;
-    QPointer<TimelineView> self(this);
-    connect(dialog, &RepeatDialog::confirmed, this, [self, dayKey, entry](const RepeatRule& rule) {
-        if (!self) return;
-        auto repeating = [](RepeatCards& cards, QString key, TimelineEntry card, RepeatRule r) -> QCoro::Task<void> {
-            auto task = cards.repeat(std::move(key), std::move(card), std::move(r), cardPlacement());
-            co_await task;
-        };
-        runDetached(repeating(self->scope_.repeatCards(), dayKey, entry, rule), "repeatCard");
-        self->canvas_->setFocus(Qt::OtherFocusReason);
-    });
-    dialog->open();
+    repeatDialog_ = repeat_flow::openRepeat(this, scope_.repeatCards(), scope_.day().state().currentDay.date, entry, {});
+    connect(repeatDialog_, &QDialog::finished, this, [this] { canvas_->setFocus(Qt::OtherFocusReason); });
 }
 
 void TimelineView::confirmDeleteFollowing(const QString& id) {
     if (scope_.settings().state().activeProfile().isDeleteProtected) return;
-    runDetached(askFollowing(id, std::nullopt), "deleteFollowing");
+    repeat_flow::askFollowing(this, scope_.repeatCards(), id, std::nullopt, {}, {});
 }
 
 void TimelineView::confirmEditFollowing(const TimelineEntry& edited) {
-    runDetached(askFollowing(edited.id, edited), "editFollowing");
-}
-
-QCoro::Task<void> TimelineView::askFollowing(QString id, std::optional<TimelineEntry> edited) {
     QPointer<TimelineView> self(this);
-    RepeatCards& cards = scope_.repeatCards();
-    auto finding = cards.following(id);
-    const std::optional<RepeatCards::Following> plan = co_await finding;
-    if (!self) co_return;
-    if (!plan) {
-        // No series holds it any more: an edit is an edit of this card alone.
-        if (edited) runDetached(scope_.day().updateTimelineEntry(*edited), "updateTimelineEntry");
-        co_return;
-    }
-    const AppStrings s = AppStrings::of(QLocale());
-    const int later = int(plan->targets.size()) - 1;
-    const ConfirmDialog::Options options =
-        edited ? ConfirmDialog::Options{.title = s.cardSaveFollowing(), .text = s.followingEditQuestion(later, plan->skipped),
-                                        .confirmLabel = s.cardSave(), .cancelLabel = s.cardCancel(), .destructive = false,
-                                        .filled = true}
-               : ConfirmDialog::Options{.title = s.cardDeleteFollowing(),
-                                        .text = s.followingDeleteQuestion(later, plan->skipped),
-                                        .confirmLabel = s.cardDelete(), .cancelLabel = s.cardCancel()};
-    auto* confirm = new ConfirmDialog(this, options);
-    confirm->setObjectName(QStringLiteral("followingConfirm"));
-    confirm->setAttribute(Qt::WA_DeleteOnClose);
-    connect(confirm, &QDialog::finished, this, [self, id, edited](int result) {
-        if (result != QDialog::Accepted || !self) return;
-        RepeatCards& repeats = self->scope_.repeatCards();
-        if (edited) {
-            auto editing = [](RepeatCards& c, TimelineEntry e) -> QCoro::Task<void> {
-                auto task = c.editFollowing(std::move(e), cardPlacement());
-                co_await task;
-            };
-            runDetached(editing(repeats, *edited), "editFollowing");
-        } else {
-            auto deleting = [](RepeatCards& c, QString card) -> QCoro::Task<void> {
-                auto task = c.deleteFollowing(std::move(card));
-                co_await task;
-            };
-            runDetached(deleting(repeats, id), "deleteFollowing");
-        }
-        self->canvas_->setFocus(Qt::OtherFocusReason);
+    repeat_flow::askFollowing(this, scope_.repeatCards(), edited.id, edited, {}, [self](const TimelineEntry& e) {
+        if (self) runDetached(self->scope_.day().updateTimelineEntry(e), "updateTimelineEntry");
     });
-    confirm->open();
 }

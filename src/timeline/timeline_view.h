@@ -4,7 +4,6 @@
 #include "timeline/timeline_entry_form.h"
 
 #include <QPointer>
-#include <qcoro/qcorotask.h>
 #include <QWidget>
 #include <optional>
 
@@ -77,7 +76,6 @@ private:
     const TimelineEntry* shownEntry(const QString& id) const;
     void addPasted(const TimelineEntry& entry);
     void openEdit(const QString& id, bool following);
-    QCoro::Task<void> askFollowing(QString id, std::optional<TimelineEntry> edited);
 
     ProviderScope& scope_;
     QLabel* heading_;
