@@ -36,11 +36,14 @@ RepeatCards::RepeatCards(DatabaseService& store, DayEditor& editor, QObject* par
     connect(&editor_, &DayEditor::stateChanged, this, [this] {
         if (!reading_ && readFrom_ != store_.currentDbName()) tasks_.run(refresh(), "refreshRepeatedCards");
     });
+    tasks_.run(refresh(), "refreshRepeatedCards");
 }
 
 QCoro::Task<void> RepeatCards::refresh() {
     QPointer self(this);
     const Running running(running_);
+    // Only the latest read is taken: an earlier one may have begun before a series changed.
+    const quint64 serial = ++refreshSerial_;
     reading_ = true;
     const QString from = store_.currentDbName();
     QSet<QString> ids;
@@ -50,7 +53,7 @@ QCoro::Task<void> RepeatCards::refresh() {
     } catch (const std::exception& e) {
         qDebug().noquote() << "The repeated cards could not be read:" << e.what();
     }
-    if (!self) co_return;
+    if (!self || serial != refreshSerial_) co_return;
     reading_ = false;
     readFrom_ = from;
     repeatedIds_ = std::move(ids);

@@ -76,6 +76,7 @@ private:
     QSet<QString> repeatedIds_;
     QString readFrom_;  // the store the ids were read from
     bool reading_ = false;
+    quint64 refreshSerial_ = 0;
     DetachedTasks tasks_;
     std::shared_ptr<int> running_ = std::make_shared<int>(0);  // outlives the controller
 };

@@ -35,6 +35,7 @@ TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(pare
     heading_->setBuddy(canvas_);
 
     DayNotifier& day = scope.day();
+    scope.repeatCards();  // it reads which cards are repeated before a card's menu asks
     canvas_->setPage(day.state().currentDay);
     watchSelection(&day, this, [](const DayPageState& s) { return s.currentDay; },
                    [this](const DayPage& page) { canvas_->setPage(page); });

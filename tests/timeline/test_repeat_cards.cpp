@@ -35,7 +35,8 @@ class TestRepeatCards : public QObject {
         DayNotifier* day = &fixture.bootedDay();
         std::unique_ptr<TimelineView> view;
 
-        Rig() {
+        Rig() { makeView(); }
+        void makeView() {
             view = std::make_unique<TimelineView>(fixture.scope());
             view->resize(700, view->height());
             view->show();
@@ -281,6 +282,20 @@ private Q_SLOTS:
         r.view->openEditDialog(id);
         QVERIFY(r.view->openDialog()->saveFollowingButton()->isVisible());
         QVERIFY(r.view->openDialog()->deleteFollowingButton()->isVisible());
+        r.view->openDialog()->reject();
+
+        // The series is remembered across a restart: a copy's menu offers them at once.
+        r.settle();
+        r.view.reset();
+        r.fixture.restart();
+        r.day = &r.fixture.bootedDay();
+        r.makeView();
+        waitForTask(r.day->changeDay(r.keyAfter(2)));
+        const QString copy = r.day->state().currentDay.timelineEntries.value(0).id;
+        QTRY_VERIFY(r.fixture.scope().repeatCards().isRepeated(copy));
+        r.rightClick(copy);
+        QVERIFY(r.action(QStringLiteral("cardMenuEditFollowing")));
+        QVERIFY(r.action(QStringLiteral("cardMenuDeleteFollowing"))->isEnabled());
     }
 
     // What the dialog says, in both languages: the days that get a copy, the months passed
