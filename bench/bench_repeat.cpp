@@ -11,8 +11,7 @@
 #include "scope_fixture.h"
 #include "services/store/database_service.h"
 #include "services/tasks/task_wait.h"
-#include "timeline/card_clipboard.h"
-#include "timeline/timeline_times.h"
+#include "timeline/repeat_flow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,19 +23,6 @@
 namespace {
 
 constexpr int kDays = 730;
-
-RepeatCards::Placement placement() {
-    RepeatCards::Placement p;
-    p.copyTo = [](const TimelineEntry& card, const QString& from, const QString& to, const QList<TimelineEntry>& cards,
-                  const QString& id) { return CardClipboard::placedOnto({card, from}, to, cards, id); };
-    p.moveTo = [](const TimelineEntry& card, const QString& from, const QString& to) {
-        TimelineEntry out = card;
-        if (out.start) out.start = TimelineTimes::atMinutes(to, TimelineTimes::minutesOnDay(from, *out.start));
-        if (out.end) out.end = TimelineTimes::atMinutes(to, TimelineTimes::minutesOnDay(from, *out.end));
-        return out;
-    };
-    return p;
-}
 
 // Two busy years around today, and a card on today's page.
 struct Notebook {
@@ -97,7 +83,7 @@ void BM_RepeatDailyForAYear(benchmark::State& state) {
         gap.start();
         ticker.start();
         const RepeatCards::Result result = waitForTask(notebook.fixture->scope().repeatCards().repeat(
-            notebook.day->state().currentDay.date, notebook.card, rule, placement()));
+            notebook.day->state().currentDay.date, notebook.card, rule, repeat_flow::cardPlacement()));
         while (notebook.day->pendingWork() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         ticker.stop();
