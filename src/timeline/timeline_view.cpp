@@ -27,7 +27,6 @@
 #include <QShortcut>
 #include <QUuid>
 
-
 TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(parent), scope_(scope) {
     heading_ = new QLabel(this);
     labels_ = new TimeLabels(this);

@@ -20,8 +20,9 @@ class TimelineEntryDialog;
 // units of grid at the page's full width (16 units in from both sides). It shows the day
 // controller's page, and opens the card dialog for new and tapped cards, applying what the
 // dialog returns through the controller. Ctrl+N anywhere in the window opens a new card.
-// A card's menu edits, duplicates, copies, deletes or recolours it; a card copied to the
-// clipboard is pasted onto the shown day as a new card (card_clipboard.h says where).
+// A card's menu edits, duplicates, copies, deletes, repeats or recolours it; a card copied to
+// the clipboard is pasted onto the shown day as a new card (card_clipboard.h says where). A
+// card of a repeat series is also edited or deleted together with its later unchanged copies.
 class TimelineView : public QWidget {
     Q_OBJECT
 
