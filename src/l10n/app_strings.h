@@ -680,8 +680,6 @@ struct AppStrings {
         return pick("不具合報告はサーバー同期手帳からのみ送信できます", "Bug reports can only be sent from a server-synced notebook");
     }
 
-
-
     // ---- Undo and redo of the page's edits ----
     QString pageMenu() const { return pick("ページのメニュー", "Page menu"); }
     QString editMenu() const { return pick("編集", "Edit"); }
@@ -728,6 +726,58 @@ struct AppStrings {
     QString reorderTodoHint(const QString& keys) const {
         return isJapanese ? QStringLiteral("ドラッグ、または %1 で並べ替え").arg(keys)
                           : QStringLiteral("Drag, or %1, to reorder").arg(keys);
+    }
+
+    // ---- Repeated cards ----
+    QString cardRepeat() const { return pick("繰り返し…", "Repeat…"); }
+    QString repeatTitle() const { return pick("付箋を繰り返す", "Repeat this card"); }
+    QString repeatFrequency() const { return pick("繰り返し方", "Repeats"); }
+    QString repeatDaily() const { return pick("毎日", "Every day"); }
+    QString repeatWeekdays() const { return pick("平日（月〜金）", "Weekdays (Mon–Fri)"); }
+    QString repeatWeekly() const { return pick("毎週（曜日を選ぶ）", "Weekly on chosen days"); }
+    QString repeatEveryTwoWeeks() const { return pick("隔週（曜日を選ぶ）", "Every two weeks on chosen days"); }
+    QString repeatMonthly() const { return pick("毎月同じ日", "Monthly on the same date"); }
+    QString repeatOnDays() const { return pick("曜日", "On"); }
+    QString repeatEnds() const { return pick("終わり", "Ends"); }
+    QString repeatUntil() const { return pick("この日まで", "On a date"); }
+    QString repeatUntilDate() const { return pick("最後の日", "Last day"); }
+    QString repeatTimes() const { return pick("回数", "After a number of copies"); }
+    QString repeatTimesField() const { return pick("コピーの数", "Number of copies"); }
+    QString repeatTimesSuffix() const { return pick(" 回", " times"); }
+    QString repeatDayCount(int n) const {
+        if (isJapanese) return QStringLiteral("%1日にコピーされます").arg(n);
+        return n == 1 ? QStringLiteral("1 day will get a copy") : QStringLiteral("%1 days will get a copy").arg(n);
+    }
+    QString repeatNoDay() const { return pick("コピーされる日はありません", "No day will get a copy"); }
+    QString repeatSkippedMonths(int months, int day) const {
+        if (isJapanese) return QStringLiteral("%1日がない月（%2か月）は飛ばします").arg(day).arg(months);
+        return months == 1 ? QStringLiteral("1 month without a day %1 is skipped").arg(day)
+                           : QStringLiteral("%1 months without a day %2 are skipped").arg(months).arg(day);
+    }
+    QString repeatCapped(const QString& lastDay) const {
+        return pick("コピーは1年先の %1 までです", "Copies go at most a year ahead, to %1").arg(lastDay);
+    }
+    QString repeatConfirm() const { return pick("コピーする", "Copy"); }
+    QString cardMenuRepeat() const { return pick("繰り返し…", "Repeat…"); }
+    QString cardMenuEditFollowing() const { return pick("これ以降を編集…", "Edit this and following…"); }
+    QString cardMenuDeleteFollowing() const { return pick("これ以降を削除…", "Delete this and following…"); }
+    QString cardSaveFollowing() const { return pick("これ以降に保存", "Save this and following"); }
+    QString cardDeleteFollowing() const { return pick("これ以降を削除", "Delete this and following"); }
+    QString followingEditQuestion(int later, int skipped) const {
+        return (isJapanese ? QStringLiteral("この付箋と以降のコピー%1枚を変更します。").arg(later)
+                           : QStringLiteral("This card and %1 later copies will change.").arg(later)) +
+               followingSkipped(skipped);
+    }
+    QString followingDeleteQuestion(int later, int skipped) const {
+        return (isJapanese ? QStringLiteral("この付箋と以降のコピー%1枚を削除します。").arg(later)
+                           : QStringLiteral("This card and %1 later copies will be deleted.").arg(later)) +
+               followingSkipped(skipped);
+    }
+    QString followingSkipped(int skipped) const {
+        if (skipped == 0) return {};
+        if (isJapanese) return QStringLiteral("\n書き換えられたコピー%1枚はそのままにします。").arg(skipped);
+        return skipped == 1 ? QStringLiteral("\n1 copy changed since it was made is skipped.")
+                            : QStringLiteral("\n%1 copies changed since they were made are skipped.").arg(skipped);
     }
 
     // ---- Shared dialogs and message bars ----

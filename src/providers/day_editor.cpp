@@ -507,3 +507,87 @@ QCoro::Task<DayPage> DayEditor::pageNow(QString dayKey) {
     const std::optional<DayPage> stored = co_await reading;
     co_return stored.value_or(DayPage::empty(dayKey));
 }
+
+// ---- Edits of many days ------------------------------------------------------------------
+
+QCoro::Task<QMap<QString, DayPage>> DayEditor::pagesOf(QStringList dayKeys) {
+    QPointer self(this);
+    const QString dbName = database_.currentDbName();
+    auto reading = database_.getDays(dayKeys);
+    const QMap<QString, DayPage> stored = co_await reading;
+    QMap<QString, DayPage> out;
+    if (!self || !alive()) co_return out;
+    for (const QString& key : dayKeys) {
+        if (key == state_.currentDay.date && !state_.isLoading) {
+            out.insert(key, state_.currentDay);
+        } else if (auto kept = unsaved_->page(dbName, key)) {
+            out.insert(key, *kept);
+        } else {
+            out.insert(key, stored.value(key, DayPage::empty(key)));
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<bool> DayEditor::editDays(QStringList dayKeys, std::function<DayPage(const DayPage&)> change) {
+    if (!alive() || dayKeys.isEmpty()) co_return false;
+    QPointer self(this);
+    const DatabaseBinding binding = database_.bindCurrent();
+    auto reading = pagesOf(dayKeys);
+    const QMap<QString, DayPage> current = co_await reading;
+    // A notebook switch meanwhile: the pages read belong to the other notebook.
+    if (!self || !alive() || database_.currentDbName() != binding.dbName()) co_return false;
+
+    const DateTime now = clock_();
+    QList<DayPage> others;
+    std::optional<DayPage> shown;
+    // Every page's change is one undo step; the shown page's is reported by its write path.
+    auto step = std::make_unique<Step>(*this);
+    for (const QString& key : dayKeys) {
+        const bool isShown = key == state_.currentDay.date && !state_.isLoading;
+        // The shown page as it is now, with whatever was typed since it was read.
+        const DayPage before = isShown ? state_.currentDay : current.value(key, DayPage::empty(key));
+        DayPage after = change(before);
+        if (after == before) continue;
+        after.updatedAt = now;
+        if (isShown) {
+            shown = std::move(after);
+        } else {
+            report(before, after);
+            others.push_back(std::move(after));
+        }
+    }
+    std::optional<QCoro::Task<void>> writingShown;
+    if (shown) writingShown.emplace(persistAndQueueSync(*shown));
+    step.reset();
+    bool written = true;
+    if (writingShown) {
+        co_await *writingShown;
+        if (!self || !alive()) co_return false;
+        written = !unsaved_->page(binding.dbName(), shown->date).has_value();
+    }
+    if (others.isEmpty()) co_return written;
+
+    const quint64 serial = unsaved_->nextSerial();
+    const bool hadUnsaved = !unsaved_->isEmpty();
+    auto writing = database_.persistEdits(binding, others);
+    ++writing_;
+    std::optional<QString> failure;
+    try {
+        co_await writing;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return false;
+    --writing_;
+    if (failure) {
+        qDebug().noquote() << others.size() << "pages from" << others.first().date << "could not be saved:" << *failure;
+        for (DayPage& page : others) unsaved_->failed(binding, std::move(page), *failure, serial);
+        assign(state_);
+        co_return false;
+    }
+    for (const DayPage& page : others) unsaved_->written(binding.dbName(), page.date, serial);
+    if (hadUnsaved && unsaved_->isEmpty()) update({.syncStatus = SyncStatus::hasPending});
+    if (alive()) scheduleSync();
+    co_return written;
+}

@@ -5,8 +5,10 @@
 #include "providers/day_page_state.h"
 #include "providers/detached_tasks.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -101,6 +103,15 @@ public:
     // save error and written again), then a sync is scheduled. Returns whether it was written.
     // Given the page it replaces, it is reported as an edit (pagesEdited).
     QCoro::Task<bool> writeOtherDay(DayPage page, std::optional<DayPage> before = std::nullopt);
+    // The pages of those days as they stand: the shown page, an edit held in memory, the stored
+    // page, or an empty one; by day key.
+    QCoro::Task<QMap<QString, DayPage>> pagesOf(QStringList dayKeys);
+    // An edit of many days at once (cards repeated to them): each day's page as pagesOf gives it,
+    // changed by `change`; the shown day's goes through the shown page's write path, the others
+    // are written and queued in one transaction like writeOtherDay's (a failed write keeps them
+    // in memory). A page that `change` leaves as it was is not written. The pages' changes are
+    // one undo step. Returns whether every changed page was written.
+    QCoro::Task<bool> editDays(QStringList dayKeys, std::function<DayPage(const DayPage&)> change);
     // A page already written and queued by the store (a version brought back from the page
     // history): shown when it is the shown day's, and sent with the next sync in any case.
     void showWrittenPage(DayPage page);

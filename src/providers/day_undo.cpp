@@ -202,6 +202,10 @@ void DayUndo::apply(const QList<PageChange>& changes, bool backwards) {
     tasks_.run(writePages(changes, backwards), "undo");
 }
 
+namespace {
+DayPage asStored(const DayPage& page) { return DayPage::fromJsonText(page.toJsonText()); }
+}  // namespace
+
 QCoro::Task<void> DayUndo::writePages(QList<PageChange> changes, bool backwards) {
     QPointer self(this);
     // The shown day's page first: it changes at once, before anything is read or written.
@@ -218,7 +222,9 @@ QCoro::Task<void> DayUndo::writePages(QList<PageChange> changes, bool backwards)
         // A holiday name filled in for showing is no change of the page.
         DayPage nowNamed = now;
         nowNamed.holidayName = left.holidayName;
-        if (!sameContent(nowNamed, left)) {
+        // Compared as the store keeps pages: a page read back may differ from the one written
+        // in what its text does not tell apart (a card without a note, one with an empty note).
+        if (!sameContent(asStored(nowNamed), asStored(left))) {
             // Changed since (merged in from another computer): only this step's own change
             // is taken back or made again, on top of the page as it is.
             const QString separator = separator_ ? separator_(now.updatedAt) : QStringLiteral("---");

@@ -6,6 +6,7 @@
 #include "providers/notebook_data.h"
 #include "providers/notebook_rekey.h"
 #include "providers/reminder_scheduler.h"
+#include "providers/repeat_cards.h"
 #include "providers/search_notifier.h"
 #include "providers/server_contact.h"
 #include "providers/settings_notifier.h"
@@ -52,6 +53,7 @@ ProviderScope::~ProviderScope() {
         day_->dispose();
     }
     rekey_.reset();
+    repeatCards_.reset();
     week_.reset();
     search_.reset();
     dayUndo_.reset();
@@ -171,6 +173,11 @@ WeekNotifier& ProviderScope::week() {
 SearchNotifier& ProviderScope::search() {
     if (!search_) search_ = std::make_unique<SearchNotifier>(database());
     return *search_;
+}
+
+RepeatCards& ProviderScope::repeatCards() {
+    if (!repeatCards_) repeatCards_ = std::make_unique<RepeatCards>(database(), day().editor());
+    return *repeatCards_;
 }
 
 NotebookData& ProviderScope::notebookData() {

@@ -19,6 +19,7 @@ class DayUndo;
 class DesktopNotifier;
 class EncryptionService;
 class NotebookData;
+class RepeatCards;
 class NotebookRekey;
 class HttpTransport;
 class ReminderClock;
@@ -95,6 +96,8 @@ public:
     NotebookRekey& rekey();
     // What the screens ask of the active notebook's stored data, and of its server.
     NotebookData& notebookData();
+    // Cards repeated to later days, and the changes of their series.
+    RepeatCards& repeatCards();
     ServerContact& serverContact();
     // The reminders of cards, made on the first call with the notifier that shows them (and a
     // clock; the system's when none is given); later calls return the same scheduler. It
@@ -126,4 +129,5 @@ private:
     std::unique_ptr<NotebookData> notebookData_;
     std::unique_ptr<ServerContact> serverContact_;
     std::unique_ptr<ReminderScheduler> reminders_;  // goes before the store and controllers it reads
+    std::unique_ptr<RepeatCards> repeatCards_;      // goes before the store and the day controller it uses
 };

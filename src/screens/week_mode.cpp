@@ -7,10 +7,12 @@
 #include "l10n/app_strings.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
+#include "providers/repeat_cards.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
 #include "providers/week_notifier.h"
 #include "screens/day_screen.h"
+#include "timeline/repeat_flow.h"
 #include "timeline/timeline_entry_dialog.h"
 #include "week/week_day_header.h"
 #include "week/week_view.h"
@@ -132,6 +134,24 @@ void WeekMode::openCard(const QString& dayKey, const QString& id) {
     });
     connect(dialog, &TimelineEntryDialog::deleted, this, [&weekNotifier, dayKey](const QString& cardId) {
         runDetached(weekNotifier.deleteEntry(dayKey, cardId), "deleteEntry");
+    });
+    // Repeats and series' changes write other days: the week is read again after them.
+    RepeatCards& repeats = scope_.repeatCards();
+    dialog->setRepeatActions(true, repeats.isRepeated(id), false);
+    const QPointer<WeekNotifier> shownWeek(&weekNotifier);
+    const auto reload = [shownWeek] {
+        if (shownWeek) runDetached(shownWeek->reload(), "reloadWeek");
+    };
+    connect(dialog, &TimelineEntryDialog::repeatRequested, this, [this, &repeats, dayKey, reload](const TimelineEntry& e) {
+        repeat_flow::openRepeat(&screen_, repeats, dayKey, e, reload);
+    });
+    connect(dialog, &TimelineEntryDialog::savedFollowing, this, [this, &repeats, shownWeek, dayKey, reload](const TimelineEntry& e) {
+        repeat_flow::askFollowing(&screen_, repeats, e.id, e, reload, [shownWeek, dayKey](const TimelineEntry& alone) {
+            if (shownWeek) runDetached(shownWeek->updateEntry(dayKey, alone), "updateEntry");
+        });
+    });
+    connect(dialog, &TimelineEntryDialog::deleteFollowingRequested, this, [this, &repeats, reload](const QString& cardId) {
+        repeat_flow::askFollowing(&screen_, repeats, cardId, std::nullopt, reload, {});
     });
     dialog->open();
 }

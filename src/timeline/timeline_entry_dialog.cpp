@@ -241,6 +241,30 @@ void TimelineEntryDialog::buildContent(QWidget* content) {
                                 content);
         connect(send_, &QPushButton::clicked, this, &TimelineEntryDialog::sendToCalendar);
         layout->addWidget(send_);
+
+        seriesRow_ = new QWidget(content);
+        auto* series = new QHBoxLayout(seriesRow_);
+        series->setContentsMargins(0, 0, 0, 0);
+        series->setSpacing(8);
+        repeat_ = new QPushButton(s.cardRepeat(), seriesRow_);
+        saveFollowing_ = new QPushButton(s.cardSaveFollowing(), seriesRow_);
+        deleteFollowing_ = new QPushButton(s.cardDeleteFollowing(), seriesRow_);
+        deleteFollowing_->setStyleSheet(QStringLiteral("color: %1;").arg(JournalColors::current().accentRed.name()));
+        for (QPushButton* b : {repeat_, saveFollowing_, deleteFollowing_}) {
+            b->setProperty("variant", QStringLiteral("text"));
+            series->addWidget(b);
+        }
+        series->addStretch(1);
+        layout->addWidget(seriesRow_);
+        seriesRow_->hide();
+        connect(repeat_, &QPushButton::clicked, this, &TimelineEntryDialog::repeatCard);
+        connect(saveFollowing_, &QPushButton::clicked, this, &TimelineEntryDialog::saveFollowing);
+        connect(deleteFollowing_, &QPushButton::clicked, this, [this] {
+            if (!form_.entry) return;
+            const QString id = form_.entry->id;
+            accept();
+            Q_EMIT deleteFollowingRequested(id);
+        });
     }
     layout->addStretch(1);
 }
@@ -318,17 +342,56 @@ void TimelineEntryDialog::pickEndTime() {
     picker->open();
 }
 
-void TimelineEntryDialog::save() {
-    if (locked_) return;
+std::optional<TimelineEntry> TimelineEntryDialog::entryToSave() {
+    if (locked_) return std::nullopt;
     if (form().endNotAfterStart()) {
         MessageBar::showMessage(this, AppStrings::of(QLocale()).cardEndNotAfterStart());
+        return std::nullopt;
+    }
+    // A blank title keeps the dialog open.
+    return form().saved([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
+}
+
+void TimelineEntryDialog::save() {
+    if (followingMode_) {
+        saveFollowing();
         return;
     }
-    const auto entry = form().saved([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
-    if (!entry) return;  // blank title: the dialog stays open
+    const auto entry = entryToSave();
+    if (!entry) return;
     const bool isNew = !form_.isEditing();
     accept();
     Q_EMIT saved(*entry, isNew);
+}
+
+void TimelineEntryDialog::setRepeatActions(bool canRepeat, bool inSeries, bool followingMode) {
+    if (!seriesRow_) return;  // a locked card has none
+    const bool editing = form_.isEditing();
+    followingMode_ = followingMode && inSeries && editing;
+    repeat_->setVisible(canRepeat);
+    saveFollowing_->setVisible(inSeries && editing && !followingMode_);
+    deleteFollowing_->setVisible(inSeries && editing && !deleteHidden_);
+    seriesRow_->setVisible(repeat_->isVisibleTo(seriesRow_) || saveFollowing_->isVisibleTo(seriesRow_) ||
+                           deleteFollowing_->isVisibleTo(seriesRow_));
+    if (save_) save_->setText(followingMode_ ? AppStrings::of(QLocale()).cardSaveFollowing() : AppStrings::of(QLocale()).cardSave());
+}
+
+void TimelineEntryDialog::repeatCard() {
+    const auto entry = entryToSave();
+    if (!entry) return;
+    const bool isNew = !form_.isEditing();
+    accept();
+    // Saved only when something changed; the card to repeat is the one the dialog shows.
+    if (isNew || !form_.entry || *form_.entry != *entry) Q_EMIT saved(*entry, isNew);
+    Q_EMIT repeatRequested(*entry);
+}
+
+void TimelineEntryDialog::saveFollowing() {
+    if (!form_.isEditing()) return;
+    const auto entry = entryToSave();
+    if (!entry) return;
+    accept();
+    Q_EMIT savedFollowing(*entry);
 }
 
 void TimelineEntryDialog::requestDelete() {

@@ -56,6 +56,16 @@ public:
     QPushButton* deleteButton() const { return delete_; }
     QPushButton* closeButton() const { return close_; }
 
+    // The actions of repeated cards, off until set: "Repeat…" (saves the card as it is in the
+    // dialog, then asks to repeat it) and, for a card of a series, saving or deleting it with
+    // its later unchanged copies; in following mode the dialog's Save does the former.
+    void setRepeatActions(bool canRepeat, bool inSeries, bool followingMode);
+    QPushButton* repeatButton() const { return repeat_; }
+    QPushButton* saveFollowingButton() const { return saveFollowing_; }
+    QPushButton* deleteFollowingButton() const { return deleteFollowing_; }
+    void repeatCard();
+    void saveFollowing();
+
     void pickStartTime();
     void pickEndTime();
     void save();
@@ -65,6 +75,10 @@ public:
 Q_SIGNALS:
     void saved(const TimelineEntry& entry, bool isNew);
     void deleted(const QString& id);
+    // After saved(): the card is to be repeated.
+    void repeatRequested(const TimelineEntry& entry);
+    void savedFollowing(const TimelineEntry& entry);
+    void deleteFollowingRequested(const QString& id);
 
 private:
     void buildContent(QWidget* content);
@@ -73,6 +87,8 @@ private:
     void refreshColors();
     void refreshSendButton();
     void launchCalendar(std::optional<QString> calendarId);
+    // The card to store, or none when the dialog must stay open (it says why).
+    std::optional<TimelineEntry> entryToSave();
 
     SettingsNotifier& settings_;
     TimelineEntryForm form_;  // times, category and colour; the texts live in the editors
@@ -95,4 +111,9 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* close_ = nullptr;
+    QWidget* seriesRow_ = nullptr;
+    QPushButton* repeat_ = nullptr;
+    QPushButton* saveFollowing_ = nullptr;
+    QPushButton* deleteFollowing_ = nullptr;
+    bool followingMode_ = false;
 };

@@ -8,9 +8,12 @@
 #include "l10n/sticky_color.h"
 #include "providers/day_notifier.h"
 #include "providers/provider_scope.h"
+#include "providers/repeat_cards.h"
 #include "providers/selection_watcher.h"
 #include "providers/settings_notifier.h"
 #include "timeline/card_clipboard.h"
+#include "timeline/repeat_dialog.h"
+#include "timeline/repeat_flow.h"
 #include "timeline/time_labels.h"
 #include "timeline/timeline_canvas.h"
 #include "timeline/timeline_card_painter.h"
@@ -31,6 +34,7 @@ TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(pare
     heading_->setBuddy(canvas_);
 
     DayNotifier& day = scope.day();
+    scope.repeatCards();  // it reads which cards are repeated before a card's menu asks
     canvas_->setPage(day.state().currentDay);
     watchSelection(&day, this, [](const DayPageState& s) { return s.currentDay; },
                    [this](const DayPage& page) { canvas_->setPage(page); });
@@ -57,6 +61,7 @@ TimelineView::TimelineView(ProviderScope& scope, QWidget* parent) : QWidget(pare
 
 TimelineView::~TimelineView() {
     if (dialog_) dialog_->deleteLater();
+    if (repeatDialog_) repeatDialog_->deleteLater();
 }
 
 TimelineEntryDialog* TimelineView::openDialog() const { return dialog_; }
@@ -110,6 +115,9 @@ void TimelineView::showDialog(TimelineEntryDialog* dialog) {
         runDetached(day.deleteTimelineEntry(id), "deleteTimelineEntry");
         canvas_->setFocus(Qt::OtherFocusReason);
     });
+    connect(dialog, &TimelineEntryDialog::repeatRequested, this, &TimelineView::openRepeatDialog);
+    connect(dialog, &TimelineEntryDialog::savedFollowing, this, &TimelineView::confirmEditFollowing);
+    connect(dialog, &TimelineEntryDialog::deleteFollowingRequested, this, &TimelineView::confirmDeleteFollowing);
     dialog->open();
 }
 
@@ -141,10 +149,16 @@ void TimelineView::openNewRangeDialog(int column, int width, int row, int height
 void TimelineView::showNewDialog(TimelineEntryForm form) {
     // Times count from the page's own key: a day that the zone begins late has no midnight.
     form.pageKey = scope_.day().state().currentDay.date;
-    showDialog(new TimelineEntryDialog(scope_.settings(), std::move(form), false, this));
+    auto* dialog = new TimelineEntryDialog(scope_.settings(), std::move(form), false, this);
+    dialog->setRepeatActions(true, false, false);
+    showDialog(dialog);
 }
 
-void TimelineView::openEditDialog(const QString& id) {
+void TimelineView::openEditDialog(const QString& id) { openEdit(id, false); }
+
+void TimelineView::openEditFollowingDialog(const QString& id) { openEdit(id, true); }
+
+void TimelineView::openEdit(const QString& id, bool following) {
     if (dialog_) return;
     const DayPage& page = scope_.day().state().currentDay;
     const auto it = std::find_if(page.timelineEntries.begin(), page.timelineEntries.end(),
@@ -159,7 +173,9 @@ void TimelineView::openEditDialog(const QString& id) {
     const bool deleteHidden = scope_.settings().state().activeProfile().isDeleteProtected;
     TimelineEntryForm form = TimelineEntryForm::forEdit(pageDate, *it);
     form.pageKey = page.date;
-    showDialog(new TimelineEntryDialog(scope_.settings(), std::move(form), deleteHidden, this));
+    auto* dialog = new TimelineEntryDialog(scope_.settings(), std::move(form), deleteHidden, this);
+    dialog->setRepeatActions(true, scope_.repeatCards().isRepeated(id), following);
+    showDialog(dialog);
 }
 
 QRect TimelineView::selectMatch(const QString& needle, std::optional<CategoryType> category) {
@@ -237,6 +253,15 @@ void TimelineView::openCardMenu(const QString& id, QPoint globalPos) {
          [](TimelineView& v, const QString& card) { v.copyCard(card); });
     item(QStringLiteral("cardMenuDelete"), s.cardDelete(), !locked && !deleteProtected,
          [](TimelineView& v, const QString& card) { v.confirmDelete(card); });
+    item(QStringLiteral("cardMenuRepeat"), s.cardMenuRepeat(), !locked, [](TimelineView& v, const QString& card) {
+        if (const TimelineEntry* e = v.shownEntry(card)) v.openRepeatDialog(*e);
+    });
+    if (scope_.repeatCards().isRepeated(id)) {
+        item(QStringLiteral("cardMenuEditFollowing"), s.cardMenuEditFollowing(), !locked,
+             [](TimelineView& v, const QString& card) { v.openEditFollowingDialog(card); });
+        item(QStringLiteral("cardMenuDeleteFollowing"), s.cardMenuDeleteFollowing(), !locked && !deleteProtected,
+             [](TimelineView& v, const QString& card) { v.confirmDeleteFollowing(card); });
+    }
 
     QMenu* colors = menu->addMenu(s.cardMenuColor());
     colors->setObjectName(QStringLiteral("cardMenuColor"));
@@ -292,4 +317,26 @@ void TimelineView::setCardColor(const QString& id, const QString& hex) {
     TimelineEntry changed = *entry;
     changed.color = hex;
     runDetached(scope_.day().updateTimelineEntry(changed), "updateTimelineEntry");
+}
+
+// ---- Repeated cards ----------------------------------------------------------------------
+
+RepeatDialog* TimelineView::repeatDialog() const { return repeatDialog_; }
+
+void TimelineView::openRepeatDialog(const TimelineEntry& entry) {
+    if (repeatDialog_ || TimelineCardPainter::isLocked(entry)) return;
+    repeatDialog_ = repeat_flow::openRepeat(this, scope_.repeatCards(), scope_.day().state().currentDay.date, entry, {});
+    connect(repeatDialog_, &QDialog::finished, this, [this] { canvas_->setFocus(Qt::OtherFocusReason); });
+}
+
+void TimelineView::confirmDeleteFollowing(const QString& id) {
+    if (scope_.settings().state().activeProfile().isDeleteProtected) return;
+    repeat_flow::askFollowing(this, scope_.repeatCards(), id, std::nullopt, {}, {});
+}
+
+void TimelineView::confirmEditFollowing(const TimelineEntry& edited) {
+    QPointer<TimelineView> self(this);
+    repeat_flow::askFollowing(this, scope_.repeatCards(), edited.id, edited, {}, [self](const TimelineEntry& e) {
+        if (self) runDetached(self->scope_.day().updateTimelineEntry(e), "updateTimelineEntry");
+    });
 }

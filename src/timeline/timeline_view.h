@@ -11,6 +11,7 @@ class ProviderScope;
 class QLabel;
 class QMenu;
 class QShortcut;
+class RepeatDialog;
 class TimeLabels;
 class TimelineCanvas;
 class TimelineEntryDialog;
@@ -19,8 +20,9 @@ class TimelineEntryDialog;
 // units of grid at the page's full width (16 units in from both sides). It shows the day
 // controller's page, and opens the card dialog for new and tapped cards, applying what the
 // dialog returns through the controller. Ctrl+N anywhere in the window opens a new card.
-// A card's menu edits, duplicates, copies, deletes or recolours it; a card copied to the
-// clipboard is pasted onto the shown day as a new card (card_clipboard.h says where).
+// A card's menu edits, duplicates, copies, deletes, repeats or recolours it; a card copied to
+// the clipboard is pasted onto the shown day as a new card (card_clipboard.h says where). A
+// card of a repeat series is also edited or deleted together with its later unchanged copies.
 class TimelineView : public QWidget {
     Q_OBJECT
 
@@ -50,6 +52,14 @@ public:
     void pasteCard();
     void duplicateCard(const QString& id);
     void setCardColor(const QString& id, const QString& hex);
+    // Repeated cards: asks how to copy the card to later days and copies it; opens the card
+    // dialog whose Save acts on the card and its later unchanged copies; asks before deleting
+    // them (saying how many changed copies are skipped). The repeat dialog while one is open.
+    void openRepeatDialog(const TimelineEntry& entry);
+    void openEditFollowingDialog(const QString& id);
+    void confirmDeleteFollowing(const QString& id);
+    void confirmEditFollowing(const TimelineEntry& edited);
+    RepeatDialog* repeatDialog() const;
     // Selects the first card (in the page's order) whose title or note holds the needle,
     // case-insensitively (of that category, when one is given); returns where it is drawn in
     // this view's coordinates, or an empty rectangle when no card holds it.
@@ -66,6 +76,7 @@ private:
     void showNewDialog(TimelineEntryForm form);
     const TimelineEntry* shownEntry(const QString& id) const;
     void addPasted(const TimelineEntry& entry);
+    void openEdit(const QString& id, bool following);
 
     ProviderScope& scope_;
     QLabel* heading_;
@@ -74,4 +85,5 @@ private:
     QShortcut* newShortcut_;
     QPointer<TimelineEntryDialog> dialog_;
     QPointer<QMenu> menu_;
+    QPointer<RepeatDialog> repeatDialog_;
 };

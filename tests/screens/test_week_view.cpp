@@ -1,6 +1,7 @@
 #include "kit/icon_button.h"
 #include "l10n/app_strings.h"
 #include "providers/day_notifier.h"
+#include "providers/repeat_cards.h"
 #include "providers/settings_notifier.h"
 #include "providers/week_notifier.h"
 #include "scope_fixture.h"
@@ -9,6 +10,7 @@
 #include "services/store/database_service.h"
 #include "services/tasks/task_wait.h"
 #include "sync_test_server.h"
+#include "timeline/repeat_dialog.h"
 #include "timeline/timeline_entry_dialog.h"
 #include "week/week_card.h"
 #include "week/week_day_header.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTest>
 
 #include <memory>
@@ -266,6 +269,39 @@ private Q_SLOTS:
                                 w.day.state().currentDay.timelineEntries.end(),
                                 [](const TimelineEntry& e) { return e.title == QStringLiteral("Long walk"); }));
         QTRY_VERIFY(w.cardWithTitle(QStringLiteral("Long walk")));
+    }
+
+    // A card of the week is repeated from its dialog: the copies are on the later days' pages,
+    // shown by the week, and a copy's dialog offers the series' actions.
+    void aCardOfTheWeekIsRepeated() {
+        ScopeFixture f;
+        storeWeek(f);
+        WeekScreen w(f);
+        w.showWeekOf(QStringLiteral("2025-05-05"));
+        QTest::mouseClick(w.cardWithTitle(QStringLiteral("Dentist")), Qt::LeftButton);
+        QTRY_VERIFY(w.mode().openDialog());
+        QTest::mouseClick(w.mode().openDialog()->repeatButton(), Qt::LeftButton);
+        RepeatDialog* repeat = nullptr;
+        QTRY_VERIFY((repeat = w.screen->findChild<RepeatDialog*>()));
+        repeat->timesField()->setValue(2);
+        QTest::mouseClick(repeat->confirmButton(), Qt::LeftButton);
+        const auto titlesOn = [&w](const QString& key) {
+            QStringList out;
+            for (const DayPage& page : w.week.state().days) {
+                if (page.date != key) continue;
+                for (const TimelineEntry& e : page.timelineEntries) out << e.title;
+            }
+            return out;
+        };
+        QTRY_COMPARE(titlesOn(QStringLiteral("2025-05-09")), QStringList{QStringLiteral("Dentist")});
+        QTRY_COMPARE(titlesOn(QStringLiteral("2025-05-10")), QStringList{QStringLiteral("Dentist")});
+        QVERIFY(titlesOn(QStringLiteral("2025-05-11")).isEmpty());
+        QCOMPARE(waitForTask(f.scope().database().getDay(QStringLiteral("2025-05-10")))->timelineEntries.size(), 1);
+        QTRY_VERIFY(!w.mode().openDialog());
+        QTRY_VERIFY(f.scope().repeatCards().isRepeated(QStringLiteral("h1")));
+        QTest::mouseClick(w.cardWithTitle(QStringLiteral("Dentist")), Qt::LeftButton);
+        QTRY_VERIFY(w.mode().openDialog());
+        QVERIFY(w.mode().openDialog()->saveFollowingButton()->isVisible());
     }
 
     void aWeekEditReachesTheServerAsAnOrdinaryPage() {

@@ -85,11 +85,12 @@ void TestDatabaseService::newFileHasVersionTwoAndEmptyTables() {
     }
     QCOMPARE(QFile::permissions(path), ownerOnly);
     Raw raw(path);
-    QCOMPARE(raw.count("PRAGMA user_version"), 3);
+    QCOMPARE(raw.count("PRAGMA user_version"), 4);
     QCOMPARE(raw.texts("PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
     QCOMPARE(raw.texts("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
              (QStringList{QStringLiteral("agreed_days"), QStringLiteral("cached_days"), QStringLiteral("holidays"),
-                          QStringLiteral("page_history"), QStringLiteral("pending_changes")}));
+                          QStringLiteral("page_history"), QStringLiteral("pending_changes"),
+                          QStringLiteral("repeat_copies"), QStringLiteral("repeat_series")}));
     QCOMPARE(raw.count("SELECT (SELECT COUNT(*) FROM pending_changes) + (SELECT COUNT(*) FROM holidays)"), 0);
 }
 
@@ -210,7 +211,7 @@ void TestDatabaseService::upgradesVersionOneAndLeavesNewerAlone() {
         Raw v3(svc.databasePath(QStringLiteral("newer")));
         v3.db.exec("CREATE TABLE cached_days (date TEXT PRIMARY KEY, data_json TEXT NOT NULL, updated_at TEXT NOT NULL);"
                    "INSERT INTO cached_days VALUES ('2030-01-01', '{\"date\":\"2030-01-01\",\"notes\":\"future\"}', 'x');"
-                   "PRAGMA user_version = 4;");
+                   "PRAGMA user_version = 5;");
     }
     await(svc.switchDatabase(QStringLiteral("old")));
     QCOMPARE(await(svc.getDay(QStringLiteral("2023-12-24")))->notes, QStringLiteral("kept"));
@@ -219,7 +220,7 @@ void TestDatabaseService::upgradesVersionOneAndLeavesNewerAlone() {
     holidays.insert(QStringLiteral("2023-12-23"), QStringLiteral("天皇誕生日"));
     await(svc.saveHolidays(holidays));
     QCOMPARE(await(svc.getHolidayName(QStringLiteral("2023-12-23"))), std::optional(QStringLiteral("天皇誕生日")));
-    QCOMPARE(Raw(svc.databasePath(QStringLiteral("old"))).count("PRAGMA user_version"), 3);
+    QCOMPARE(Raw(svc.databasePath(QStringLiteral("old"))).count("PRAGMA user_version"), 4);
     // The day that is not queued is taken as agreed with the server; the queued one is not.
     QCOMPARE(Raw(svc.databasePath(QStringLiteral("old"))).texts("SELECT date FROM agreed_days"),
              QStringList{QStringLiteral("2023-12-25")});
@@ -227,7 +228,7 @@ void TestDatabaseService::upgradesVersionOneAndLeavesNewerAlone() {
     await(svc.switchDatabase(QStringLiteral("newer")));
     QCOMPARE(await(svc.getDay(QStringLiteral("2030-01-01")))->notes, QStringLiteral("future"));
     Raw v3(svc.databasePath(QStringLiteral("newer")));
-    QCOMPARE(v3.count("PRAGMA user_version"), 4);
+    QCOMPARE(v3.count("PRAGMA user_version"), 5);
     QCOMPARE(v3.count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'holidays'"), 0);
 }
 

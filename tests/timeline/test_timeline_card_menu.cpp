@@ -112,7 +112,7 @@ private Q_SLOTS:
             QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(m);
             QVERIFY(menu);
             QVERIFY(!menu->text(QAccessible::Name).isEmpty());
-            QCOMPARE(menu->childCount(), m == colors ? 7 : 5);
+            QCOMPARE(menu->childCount(), m == colors ? 7 : 6);
             for (int i = 0; i < menu->childCount(); ++i) {
                 QVERIFY2(!menu->child(i)->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(i)));
             }

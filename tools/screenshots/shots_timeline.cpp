@@ -1,5 +1,5 @@
 // The timeline section on a busy day: overlapping cards of every colour, one selected with
-// its grip, and the now line; and the card dialog.
+// its grip, and the now line; the card dialog of a repeated card, and the repeat dialog.
 
 #include "main/my_app.h"
 #include "providers/day_notifier.h"
@@ -8,13 +8,17 @@
 #include "scope_fixture.h"
 #include "services/tasks/task_wait.h"
 #include "shot_registry.h"
+#include "timeline/repeat_dialog.h"
 #include "timeline/timeline_canvas.h"
 #include "timeline/timeline_entry_dialog.h"
 #include "timeline/timeline_entry_form.h"
 #include "timeline/timeline_view.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPainter>
+#include <QSpinBox>
 
 namespace {
 
@@ -97,6 +101,22 @@ QImage dialogShot(AppLanguage language) {
     const auto cards = busyCards(language == AppLanguage::ja);
     auto form = TimelineEntryForm::forEdit(dayKeyToDate(day.state().currentDay.date), cards[1]);
     TimelineEntryDialog dialog(c.fixture().scope().settings(), form, false);
+    dialog.setRepeatActions(true, true, false);
+    dialog.setPalette(palette);
+    dialog.show();
+    ShotContext::settle(400);
+    return dialog.grab().toImage();
+}
+
+// Weekly on Monday and Thursday for ten copies, from a fixed Monday.
+QImage repeatShot(AppLanguage language) {
+    ShotContext c;
+    c.useLanguage(language);
+    const QPalette palette = c.window().palette();
+    RepeatDialog dialog(QDate(2027, 1, 4));
+    dialog.frequencyChoice()->setCurrentIndex(dialog.frequencyChoice()->findData(int(RepeatFrequency::weekly)));
+    dialog.weekdayBoxes()[3]->setChecked(true);
+    dialog.timesField()->setValue(10);
     dialog.setPalette(palette);
     dialog.show();
     ShotContext::settle(400);
@@ -109,3 +129,5 @@ REGISTER_SHOT("timeline_busy_ja", [] { return timelineShot(AppLanguage::ja); });
 REGISTER_SHOT("timeline_busy_en", [] { return timelineShot(AppLanguage::en); });
 REGISTER_SHOT("timeline_card_dialog_ja", [] { return dialogShot(AppLanguage::ja); });
 REGISTER_SHOT("timeline_card_dialog_en", [] { return dialogShot(AppLanguage::en); });
+REGISTER_SHOT("timeline_repeat_dialog_ja", [] { return repeatShot(AppLanguage::ja); });
+REGISTER_SHOT("timeline_repeat_dialog_en", [] { return repeatShot(AppLanguage::en); });

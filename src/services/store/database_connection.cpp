@@ -92,11 +92,21 @@ void DatabaseConnection::migrate() {
             exec("INSERT OR IGNORE INTO agreed_days (date, data_json, tag) SELECT date, data_json, NULL FROM cached_days "
                  "WHERE date NOT IN (SELECT entity_id FROM pending_changes)");
         }
+    }
+    // Version 4: the cards repeated to later days, as this computer remembers them. Never sent.
+    if (version >= 0 && version <= 3) {
+        exec("CREATE TABLE IF NOT EXISTS repeat_series (id TEXT PRIMARY KEY, rule_json TEXT NOT NULL, "
+             "created_at INTEGER NOT NULL)");
+        exec("CREATE TABLE IF NOT EXISTS repeat_copies (series_id TEXT NOT NULL, date TEXT NOT NULL, "
+             "card_id TEXT NOT NULL, card_json TEXT NOT NULL, PRIMARY KEY (series_id, card_id))");
+        exec("CREATE INDEX IF NOT EXISTS repeat_copies_by_card ON repeat_copies (card_id)");
         // A file of a newer (or unknown) version is left exactly as it is, version number included.
-        exec("PRAGMA user_version = 3");
+        exec("PRAGMA user_version = 4");
     }
     keepsHistory_ = queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                              "name IN ('agreed_days', 'page_history')") == 2;
+    keepsRepeats_ = queryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                             "name IN ('repeat_series', 'repeat_copies')") == 2;
     transaction.commit();
 }
 

@@ -10,10 +10,10 @@
 #include <memory>
 
 // The open database of one notebook: the file "tarvik_cache_<name>.db" in the documents folder
-// with schema version 2. Lives on the store's worker thread.
+// with schema version 4. Lives on the store's worker thread.
 class DatabaseConnection : public SqliteConnection {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 4;
 
     // The file name for a notebook's dbName. Names that cannot leave the folder are used
     // unchanged; any other name is written as ".." followed by its UTF-8 bytes with every
@@ -58,12 +58,15 @@ public:
     // Whether the file has the agreed pages and the page history (a file of a newer version
     // written without them is used without them).
     bool keepsHistory() const { return keepsHistory_; }
+    // Whether the file has the tables of repeated cards (the same holds for them).
+    bool keepsRepeats() const { return keepsRepeats_; }
 
 private:
     explicit DatabaseConnection(const QString& path) : SqliteConnection(path) {}
     void migrate();
 
     bool keepsHistory_ = false;
+    bool keepsRepeats_ = false;
 
     std::int64_t lastQueueStampUs_ = std::numeric_limits<std::int64_t>::min();
     QueueIndex queueIndex_;

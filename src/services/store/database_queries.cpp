@@ -137,6 +137,16 @@ void persistEdit(DatabaseConnection& db, const DayPage& page) {
     transaction.commit();
 }
 
+void persistEdits(DatabaseConnection& db, const QList<DayPage>& pages) {
+    SqliteTransaction transaction(db);
+    for (const DayPage& page : pages) {
+        const QByteArray json = page.toJsonText();
+        saveDayCacheTo(db, page, json);
+        addPendingChangeTo(db, page.date, QString::fromUtf8(json));
+    }
+    transaction.commit();
+}
+
 QList<PendingChange> getPendingChanges(DatabaseConnection& db) {
     static const char* const kColumns[] = {"id", "entity_type", "entity_id", "action", "payload_json", "created_at"};
     SqliteStatement stmt =

@@ -31,6 +31,8 @@ void addPendingChangeTo(DatabaseConnection& db, const QString& dateKey, const QS
 // the debug log names it once.
 // The cache row and the queue row of an edit, in one transaction.
 void persistEdit(DatabaseConnection& db, const DayPage& page);
+// The edits of many days in one transaction: every page's cache row and queue row.
+void persistEdits(DatabaseConnection& db, const QList<DayPage>& pages);
 QList<PendingChange> getPendingChanges(DatabaseConnection& db);
 void deletePendingChange(DatabaseConnection& db, qint64 id);
 bool hasPendingChanges(DatabaseConnection& db);

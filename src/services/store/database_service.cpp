@@ -4,6 +4,7 @@
 #include "services/store/database_connection.h"
 #include "services/store/database_queries.h"
 #include "services/store/page_history.h"
+#include "services/store/repeat_store.h"
 #include "services/store/database_search.h"
 #include "services/tasks/off_thread.h"
 
@@ -480,4 +481,68 @@ QCoro::Task<bool> DatabaseService::completeDelete(DatabaseBinding binding, qint6
         return database_queries::completeDelete(db, id, sentPayload);
     });
     co_return co_await task;
+}
+
+// --- repeated cards ---
+
+QCoro::Task<void> DatabaseService::persistEdits(DatabaseBinding binding, QList<DayPage> pages) {
+    if (pages.isEmpty()) co_return;
+    auto task = _withBinding(
+        std::move(binding), Done{},
+        [pages, check = _editWriteCheck](DatabaseConnection& db) {
+            if (check) check();
+            database_queries::persistEdits(db, pages);
+            return Done{};
+        },
+        true);
+    co_await task;
+}
+
+QCoro::Task<QMap<QString, DayPage>> DatabaseService::getDays(QStringList dateKeys) {
+    auto task = _withDatabase(QMap<QString, DayPage>(), [dateKeys](DatabaseConnection& db) {
+        QMap<QString, DayPage> out;
+        for (const QString& key : dateKeys) {
+            if (std::optional<DayPage> page = database_queries::getDay(db, key)) out.insert(key, std::move(*page));
+        }
+        return out;
+    });
+    co_return co_await task;
+}
+
+QCoro::Task<void> DatabaseService::saveRepeatSeries(DatabaseBinding binding, RepeatSeries series) {
+    auto task = _withBinding(std::move(binding), Done{}, [series](DatabaseConnection& db) {
+        repeat_store::save(db, series);
+        return Done{};
+    });
+    co_await task;
+}
+
+QCoro::Task<std::optional<RepeatSeries>> DatabaseService::repeatSeriesOf(QString cardId) {
+    auto task = _withDatabase(std::optional<RepeatSeries>(), [cardId](DatabaseConnection& db) {
+        return repeat_store::seriesOf(db, cardId);
+    });
+    co_return co_await task;
+}
+
+QCoro::Task<QSet<QString>> DatabaseService::repeatedCardIds() {
+    auto task = _withDatabase(QSet<QString>(), [](DatabaseConnection& db) { return repeat_store::cardIds(db); });
+    co_return co_await task;
+}
+
+QCoro::Task<void> DatabaseService::replaceRepeatCopies(DatabaseBinding binding, QString seriesId,
+                                                       QList<RepeatCopy> copies) {
+    auto task = _withBinding(std::move(binding), Done{}, [seriesId, copies](DatabaseConnection& db) {
+        repeat_store::replaceCopies(db, seriesId, copies);
+        return Done{};
+    });
+    co_await task;
+}
+
+QCoro::Task<void> DatabaseService::removeRepeatCopies(DatabaseBinding binding, QString seriesId,
+                                                      QStringList cardIds) {
+    auto task = _withBinding(std::move(binding), Done{}, [seriesId, cardIds](DatabaseConnection& db) {
+        repeat_store::removeCopies(db, seriesId, cardIds);
+        return Done{};
+    });
+    co_await task;
 }

@@ -5,6 +5,7 @@
 #include "models/holiday_set.h"
 #include "models/page_version.h"
 #include "models/pending_change.h"
+#include "models/repeat_rule.h"
 #include "models/search_hit.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QCoroTask>
 #include <atomic>
@@ -169,6 +171,20 @@ public:
     // transaction); the page it replaces is kept as a version. Gives the restored page, none
     // when the version is gone.
     QCoro::Task<std::optional<DayPage>> restoreVersion(DatabaseBinding binding, qint64 id, DateTime now);
+
+    // ---- Repeated cards ----
+    // The edits of many days written like persistEdit, all in one transaction.
+    QCoro::Task<void> persistEdits(DatabaseBinding binding, QList<DayPage> pages);
+    // The cached pages of those days that have one, by day key.
+    QCoro::Task<QMap<QString, DayPage>> getDays(QStringList dateKeys);
+    // The series of repeated cards this computer remembers (never uploaded): a new one, the
+    // latest that holds a card, the ids of every card some series holds, copies that now stand
+    // as edited, and copies that leave their series.
+    QCoro::Task<void> saveRepeatSeries(DatabaseBinding binding, RepeatSeries series);
+    QCoro::Task<std::optional<RepeatSeries>> repeatSeriesOf(QString cardId);
+    QCoro::Task<QSet<QString>> repeatedCardIds();
+    QCoro::Task<void> replaceRepeatCopies(DatabaseBinding binding, QString seriesId, QList<RepeatCopy> copies);
+    QCoro::Task<void> removeRepeatCopies(DatabaseBinding binding, QString seriesId, QStringList cardIds);
 
 Q_SIGNALS:
     // A queued change of that notebook has been sent and taken off the queue.
