@@ -91,10 +91,14 @@ QCoro::Task<void> DayEditor::persistAndQueueSync(DayPage page, Report reporting)
 }
 
 QCoro::Task<bool> DayEditor::writeEdit(DatabaseBinding binding, DayPage page) {
+    return writeEdits(std::move(binding), {std::move(page)});
+}
+
+QCoro::Task<bool> DayEditor::writeEdits(DatabaseBinding binding, QList<DayPage> pages) {
     QPointer self(this);
     const quint64 serial = unsaved_->nextSerial();
     const bool hadUnsaved = !unsaved_->isEmpty();
-    auto writing = database_.persistEdit(binding, page);
+    auto writing = pages.size() == 1 ? database_.persistEdit(binding, pages.first()) : database_.persistEdits(binding, pages);
     // Counted while it runs, so that the scope's end waits for it.
     ++writing_;
     std::optional<QString> failure;
@@ -106,12 +110,13 @@ QCoro::Task<bool> DayEditor::writeEdit(DatabaseBinding binding, DayPage page) {
     if (!self) co_return false;
     --writing_;
     if (failure) {
-        qDebug().noquote() << "The page of" << page.date << "could not be saved:" << *failure;
-        unsaved_->failed(std::move(binding), std::move(page), *failure, serial);
+        qDebug().noquote() << "The page of" << pages.first().date << (pages.size() > 1 ? "and later ones" : "")
+                           << "could not be saved:" << *failure;
+        for (DayPage& page : pages) unsaved_->failed(binding, std::move(page), *failure, serial);
         assign(state_);
         co_return false;
     }
-    unsaved_->written(binding.dbName(), page.date, serial);
+    for (const DayPage& page : pages) unsaved_->written(binding.dbName(), page.date, serial);
     if (hadUnsaved && unsaved_->isEmpty()) {
         // Everything is on disk again: the queue holds the edits, and a sync sends them.
         update({.syncStatus = SyncStatus::hasPending});
@@ -568,26 +573,9 @@ QCoro::Task<bool> DayEditor::editDays(QStringList dayKeys, std::function<DayPage
     }
     if (others.isEmpty()) co_return written;
 
-    const quint64 serial = unsaved_->nextSerial();
-    const bool hadUnsaved = !unsaved_->isEmpty();
-    auto writing = database_.persistEdits(binding, others);
-    ++writing_;
-    std::optional<QString> failure;
-    try {
-        co_await writing;
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self) co_return false;
-    --writing_;
-    if (failure) {
-        qDebug().noquote() << others.size() << "pages from" << others.first().date << "could not be saved:" << *failure;
-        for (DayPage& page : others) unsaved_->failed(binding, std::move(page), *failure, serial);
-        assign(state_);
-        co_return false;
-    }
-    for (const DayPage& page : others) unsaved_->written(binding.dbName(), page.date, serial);
-    if (hadUnsaved && unsaved_->isEmpty()) update({.syncStatus = SyncStatus::hasPending});
+    auto writing = writeEdits(binding, others);
+    const bool othersWritten = co_await writing;
+    if (!self || !othersWritten) co_return false;
     if (alive()) scheduleSync();
     co_return written;
 }

@@ -186,6 +186,8 @@ private:
     // Writes an edit's page into the bound notebook; a failure keeps the page in memory and
     // shows why (saveError), instead of ending the caller. Returns whether it was written.
     QCoro::Task<bool> writeEdit(DatabaseBinding binding, DayPage page);
+    // ... and of many pages in one transaction.
+    QCoro::Task<bool> writeEdits(DatabaseBinding binding, QList<DayPage> pages);
     void scheduleSync();
     DayPage editedPage(DayPage::Changes changes) const;
     // Every to-do with that id changed; the page is written even when none matched.
