@@ -96,6 +96,21 @@ session() {
   [ "$rc" -eq 0 ] || fail "exit code $rc after closing the window"
 }
 
+# The accessibility bus starts on demand (its launcher is activated on the session bus) and on a
+# busy machine may take a while to listen: the program and the client connect once it answers.
+a11y=""
+for _ in $(seq 200); do
+  a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+         2>/dev/null | tr -d ' ') || a11y=""
+  if [ -n "$a11y" ] && dbus-send --bus="$a11y" --print-reply --dest=org.freedesktop.DBus / \
+       org.freedesktop.DBus.GetId >/dev/null 2>&1; then
+    break
+  fi
+  a11y=""
+  sleep 0.1
+done
+[ -n "$a11y" ] || fail "the accessibility bus did not answer within 20 s"
+
 # The notes just typed are still waiting for their pause: the stop must write them.
 session edit ja term
 settings="$XDG_CONFIG_HOME/varnel/varnel.ini"
