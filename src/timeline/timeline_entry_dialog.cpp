@@ -242,19 +242,27 @@ void TimelineEntryDialog::buildContent(QWidget* content) {
         connect(send_, &QPushButton::clicked, this, &TimelineEntryDialog::sendToCalendar);
         layout->addWidget(send_);
 
+        // "Repeat…" on a line of its own and the series' two actions below it: side by side the
+        // three are wider than the dialog in English.
         seriesRow_ = new QWidget(content);
-        auto* series = new QHBoxLayout(seriesRow_);
+        auto* series = new QVBoxLayout(seriesRow_);
         series->setContentsMargins(0, 0, 0, 0);
-        series->setSpacing(8);
+        series->setSpacing(0);
+        auto* repeatLine = new QHBoxLayout;
+        auto* followingLine = new QHBoxLayout;
+        followingLine->setSpacing(8);
         repeat_ = new QPushButton(s.cardRepeat(), seriesRow_);
         saveFollowing_ = new QPushButton(s.cardSaveFollowing(), seriesRow_);
         deleteFollowing_ = new QPushButton(s.cardDeleteFollowing(), seriesRow_);
         deleteFollowing_->setStyleSheet(QStringLiteral("color: %1;").arg(JournalColors::current().accentRed.name()));
-        for (QPushButton* b : {repeat_, saveFollowing_, deleteFollowing_}) {
-            b->setProperty("variant", QStringLiteral("text"));
-            series->addWidget(b);
-        }
-        series->addStretch(1);
+        for (QPushButton* b : {repeat_, saveFollowing_, deleteFollowing_}) b->setProperty("variant", QStringLiteral("text"));
+        repeatLine->addWidget(repeat_);
+        repeatLine->addStretch(1);
+        followingLine->addWidget(saveFollowing_);
+        followingLine->addWidget(deleteFollowing_);
+        followingLine->addStretch(1);
+        series->addLayout(repeatLine);
+        series->addLayout(followingLine);
         layout->addWidget(seriesRow_);
         seriesRow_->hide();
         connect(repeat_, &QPushButton::clicked, this, &TimelineEntryDialog::repeatCard);
