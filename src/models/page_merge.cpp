@@ -372,6 +372,10 @@ bool sameContent(const DayPage& a, const DayPage& b) {
            a.timelineEntries == b.timelineEntries && a.todos == b.todos && a.holidayName == b.holidayName;
 }
 
+bool sameStoredContent(const DayPage& a, const DayPage& b) {
+    return sameContent(DayPage::fromJsonText(a.toJsonText()), DayPage::fromJsonText(b.toJsonText()));
+}
+
 PageMergeResult mergeDayPages(const std::optional<DayPage>& base, const DayPage& local, const DayPage& server,
                               const DateTime& now, const QString& separatorLine) {
     PageMergeResult result;

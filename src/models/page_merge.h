@@ -53,3 +53,6 @@ PageMergeResult mergeDayPages(const std::optional<DayPage>& base, const DayPage&
 
 // Equal in everything but `updatedAt`.
 bool sameContent(const DayPage& a, const DayPage& b);
+// ... once both are written as the store keeps them: a page read back may differ from the one
+// written in what its text does not tell apart (a card without a note, one with an empty note).
+bool sameStoredContent(const DayPage& a, const DayPage& b);

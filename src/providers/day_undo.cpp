@@ -202,10 +202,6 @@ void DayUndo::apply(const QList<PageChange>& changes, bool backwards) {
     tasks_.run(writePages(changes, backwards), "undo");
 }
 
-namespace {
-DayPage asStored(const DayPage& page) { return DayPage::fromJsonText(page.toJsonText()); }
-}  // namespace
-
 QCoro::Task<void> DayUndo::writePages(QList<PageChange> changes, bool backwards) {
     QPointer self(this);
     // The shown day's page first: it changes at once, before anything is read or written.
@@ -222,9 +218,8 @@ QCoro::Task<void> DayUndo::writePages(QList<PageChange> changes, bool backwards)
         // A holiday name filled in for showing is no change of the page.
         DayPage nowNamed = now;
         nowNamed.holidayName = left.holidayName;
-        // Compared as the store keeps pages: a page read back may differ from the one written
-        // in what its text does not tell apart (a card without a note, one with an empty note).
-        if (!sameContent(asStored(nowNamed), asStored(left))) {
+        // Compared as the store keeps pages: `now` may have been read back from it.
+        if (!sameStoredContent(nowNamed, left)) {
             // Changed since (merged in from another computer): only this step's own change
             // is taken back or made again, on top of the page as it is.
             const QString separator = separator_ ? separator_(now.updatedAt) : QStringLiteral("---");
